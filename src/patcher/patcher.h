@@ -1,0 +1,49 @@
+// The tool itself: the dialogue, the tuning-word block, the in-place patch of
+// the image and the hexadecimal listing of the blocks.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/arithmetic.h"
+#include "runtime/byte_file.h"
+#include "runtime/text_stream.h"
+
+inline constexpr uint8_t TuningBlockSize = 36;
+
+// 36 bytes numbered 1 to 36 (index 0 unused): 00 FF, eight tuning words most
+// significant byte first (10 MHz down to 1 Hz), FF 00.
+struct TuningBlock {
+    uint8_t bytes[TuningBlockSize + 1];
+};
+
+using TuningWord = int32_t;
+
+extern ExtendedReal PhaseSpan; // 2^32, set before the banner
+extern ExtendedReal XtalHz;    // the first answer
+extern TuningBlock NewBlock;
+extern TuningBlock OldBlock;
+extern Text ImagePath;         // the second answer, exactly as typed
+extern ByteFile Image;
+extern int32_t PatchPos;       // image size - 36
+
+// The factors of the eight tuning words, 10 MHz step first.
+inline constexpr int32_t DecadeSteps[8] = {10000000, 1000000, 100000, 10000, 1000, 100, 10, 1};
+
+// The whole run: start-up, banner, both questions, the patch, the closing
+// line. Never returns: every run ends in the termination sequence.
+[[noreturn]] void RunDialogue();
+
+// Fills NewBlock from byte 1 to 36: for each factor, RoundToInt32 of
+// (Span / Xtal) x factor (the last word without the product). Returns only on
+// success; an arithmetic failure ends the run.
+void BuildNewBlock(ExtendedReal Span, ExtendedReal Xtal);
+
+// Opens the image named Path for reading and writing, reads its last 36
+// bytes, and overwrites them with Block when they carry the frame 00 FF .. FF
+// 00 (listing old and new bytes), or writes the two refusal lines. Every
+// failure ends the run at the failing statement.
+void PatchImage(const Text& Path, const TuningBlock& Block);
+
+// Four rows of two-digit upper-case hex bytes: 1-2, 3-18, 19-34, 35-36.
+void ListBlock(const TuningBlock& Block);
+void WriteHexByte(uint8_t Byte);

@@ -1,0 +1,53 @@
+// The run frame: start-up, the one pending I/O failure word, the checks that
+// end a run, and the single termination sequence through which every run ends.
+#pragma once
+
+#include <cstdint>
+
+// What went wrong; 0 means nothing. Only the low 8 bits are ever printed or
+// handed to the operating system as the exit status.
+using FailureCode = uint16_t;
+
+// The code position at which a failure was detected, as segment:offset (the
+// high and low 16 bits of the link-time code address). 0000:0000 means none.
+struct FailureLocation {
+    uint16_t segment;
+    uint16_t offset;
+};
+
+// Set by a failing console or byte-file operation; never reset by the tool.
+extern FailureCode PendingIoError;
+
+// Zero all state, take over the break request, the integer division fault and
+// the broken-output signal, open ConsoleIn and ConsoleOut. First call of a run.
+void StartRuntime();
+
+// Returns when PendingIoError is 0; otherwise ends the run with that code,
+// located at the statement that called it.
+void CheckIo();
+
+// Ends the run with a failure report located at the caller's call site.
+[[noreturn]] void RunError(FailureCode Code);
+
+// Ends the run with a failure report at an explicit location.
+[[noreturn]] void RunErrorAt(FailureCode Code, FailureLocation Location);
+
+// Ends the run without a report (location 0000:0000): 0 normal, 255 break.
+[[noreturn]] void EndRun(FailureCode Code);
+
+// Called at the entry of each of the tool's routines with the size of its
+// local storage; ends the run with 202 when the stack could not hold it.
+void StackCheck(uint16_t Size);
+
+// The lowest stack position a routine may reach: 0, or 230 with software
+// arithmetic, which keeps its registers at the bottom of the stack.
+void SetStackLimit(uint16_t Limit);
+
+// The location naming a code address of this program. ReturnAddress forms
+// name the call instruction before a return address.
+FailureLocation LocationOfCode(const void* CodeAddress);
+FailureLocation LocationOfCall(const void* ReturnAddress);
+
+// The size of the run's stack, measured from the position at start-up.
+inline constexpr uint32_t StackSize = 16384;
+inline constexpr uint32_t StackReserve = 512;

@@ -1,0 +1,77 @@
+// The platform seam: every request the program makes to the operating system
+// goes through the table `Os`, filled by the one OS file that is built
+// (posix.cpp or win32.cpp). Tests replace entries to script or fail requests.
+#pragma once
+
+#include <cstdint>
+
+// A handle as the runtime sees it: 0 standard input, 1 standard output,
+// others as returned by `open`.
+using OsHandle = int32_t;
+
+// 0 when a request succeeded; otherwise the failure code the runtime records
+// for it, already mapped from the host's error (see MapHostError).
+using OsError = uint16_t;
+
+enum class SeekOrigin : uint8_t { Start, Current, End };
+
+// What the runtime installs for the conditions it takes over at start-up.
+struct FaultHandlers {
+    // The user's break request, noticed inside a request to the OS. Returns
+    // only when the break is to be ignored (the run is already ending).
+    void (*breakRequest)();
+    // An integer division fault at the given code address; does not return.
+    void (*divideFault)(const void* codeAddress);
+};
+
+struct PlatformTable {
+    // One read of at most Count bytes; Done = 0 with success is end of input.
+    OsError (*read)(OsHandle Handle, uint8_t* Buffer, uint32_t Count, uint32_t& Done);
+    // One write of Count bytes (Count may be 0); Done may be less than Count.
+    OsError (*write)(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, uint32_t& Done);
+    // Whether the handle is a character device (a terminal, /dev/null, ...).
+    bool (*isCharDevice)(OsHandle Handle);
+    // Open an existing file; never creates or truncates. AccessMode: 0 read,
+    // 1 write, 2 read and write. Name is a NUL-terminated byte string.
+    OsError (*open)(const char* Name, uint8_t AccessMode, OsHandle& Handle);
+    // Move the position: to Offset from the start, or by 0 from the current
+    // position or the end. Position receives the resulting position.
+    OsError (*seek)(OsHandle Handle, uint32_t Offset, SeekOrigin Origin, uint64_t& Position);
+    OsError (*close)(OsHandle Handle);
+    // One byte straight to standard output; failures are ignored.
+    void (*putChar)(uint8_t Byte);
+    // Record the previous handlers and install the runtime's own.
+    void (*takeOverSignals)(const FaultHandlers& Handlers);
+    // Reinstate the recorded handlers. From here to the exit the break request
+    // and a broken output can no longer interrupt or kill the process.
+    void (*reinstateSignals)();
+    // Entry Index of the process environment ("NAME=value"), nullptr past the last.
+    const char* (*environmentEntry)(uint32_t Index);
+    // The link-time address of a code address of this program, as a tool such
+    // as addr2line expects it.
+    uint32_t (*codeAddress)(const void* Address);
+    [[noreturn]] void (*exit)(uint8_t Status);
+};
+
+extern PlatformTable Os;
+
+// Failure codes the platform layers share (the rest are mapped per host).
+namespace OsCode {
+inline constexpr OsError InvalidFunction = 1;
+inline constexpr OsError FileNotFound = 2;
+inline constexpr OsError PathNotFound = 3;
+inline constexpr OsError NoFreeHandle = 4;
+inline constexpr OsError AccessDenied = 5;
+inline constexpr OsError InvalidHandle = 6;
+inline constexpr OsError SeekError = 25;
+inline constexpr OsError BrokenPipe = 29;
+inline constexpr OsError FileTooLarge = 98;
+inline constexpr OsError Other = 99;
+inline constexpr OsError DiskFull = 101;
+inline constexpr OsError DeviceFailure = 150; // + device error number
+inline constexpr OsError WriteProtected = DeviceFailure + 0;
+inline constexpr OsError DriveNotReady = DeviceFailure + 2;
+inline constexpr OsError WriteFault = DeviceFailure + 10;
+inline constexpr OsError ReadFault = DeviceFailure + 11;
+inline constexpr OsError GeneralFailure = DeviceFailure + 12;
+} // namespace OsCode

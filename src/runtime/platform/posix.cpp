@@ -1,0 +1,325 @@
+// The platform seam on POSIX systems: one system call per request, host
+// errors mapped onto the runtime's failure codes in MapHostError, the break
+// request (SIGINT) kept blocked except while waiting for console input.
+#include "runtime/platform/platform.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <link.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+enum class RequestKind : uint8_t { Read, Write, Other };
+
+// The one table from host errors to failure codes.
+OsError MapHostError(int Error, RequestKind Kind)
+{
+    switch (Error) {
+    case ENOENT: return OsCode::FileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return OsCode::PathNotFound;
+    case EMFILE:
+    case ENFILE: return OsCode::NoFreeHandle;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY: return OsCode::AccessDenied;
+    case EBADF: return OsCode::InvalidHandle;
+    case EINVAL: return OsCode::InvalidFunction;
+    case ESPIPE: return OsCode::SeekError;
+    case EPIPE: return OsCode::BrokenPipe;
+    case EROFS: return OsCode::WriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return Kind == RequestKind::Write ? OsCode::DiskFull : OsCode::Other;
+    case EIO:
+        return Kind == RequestKind::Write  ? OsCode::WriteFault
+               : Kind == RequestKind::Read ? OsCode::ReadFault
+                                           : OsCode::GeneralFailure;
+    case ENXIO:
+    case ENODEV:
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+#endif
+        return OsCode::DriveNotReady;
+    default: return OsCode::Other;
+    }
+}
+
+FaultHandlers Handlers;
+struct sigaction PreviousInt, PreviousPipe, PreviousFpe;
+sigset_t PreviousMask;
+sigset_t WaitMask; // PreviousMask without SIGINT: the mask while waiting for input
+volatile sig_atomic_t BreakSeen = 0;
+bool SignalsTaken = false;
+
+// Terminal input: a typed line arrives ending in LF and is handed on ending in
+// CR LF; Ctrl-D (a read of no bytes) is handed on as the end mark 0x1A.
+enum class InputKind : uint8_t { Unknown, Terminal, Other };
+InputKind StandardInputKind = InputKind::Unknown;
+bool CarriedLineFeed = false;
+
+void OnBreak(int) { BreakSeen = 1; }
+
+void OnFloatingFault(int Signal, siginfo_t* Info, void* Context)
+{
+    if (Info->si_code == FPE_INTDIV || Info->si_code == FPE_INTOVF)
+        Handlers.divideFault(Info->si_addr);
+    // Not an integer division fault: pass it on to the previous handler.
+    if (PreviousFpe.sa_flags & SA_SIGINFO) {
+        if (PreviousFpe.sa_sigaction != nullptr) {
+            PreviousFpe.sa_sigaction(Signal, Info, Context);
+            return;
+        }
+    } else if (PreviousFpe.sa_handler != SIG_DFL && PreviousFpe.sa_handler != SIG_IGN) {
+        PreviousFpe.sa_handler(Signal);
+        return;
+    }
+    sigaction(SIGFPE, &PreviousFpe, nullptr);
+}
+
+// A break request that arrived while SIGINT was blocked is taken here, at the
+// start of a request; the runtime's handler ends the run.
+void TakePendingBreak()
+{
+    if (!SignalsTaken)
+        return;
+    sigset_t Pending;
+    sigemptyset(&Pending);
+    if (BreakSeen == 0 && (sigpending(&Pending) != 0 || !sigismember(&Pending, SIGINT)))
+        return;
+    if (BreakSeen == 0) {
+        sigset_t Only;
+        sigemptyset(&Only);
+        sigaddset(&Only, SIGINT);
+        timespec Zero{};
+        sigtimedwait(&Only, nullptr, &Zero);
+    }
+    BreakSeen = 0;
+    Handlers.breakRequest();
+}
+
+int Descriptor(OsHandle Handle) { return static_cast<int>(Handle); }
+
+// Waits until standard input can be read, with SIGINT let through only for
+// the wait itself, so that a break arriving just before it is not lost.
+OsError WaitForInput(int Fd)
+{
+    for (;;) {
+        TakePendingBreak();
+        pollfd Poll{Fd, POLLIN, 0};
+        int Ready = SignalsTaken ? ppoll(&Poll, 1, nullptr, &WaitMask) : poll(&Poll, 1, -1);
+        if (Ready > 0) {
+            if (Poll.revents & POLLNVAL)
+                return OsCode::InvalidHandle;
+            return 0;
+        }
+        if (Ready < 0 && errno != EINTR)
+            return 0; // let the read itself report what is wrong
+    }
+}
+
+OsError PosixRead(OsHandle Handle, uint8_t* Buffer, uint32_t Count, uint32_t& Done)
+{
+    Done = 0;
+    int Fd = Descriptor(Handle);
+    if (Fd == 0) {
+        if (StandardInputKind == InputKind::Unknown)
+            StandardInputKind = isatty(0) ? InputKind::Terminal : InputKind::Other;
+        if (StandardInputKind == InputKind::Terminal && CarriedLineFeed && Count > 0) {
+            CarriedLineFeed = false;
+            Buffer[0] = '\n';
+            Done = 1;
+            return 0;
+        }
+        if (OsError Error = WaitForInput(Fd))
+            return Error;
+    } else {
+        TakePendingBreak();
+    }
+    ssize_t Got;
+    do
+        Got = ::read(Fd, Buffer, Count);
+    while (Got < 0 && errno == EINTR);
+    if (Got < 0)
+        return MapHostError(errno, RequestKind::Read);
+    Done = static_cast<uint32_t>(Got);
+    if (Fd == 0 && StandardInputKind == InputKind::Terminal && Count > 0) {
+        if (Done == 0) {
+            Buffer[0] = 0x1A;
+            Done = 1;
+        } else if (Buffer[Done - 1] == '\n') {
+            Buffer[Done - 1] = '\r';
+            if (Done < Count)
+                Buffer[Done++] = '\n';
+            else
+                CarriedLineFeed = true;
+        }
+    }
+    return 0;
+}
+
+OsError PosixWrite(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, uint32_t& Done)
+{
+    Done = 0;
+    TakePendingBreak();
+    ssize_t Put;
+    do
+        Put = ::write(Descriptor(Handle), Buffer, Count);
+    while (Put < 0 && errno == EINTR);
+    if (Put < 0)
+        return MapHostError(errno, RequestKind::Write);
+    Done = static_cast<uint32_t>(Put);
+    return 0;
+}
+
+bool PosixIsCharDevice(OsHandle Handle)
+{
+    struct stat Info;
+    return fstat(Descriptor(Handle), &Info) == 0 && S_ISCHR(Info.st_mode);
+}
+
+// ENOENT names both a missing file and a missing directory on its path.
+OsError MissingFileOrPath(const char* Name)
+{
+    const char* Slash = std::strrchr(Name, '/');
+    if (Slash == nullptr || Slash == Name)
+        return OsCode::FileNotFound;
+    char Directory[512];
+    size_t Length = static_cast<size_t>(Slash - Name);
+    if (Length >= sizeof Directory)
+        return OsCode::PathNotFound;
+    std::memcpy(Directory, Name, Length);
+    Directory[Length] = '\0';
+    struct stat Info;
+    if (stat(Directory, &Info) != 0 || !S_ISDIR(Info.st_mode))
+        return OsCode::PathNotFound;
+    return OsCode::FileNotFound;
+}
+
+OsError PosixOpen(const char* Name, uint8_t AccessMode, OsHandle& Handle)
+{
+    TakePendingBreak();
+    int Flags = AccessMode == 0 ? O_RDONLY : AccessMode == 1 ? O_WRONLY : O_RDWR;
+    int Fd;
+    do
+        Fd = ::open(Name, Flags | O_NOCTTY | O_CLOEXEC);
+    while (Fd < 0 && errno == EINTR);
+    if (Fd < 0)
+        return errno == ENOENT ? MissingFileOrPath(Name) : MapHostError(errno, RequestKind::Other);
+    Handle = Fd;
+    return 0;
+}
+
+OsError PosixSeek(OsHandle Handle, uint32_t Offset, SeekOrigin Origin, uint64_t& Position)
+{
+    TakePendingBreak();
+    int Whence = Origin == SeekOrigin::Start ? SEEK_SET : Origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+    off_t Moved = lseek(Descriptor(Handle), Origin == SeekOrigin::Start ? static_cast<off_t>(Offset) : 0, Whence);
+    if (Moved < 0)
+        return MapHostError(errno, RequestKind::Other);
+    Position = static_cast<uint64_t>(Moved);
+    return 0;
+}
+
+OsError PosixClose(OsHandle Handle)
+{
+    TakePendingBreak();
+    if (::close(Descriptor(Handle)) != 0 && errno != EINTR)
+        return MapHostError(errno, RequestKind::Other);
+    return 0;
+}
+
+void PosixPutChar(uint8_t Byte)
+{
+    while (::write(1, &Byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+uint32_t PosixCodeAddress(const void* Address);
+
+void PosixTakeOverSignals(const FaultHandlers& Installed)
+{
+    Handlers = Installed;
+    sigset_t Break;
+    sigemptyset(&Break);
+    sigaddset(&Break, SIGINT);
+    sigprocmask(SIG_BLOCK, &Break, &PreviousMask);
+    WaitMask = PreviousMask;
+    sigdelset(&WaitMask, SIGINT);
+
+    struct sigaction Action{};
+    sigemptyset(&Action.sa_mask);
+    Action.sa_handler = OnBreak;
+    sigaction(SIGINT, &Action, &PreviousInt);
+    Action.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &Action, &PreviousPipe);
+    Action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    Action.sa_sigaction = OnFloatingFault;
+    sigaction(SIGFPE, &Action, &PreviousFpe);
+    BreakSeen = 0;
+    SignalsTaken = true;
+    PosixCodeAddress(nullptr); // learn the load bias now, not inside a fault handler
+}
+
+void PosixReinstateSignals()
+{
+    if (!SignalsTaken)
+        return;
+    sigset_t Quiet;
+    sigemptyset(&Quiet);
+    sigaddset(&Quiet, SIGINT);
+    sigaddset(&Quiet, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &Quiet, nullptr);
+    sigaction(SIGINT, &PreviousInt, nullptr);
+    sigaction(SIGPIPE, &PreviousPipe, nullptr);
+    sigaction(SIGFPE, &PreviousFpe, nullptr);
+    SignalsTaken = false;
+}
+
+const char* PosixEnvironmentEntry(uint32_t Index)
+{
+    if (environ == nullptr)
+        return nullptr;
+    for (uint32_t Each = 0; Each < Index; ++Each)
+        if (environ[Each] == nullptr)
+            return nullptr;
+    return environ[Index];
+}
+
+uintptr_t LoadBias = 0;
+bool LoadBiasKnown = false;
+
+int FirstObject(dl_phdr_info* Info, size_t, void*)
+{
+    LoadBias = Info->dlpi_addr;
+    return 1;
+}
+
+uint32_t PosixCodeAddress(const void* Address)
+{
+    if (!LoadBiasKnown) {
+        dl_iterate_phdr(FirstObject, nullptr);
+        LoadBiasKnown = true;
+    }
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Address) - LoadBias);
+}
+
+[[noreturn]] void PosixExit(uint8_t Status) { _exit(Status); }
+
+} // namespace
+
+PlatformTable Os = {
+    PosixRead,  PosixWrite,           PosixIsCharDevice,      PosixOpen,
+    PosixSeek,  PosixClose,           PosixPutChar,           PosixTakeOverSignals,
+    PosixReinstateSignals, PosixEnvironmentEntry, PosixCodeAddress, PosixExit,
+};
