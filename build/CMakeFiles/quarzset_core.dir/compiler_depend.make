@@ -324,6 +324,7 @@ CMakeFiles/quarzset_core.dir/src/runtime/failure.cpp.o: /work/main/src/runtime/f
   /usr/include/x86_64-linux-gnu/bits/wchar.h \
   /usr/include/x86_64-linux-gnu/bits/stdint-intn.h \
   /usr/include/x86_64-linux-gnu/bits/stdint-uintn.h \
+  /usr/include/c++/12/initializer_list \
   /work/main/src/runtime/arithmetic.h \
   /work/main/src/runtime/platform/platform.h \
   /work/main/src/runtime/text_stream.h
@@ -518,10 +519,6 @@ CMakeFiles/quarzset_core.dir/src/runtime/platform/posix.cpp.o: /work/main/src/ru
 
 /usr/include/x86_64-linux-gnu/bits/types/sigval_t.h:
 
-/usr/include/x86_64-linux-gnu/bits/stat.h:
-
-/usr/include/x86_64-linux-gnu/bits/siginfo-consts.h:
-
 /usr/include/x86_64-linux-gnu/bits/types/siginfo_t.h:
 
 /usr/include/x86_64-linux-gnu/bits/signum-arch.h:
@@ -537,6 +534,10 @@ CMakeFiles/quarzset_core.dir/src/runtime/platform/posix.cpp.o: /work/main/src/ru
 /usr/include/linux/errno.h:
 
 /usr/include/x86_64-linux-gnu/bits/errno.h:
+
+/usr/include/x86_64-linux-gnu/bits/types/__sigval_t.h:
+
+/usr/include/errno.h:
 
 /usr/include/x86_64-linux-gnu/sys/types.h:
 
@@ -559,6 +560,12 @@ CMakeFiles/quarzset_core.dir/src/runtime/platform/posix.cpp.o: /work/main/src/ru
 /usr/include/x86_64-linux-gnu/bits/siginfo-arch.h:
 
 /usr/include/c++/12/concepts:
+
+/usr/include/x86_64-linux-gnu/bits/stat.h:
+
+/usr/include/x86_64-linux-gnu/bits/siginfo-consts.h:
+
+/usr/include/c++/12/initializer_list:
 
 /usr/include/x86_64-linux-gnu/bits/floatn.h:
 
@@ -853,7 +860,3 @@ CMakeFiles/quarzset_core.dir/src/runtime/platform/posix.cpp.o: /work/main/src/ru
 /usr/include/x86_64-linux-gnu/bits/select.h:
 
 /usr/include/c++/12/cerrno:
-
-/usr/include/x86_64-linux-gnu/bits/types/__sigval_t.h:
-
-/usr/include/errno.h:

@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libquarzset_test_support.a"
+)

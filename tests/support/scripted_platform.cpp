@@ -1,0 +1,349 @@
+// The scripted platform: an in-memory host for one child process, whose
+// outcome is sent back to the parent over a pipe when the child exits.
+#include "support/scripted_platform.h"
+
+#include <cstring>
+#include <string_view>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+const PlatformTable HostOs = Os;
+
+namespace {
+
+struct OpenFile {
+    int index; // into Files
+    uint64_t position;
+};
+
+Script Setup;
+Outcome Result;
+size_t InputAt;
+size_t ChunkAt;
+std::vector<OpenFile> Handles; // handle h >= 5 is Handles[h - 5]
+int ResultPipe = -1;
+FaultHandlers Handlers;
+bool SignalsTaken;
+
+void Log(std::string Line) { Result.requests.push_back(std::move(Line)); }
+
+// Counts a request; true when this one is to fail as Setup.fault says.
+bool Faulted()
+{
+    ++Result.requestCount;
+    if (Setup.faultAt != 0 && Result.requestCount == Setup.faultAt) {
+        Result.faultFired = true;
+        return true;
+    }
+    return false;
+}
+
+// Applies a Break or Error fault; ShortTransfer is left to the request.
+bool TakeFault(OsError& Error)
+{
+    if (!Faulted())
+        return false;
+    if (Setup.fault == FaultKind::Break) {
+        Log("break");
+        if (Handlers.breakRequest != nullptr)
+            Handlers.breakRequest();
+        return false;
+    }
+    if (Setup.fault == FaultKind::Error) {
+        Error = Setup.faultCode;
+        return true;
+    }
+    return Setup.fault == FaultKind::ShortTransfer;
+}
+
+void PutString(std::string& Out, const std::string& Value)
+{
+    uint32_t Length = static_cast<uint32_t>(Value.size());
+    Out.append(reinterpret_cast<const char*>(&Length), 4);
+    Out += Value;
+}
+
+bool GetString(std::string_view& In, std::string& Value)
+{
+    uint32_t Length;
+    if (In.size() < 4)
+        return false;
+    std::memcpy(&Length, In.data(), 4);
+    In.remove_prefix(4);
+    if (In.size() < Length)
+        return false;
+    Value.assign(In.substr(0, Length));
+    In.remove_prefix(Length);
+    return true;
+}
+
+[[noreturn]] void ScriptedExit(uint8_t Status)
+{
+    Result.status = Status;
+    Log("exit " + std::to_string(Status));
+    std::string Out;
+    PutString(Out, std::to_string(Result.status));
+    PutString(Out, Result.output);
+    PutString(Out, std::to_string(Result.writes.size()));
+    for (uint32_t Each : Result.writes)
+        PutString(Out, std::to_string(Each));
+    PutString(Out, std::to_string(Result.requests.size()));
+    for (const std::string& Each : Result.requests)
+        PutString(Out, Each);
+    PutString(Out, std::to_string(Setup.files.size()));
+    for (const ScriptedFile& Each : Setup.files) {
+        PutString(Out, Each.name);
+        PutString(Out, Each.bytes);
+    }
+    PutString(Out, Result.faultFired ? "1" : "0");
+    PutString(Out, std::to_string(Result.requestCount));
+    size_t Sent = 0;
+    while (Sent < Out.size()) {
+        ssize_t Put = ::write(ResultPipe, Out.data() + Sent, Out.size() - Sent);
+        if (Put <= 0)
+            break;
+        Sent += static_cast<size_t>(Put);
+    }
+    _exit(0);
+}
+
+OsError ScriptedRead(OsHandle Handle, uint8_t* Buffer, uint32_t Count, uint32_t& Done)
+{
+    Done = 0;
+    OsError Error = 0;
+    bool Short = TakeFault(Error);
+    Log("read " + std::to_string(Handle) + " " + std::to_string(Count));
+    if (Error != 0)
+        return Error;
+    if (Handle == 0) {
+        size_t Want = Count;
+        if (ChunkAt < Setup.inputChunks.size())
+            Want = std::min<size_t>(Want, Setup.inputChunks[ChunkAt++]);
+        else if (Setup.inputIsConsoleLines) {
+            size_t LineEnd = Setup.input.find('\r', InputAt);
+            if (LineEnd != std::string::npos) {
+                if (LineEnd + 1 < Setup.input.size() && Setup.input[LineEnd + 1] == '\n')
+                    ++LineEnd;
+                Want = std::min(Want, LineEnd + 1 - InputAt);
+            }
+        }
+        Want = std::min(Want, Setup.input.size() - InputAt);
+        if (Short)
+            Want = 0;
+        std::memcpy(Buffer, Setup.input.data() + InputAt, Want);
+        InputAt += Want;
+        Done = static_cast<uint32_t>(Want);
+        return 0;
+    }
+    if (Handle < 5 || static_cast<size_t>(Handle - 5) >= Handles.size() || Handles[size_t(Handle - 5)].index < 0)
+        return OsCode::InvalidHandle;
+    OpenFile& File = Handles[size_t(Handle - 5)];
+    std::string& Bytes = Setup.files[size_t(File.index)].bytes;
+    uint64_t Available = File.position < Bytes.size() ? Bytes.size() - File.position : 0;
+    uint32_t Got = static_cast<uint32_t>(std::min<uint64_t>(Count, Available));
+    if (Short && Got > 0)
+        --Got;
+    std::memcpy(Buffer, Bytes.data() + File.position, Got);
+    File.position += Got;
+    Done = Got;
+    return 0;
+}
+
+OsError ScriptedWrite(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, uint32_t& Done)
+{
+    Done = 0;
+    OsError Error = 0;
+    bool Short = TakeFault(Error);
+    Log("write " + std::to_string(Handle) + " " + std::to_string(Count));
+    if (Error != 0)
+        return Error;
+    if (Handle == 1) {
+        Result.writes.push_back(Count);
+        uint64_t Room = Setup.outputCapacity - std::min<uint64_t>(Setup.outputCapacity, Result.output.size());
+        uint32_t Put = static_cast<uint32_t>(std::min<uint64_t>(Count, Room));
+        if (Short && Put > 0)
+            --Put;
+        Result.output.append(reinterpret_cast<const char*>(Buffer), Put);
+        Done = Put;
+        return 0;
+    }
+    if (Handle < 5 || static_cast<size_t>(Handle - 5) >= Handles.size() || Handles[size_t(Handle - 5)].index < 0)
+        return OsCode::InvalidHandle;
+    OpenFile& File = Handles[size_t(Handle - 5)];
+    std::string& Bytes = Setup.files[size_t(File.index)].bytes;
+    uint32_t Put = Short && Count > 0 ? Count - 1 : Count;
+    if (Bytes.size() < File.position + Put)
+        Bytes.resize(File.position + Put, '\0');
+    std::memcpy(Bytes.data() + File.position, Buffer, Put);
+    File.position += Put;
+    Done = Put;
+    return 0;
+}
+
+bool ScriptedIsCharDevice(OsHandle Handle)
+{
+    OsError Ignored = 0;
+    TakeFault(Ignored);
+    Log("isdevice " + std::to_string(Handle));
+    return Handle == 1 ? Setup.outputIsDevice : false;
+}
+
+OsError ScriptedOpen(const char* Name, uint8_t AccessMode, OsHandle& Handle)
+{
+    OsError Error = 0;
+    TakeFault(Error);
+    Log("open " + std::string(Name) + " " + std::to_string(AccessMode));
+    if (Error != 0)
+        return Error;
+    std::string_view Wanted(Name);
+    for (size_t Each = 0; Each < Setup.files.size(); ++Each) {
+        const ScriptedFile& File = Setup.files[Each];
+        if (File.name != Wanted)
+            continue;
+        if (File.directory || (File.readOnly && AccessMode != 0))
+            return OsCode::AccessDenied;
+        Handles.push_back({static_cast<int>(Each), 0});
+        Handle = static_cast<OsHandle>(Handles.size() + 4);
+        return 0;
+    }
+    for (const ScriptedFile& File : Setup.files)
+        if (File.directory && Wanted.substr(0, File.name.size() + 1) == File.name + "/")
+            return OsCode::FileNotFound;
+    return Wanted.find('/') != std::string_view::npos ? OsCode::PathNotFound : OsCode::FileNotFound;
+}
+
+OsError ScriptedSeek(OsHandle Handle, uint32_t Offset, SeekOrigin Origin, uint64_t& Position)
+{
+    OsError Error = 0;
+    TakeFault(Error);
+    const char* Name = Origin == SeekOrigin::Start ? "start" : Origin == SeekOrigin::Current ? "current" : "end";
+    Log("seek " + std::to_string(Handle) + " " + std::to_string(Offset) + " " + Name);
+    if (Error != 0)
+        return Error;
+    if (Handle < 5 || static_cast<size_t>(Handle - 5) >= Handles.size() || Handles[size_t(Handle - 5)].index < 0)
+        return OsCode::InvalidHandle;
+    OpenFile& File = Handles[size_t(Handle - 5)];
+    if (Origin == SeekOrigin::Start)
+        File.position = Offset;
+    else if (Origin == SeekOrigin::End)
+        File.position = Setup.files[size_t(File.index)].bytes.size();
+    Position = File.position;
+    return 0;
+}
+
+OsError ScriptedClose(OsHandle Handle)
+{
+    OsError Error = 0;
+    TakeFault(Error);
+    Log("close " + std::to_string(Handle));
+    if (Error != 0)
+        return Error;
+    if (Handle < 5 || static_cast<size_t>(Handle - 5) >= Handles.size() || Handles[size_t(Handle - 5)].index < 0)
+        return OsCode::InvalidHandle;
+    Handles[size_t(Handle - 5)].index = -1;
+    return 0;
+}
+
+void ScriptedPutChar(uint8_t Byte)
+{
+    if (Result.requests.empty() || Result.requests.back() != "putchar")
+        Log("putchar");
+    if (Result.output.size() < Setup.outputCapacity)
+        Result.output.push_back(static_cast<char>(Byte));
+}
+
+void ScriptedTakeOverSignals(const FaultHandlers& Installed)
+{
+    Handlers = Installed;
+    SignalsTaken = true;
+    Log("takeover");
+}
+
+void ScriptedReinstateSignals()
+{
+    SignalsTaken = false;
+    Handlers = {};
+    Log("reinstate");
+}
+
+const char* ScriptedEnvironmentEntry(uint32_t Index)
+{
+    return Index < Setup.environment.size() ? Setup.environment[Index].c_str() : nullptr;
+}
+
+uint32_t ScriptedCodeAddress(const void* Address) { return HostOs.codeAddress(Address); }
+
+uint32_t ToNumber(const std::string& Value) { return static_cast<uint32_t>(std::stoul(Value)); }
+
+} // namespace
+
+Outcome RunScripted(const Script& Given, const std::function<void()>& Body)
+{
+    int Pipe[2];
+    if (pipe(Pipe) != 0)
+        return {};
+    pid_t Child = fork();
+    if (Child == 0) {
+        close(Pipe[0]);
+        ResultPipe = Pipe[1];
+        Setup = Given;
+        Result = {};
+        InputAt = ChunkAt = 0;
+        Handles.clear();
+        Os = PlatformTable{ScriptedRead,  ScriptedWrite,   ScriptedIsCharDevice,     ScriptedOpen,
+                           ScriptedSeek,  ScriptedClose,   ScriptedPutChar,          ScriptedTakeOverSignals,
+                           ScriptedReinstateSignals, ScriptedEnvironmentEntry, ScriptedCodeAddress, ScriptedExit};
+        Body();
+        Result.status = -1;
+        Log("returned");
+        ScriptedExit(0xFF); // status field is overwritten below by the parent
+    }
+    close(Pipe[1]);
+    std::string Raw;
+    char Chunk[4096];
+    for (;;) {
+        ssize_t Got = ::read(Pipe[0], Chunk, sizeof Chunk);
+        if (Got <= 0)
+            break;
+        Raw.append(Chunk, static_cast<size_t>(Got));
+    }
+    close(Pipe[0]);
+    int WaitStatus = 0;
+    waitpid(Child, &WaitStatus, 0);
+
+    Outcome Out;
+    if (WIFSIGNALED(WaitStatus))
+        Out.signal = WTERMSIG(WaitStatus);
+    std::string_view In(Raw);
+    std::string Field;
+    if (!GetString(In, Field))
+        return Out;
+    Out.status = std::stoi(Field);
+    GetString(In, Out.output);
+    GetString(In, Field);
+    for (uint32_t Count = ToNumber(Field); Count > 0; --Count) {
+        GetString(In, Field);
+        Out.writes.push_back(ToNumber(Field));
+    }
+    GetString(In, Field);
+    for (uint32_t Count = ToNumber(Field); Count > 0; --Count) {
+        GetString(In, Field);
+        Out.requests.push_back(Field);
+    }
+    GetString(In, Field);
+    for (uint32_t Count = ToNumber(Field); Count > 0; --Count) {
+        ScriptedFile File;
+        GetString(In, File.name);
+        GetString(In, File.bytes);
+        Out.files.push_back(File);
+    }
+    GetString(In, Field);
+    Out.faultFired = Field == "1";
+    GetString(In, Field);
+    Out.requestCount = ToNumber(Field);
+    if (!Out.requests.empty() && Out.requests.back() == "exit 255" && Out.requests.size() >= 2 &&
+        Out.requests[Out.requests.size() - 2] == "returned")
+        Out.status = -1;
+    return Out;
+}
