@@ -12,25 +12,11 @@
 
 #include "runtime/byte_file.h"
 #include "runtime/failure.h"
+#include "support/binary_harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string Template = (fs::temp_directory_path() / "quarzset-bf-XXXXXX").string();
-        if (mkdtemp(Template.data()) != nullptr)
-            path = Template;
-    }
-    ~TempDir()
-    {
-        std::error_code Ignored;
-        fs::remove_all(path, Ignored);
-    }
-};
 
 // A sparse file of Size bytes; false when the file system cannot hold it.
 bool MakeSparse(const fs::path& Path, uint64_t Size)
@@ -72,7 +58,7 @@ struct SizeCase {
 TEST(ByteFileHost, SizeOfTwoToThe31BytesOrMoreIsFileTooLarge)
 {
     TempDir Dir;
-    ASSERT_FALSE(Dir.path.empty());
+    ASSERT_FALSE(Dir.path().empty());
     const SizeCase Cases[] = {
         {0x7FFFFFFFull, INT32_MAX, 0},
         {0x80000000ull, 0, OsCode::FileTooLarge},
@@ -80,7 +66,7 @@ TEST(ByteFileHost, SizeOfTwoToThe31BytesOrMoreIsFileTooLarge)
     };
     for (const SizeCase& Case : Cases) {
         SCOPED_TRACE(Case.bytes);
-        fs::path Image = Dir.path / "big.bin";
+        fs::path Image = Dir.file("big.bin");
         if (!MakeSparse(Image, Case.bytes))
             GTEST_SKIP() << "no sparse files of this size here";
         PendingIoError = 0;
@@ -101,10 +87,10 @@ TEST(ByteFileHost, SizeOfTwoToThe31BytesOrMoreIsFileTooLarge)
 TEST(ByteFileHost, OpenedFilesLieAboveTheStandardHandlesAndAreClosed)
 {
     TempDir Dir;
-    MakeFile(Dir.path / "fw.bin", "0123456789");
+    MakeFile(Dir.file("fw.bin"), "0123456789");
     PendingIoError = 0;
     ByteFile File{};
-    Name(File, (Dir.path / "fw.bin").string());
+    Name(File, Dir.file("fw.bin"));
     OpenByteFile(File, 1);
     ASSERT_EQ(PendingIoError, 0);
     EXPECT_GT(File.handle, LastStandardHandle);
@@ -124,10 +110,10 @@ struct HostCase {
 TEST(ByteFileHost, HostErrorsBecomeTheirCodes)
 {
     TempDir Dir;
-    MakeFile(Dir.path / "fw.bin", "0123456789");
-    fs::create_directory(Dir.path / "sub");
-    fs::create_symlink("loop", Dir.path / "loop");
-    ASSERT_EQ(mkfifo((Dir.path / "pipe").c_str(), 0644), 0);
+    MakeFile(Dir.file("fw.bin"), "0123456789");
+    fs::create_directory(Dir.file("sub"));
+    fs::create_symlink("loop", Dir.file("loop"));
+    ASSERT_EQ(mkfifo(Dir.file("pipe").c_str(), 0644), 0);
     const HostCase Cases[] = {
         {"no such file", "none.bin", OsCode::FileNotFound, 0},
         {"no such file in an existing directory", "sub/none.bin", OsCode::FileNotFound, 0},
@@ -142,7 +128,7 @@ TEST(ByteFileHost, HostErrorsBecomeTheirCodes)
         SCOPED_TRACE(Case.behaviour);
         PendingIoError = 0;
         ByteFile File{};
-        Name(File, (Dir.path / Case.name).string());
+        Name(File, Dir.file(Case.name));
         OpenByteFile(File, 1);
         EXPECT_EQ(PendingIoError, Case.atOpen);
         if (Case.atOpen != 0) {
