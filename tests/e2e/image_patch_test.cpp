@@ -265,6 +265,22 @@ TEST(ImagePatch, LongNamesReachTheSystemWhole)
     }
 }
 
+TEST(ImagePatch, AtATerminalTheListingAppearsAsOnARedirectedRun)
+{
+    TempDir Dir;
+    const std::string Code = FirmwareCode(300);
+    Dir.write("fw.bin", Code + OldBytes);
+    PtySession Session(Dir.path());
+    ASSERT_TRUE(Session.waitFor("bez przecinkow  : ")) << Session.output();
+    Session.type("125000000\n");
+    ASSERT_TRUE(Session.waitFor("npGENZFR.BIN ")) << Session.output();
+    Session.type("fw.bin\n");
+    EXPECT_EQ(Session.finish(), 0);
+    EXPECT_NE(Session.output().find(PatchLines("fw.bin", OldListing, NewListing) + ClosingLine), std::string::npos)
+        << Session.output();
+    EXPECT_EQ(Dir.read("fw.bin"), Code + NewBytes);
+}
+
 // A sparse image with a block of the current layout at each given offset.
 bool MakeSparseImage(const std::string& Path, uint64_t Size, std::initializer_list<uint64_t> BlockAt)
 {
