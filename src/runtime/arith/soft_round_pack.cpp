@@ -44,18 +44,11 @@ ExtendedReal OverflowResult(bool SignZ, Direction Rounding, uint32_t Bits)
     return Pack(SignZ, MaxExp - 1, ~uint64_t{0} << (64 - Bits));
 }
 
-} // namespace
-
-ExtendedReal RoundPack(bool SignZ, int32_t ExpZ, uint64_t SigZ, uint64_t ExtraZ, ArithmeticControl Control,
-                       const SoftPolicy& Policy, ArithmeticFlags& Flags)
+// Any precision, any exponent: the same steps on all 128 bits.
+[[gnu::noinline, gnu::cold]] ExtendedReal RoundPackWide(bool SignZ, int32_t ExpZ, uint64_t SigZ, uint64_t ExtraZ,
+                                                         Direction Rounding, uint32_t Bits, const SoftPolicy& Policy,
+                                                         ArithmeticFlags& Flags)
 {
-    // Direction and precision: the control setting's, or fixed by the policy.
-    Direction Rounding = Policy.tiesAwayFromZero ? Direction::NearestAway : Direction::NearestEven;
-    uint32_t Bits = 64;
-    if (Policy.roundsUnderControl) {
-        Rounding = DirectionOf(Control);
-        Bits = PrecisionBits(Control);
-    }
     Uint128 W = Wide(SigZ, ExtraZ);
     const Uint128 Unit = Uint128{1} << (128 - Bits);
     const Uint128 Half = Unit >> 1;
@@ -104,6 +97,38 @@ ExtendedReal RoundPack(bool SignZ, int32_t ExpZ, uint64_t SigZ, uint64_t ExtraZ,
     if (Rest != 0)
         Flags |= ArithmeticFlag::Inexact;
     return Pack(SignZ, ExpZ, HighOf(W));
+}
+
+} // namespace
+
+ExtendedReal RoundPack(bool SignZ, int32_t ExpZ, uint64_t SigZ, uint64_t ExtraZ, ArithmeticControl Control,
+                       const SoftPolicy& Policy, ArithmeticFlags& Flags)
+{
+    // Direction and precision: the control setting's, or fixed by the policy.
+    Direction Rounding = Policy.tiesAwayFromZero ? Direction::NearestAway : Direction::NearestEven;
+    uint32_t Bits = 64;
+    if (Policy.roundsUnderControl) {
+        Rounding = DirectionOf(Control);
+        Bits = PrecisionBits(Control);
+    }
+
+    // The common case: a 64-bit significand in the normal range, where the
+    // bits below are ExtraZ alone.
+    if (Bits == 64 && ExpZ >= 1) {
+        if (RoundsUp(Rounding, SignZ, ExtraZ, IntegerBit, (SigZ & 1) != 0) && ++SigZ == 0) {
+            SigZ = IntegerBit;
+            ++ExpZ;
+        }
+        if (ExpZ >= MaxExp) {
+            Flags |= ArithmeticFlag::Overflow | ArithmeticFlag::Inexact;
+            return OverflowResult(SignZ, Rounding, Bits);
+        }
+        if (ExtraZ != 0)
+            Flags |= ArithmeticFlag::Inexact;
+        return Pack(SignZ, ExpZ, SigZ);
+    }
+
+    return RoundPackWide(SignZ, ExpZ, SigZ, ExtraZ, Rounding, Bits, Policy, Flags);
 }
 
 ExtendedReal CancellationZero(ArithmeticControl Control, const SoftPolicy& Policy)
