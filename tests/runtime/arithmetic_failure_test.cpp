@@ -283,22 +283,25 @@ void ShowFlagsAndControl()
     PutHex(GetArithmeticFlags(), 2);
     Keep(Product(Largest, Two));
     PutHex(GetArithmeticFlags(), 2);
+    ClearArithmeticFlags();
+    PutHex(GetArithmeticFlags(), 2);
+    Keep(Sum(One, One)); // exact: the cleared flags stay clear
+    PutHex(GetArithmeticFlags(), 2);
+    Keep(Product(Largest, Two));
     SetArithmeticControl(0x133F);
     PutHex(GetArithmeticFlags(), 2);
     PutHex(GetArithmeticControl(), 4);
-    ClearArithmeticFlags();
-    PutHex(GetArithmeticFlags(), 2);
     // (1 + 2^-62) x 10 is exactly halfway between two values.
     PutHex(Product(R(0x3FFF, 0x8000000000000002), Ten).significand, 16);
 }
 
 TEST(ArithmeticFailure, FlagsAreStickyAndEachModeRoundsItsOwnWay)
 {
-    // Inexact, then overflow joins it; replacing the setting keeps them;
-    // clearing empties them. The coprocessor rounds the halfway product to
-    // even, software arithmetic away from zero.
-    EXPECT_EQ(RunWith(CoprocessorEnvironment, ShowFlagsAndControl).output, "202828133F00A000000000000002");
-    EXPECT_EQ(RunWith(SoftwareEnvironment, ShowFlagsAndControl).output, "202828133F00A000000000000003");
+    // Inexact, then overflow joins it; clearing empties them for good;
+    // replacing the setting keeps them. The coprocessor rounds the halfway
+    // product to even, software arithmetic away from zero.
+    EXPECT_EQ(RunWith(CoprocessorEnvironment, ShowFlagsAndControl).output, "2028000028133FA000000000000002");
+    EXPECT_EQ(RunWith(SoftwareEnvironment, ShowFlagsAndControl).output, "2028000028133FA000000000000003");
 }
 
 // The largest StackCheck size a run can take right after start-up.

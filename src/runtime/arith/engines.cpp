@@ -20,6 +20,7 @@ RealOutcome EngineSum(ArithmeticEngine Engine, ExtendedReal A, ExtendedReal B, A
     RealOutcome Outcome{};
     if constexpr (HostHasX87) {
         if (RunsOnX87(Engine)) {
+            X87ClearFlags();
             Outcome.value = X87Sum(A, B, Control, Outcome.flags);
             return Outcome;
         }
@@ -33,6 +34,7 @@ RealOutcome EngineProduct(ArithmeticEngine Engine, ExtendedReal A, ExtendedReal 
     RealOutcome Outcome{};
     if constexpr (HostHasX87) {
         if (RunsOnX87(Engine)) {
+            X87ClearFlags();
             Outcome.value = X87Product(A, B, Control, Outcome.flags);
             return Outcome;
         }
@@ -46,6 +48,7 @@ RealOutcome EngineQuotient(ArithmeticEngine Engine, ExtendedReal A, ExtendedReal
     RealOutcome Outcome{};
     if constexpr (HostHasX87) {
         if (RunsOnX87(Engine)) {
+            X87ClearFlags();
             Outcome.value = X87Quotient(A, B, Control, Outcome.flags);
             return Outcome;
         }
@@ -59,6 +62,7 @@ IntegerOutcome EngineRoundToInt32(ArithmeticEngine Engine, ExtendedReal X, Arith
     IntegerOutcome Outcome{};
     if constexpr (HostHasX87) {
         if (RunsOnX87(Engine)) {
+            X87ClearFlags();
             Outcome.value = X87RoundToInt32(X, Control, Outcome.flags);
             return Outcome;
         }
@@ -72,6 +76,7 @@ IntegerOutcome EngineRoundToInt64(ArithmeticEngine Engine, ExtendedReal X, Arith
     IntegerOutcome Outcome{};
     if constexpr (HostHasX87) {
         if (RunsOnX87(Engine)) {
+            X87ClearFlags();
             Outcome.value = X87RoundToInt64(X, Control, Outcome.flags);
             return Outcome;
         }

@@ -1,7 +1,10 @@
-// The x87 path: each operation loads its operands from memory, runs one
-// instruction under the control's precision and rounding with every exception
-// masked, stores the result and reads the status word. Nothing is left on
-// the register stack between operations.
+// The x87 path: each operation installs the control's precision and rounding
+// with every exception masked, loads its operands from memory, runs one
+// instruction, stores the result and reads the status word. Nothing is left
+// on the register stack between operations. The status flags stay in the
+// unit until cleared (clearing costs more than the operation itself); every
+// other control word is installed only after clearing them, so they never
+// meet an unmasked exception.
 #include "runtime/arith/x87_unit.h"
 
 namespace {
@@ -18,15 +21,13 @@ ExtendedReal X87Sum(ExtendedReal A, ExtendedReal B, ArithmeticControl Control, A
     ExtendedReal Z{};
     uint16_t Word = Masked(Control);
     uint16_t Status;
-    asm volatile("fnclex\n\t"
-                 "fldcw %[Word]\n\t"
+    asm volatile("fldcw %[Word]\n\t"
                  "fldt %[B]\n\t"
                  "fldt %[A]\n\t"
                  "fadd %%st(1), %%st\n\t"
                  "fstpt %[Z]\n\t"
                  "fstp %%st(0)\n\t"
-                 "fnstsw %[Status]\n\t"
-                 "fnclex"
+                 "fnstsw %[Status]"
                  : [Z] "=m"(Z), [Status] "=m"(Status)
                  : [A] "m"(A), [B] "m"(B), [Word] "m"(Word)
                  : "st", "st(1)");
@@ -39,15 +40,13 @@ ExtendedReal X87Product(ExtendedReal A, ExtendedReal B, ArithmeticControl Contro
     ExtendedReal Z{};
     uint16_t Word = Masked(Control);
     uint16_t Status;
-    asm volatile("fnclex\n\t"
-                 "fldcw %[Word]\n\t"
+    asm volatile("fldcw %[Word]\n\t"
                  "fldt %[B]\n\t"
                  "fldt %[A]\n\t"
                  "fmul %%st(1), %%st\n\t"
                  "fstpt %[Z]\n\t"
                  "fstp %%st(0)\n\t"
-                 "fnstsw %[Status]\n\t"
-                 "fnclex"
+                 "fnstsw %[Status]"
                  : [Z] "=m"(Z), [Status] "=m"(Status)
                  : [A] "m"(A), [B] "m"(B), [Word] "m"(Word)
                  : "st", "st(1)");
@@ -61,15 +60,13 @@ ExtendedReal X87Quotient(ExtendedReal A, ExtendedReal B, ArithmeticControl Contr
     uint16_t Word = Masked(Control);
     uint16_t Status;
     // st = st / st(1): the dividend on top, the divisor below it.
-    asm volatile("fnclex\n\t"
-                 "fldcw %[Word]\n\t"
+    asm volatile("fldcw %[Word]\n\t"
                  "fldt %[B]\n\t"
                  "fldt %[A]\n\t"
                  "fdiv %%st(1), %%st\n\t"
                  "fstpt %[Z]\n\t"
                  "fstp %%st(0)\n\t"
-                 "fnstsw %[Status]\n\t"
-                 "fnclex"
+                 "fnstsw %[Status]"
                  : [Z] "=m"(Z), [Status] "=m"(Status)
                  : [A] "m"(A), [B] "m"(B), [Word] "m"(Word)
                  : "st", "st(1)");
@@ -82,12 +79,10 @@ int32_t X87RoundToInt32(ExtendedReal X, ArithmeticControl Control, ArithmeticFla
     int32_t Z = 0;
     uint16_t Word = Masked(Control);
     uint16_t Status;
-    asm volatile("fnclex\n\t"
-                 "fldcw %[Word]\n\t"
+    asm volatile("fldcw %[Word]\n\t"
                  "fldt %[X]\n\t"
                  "fistpl %[Z]\n\t"
-                 "fnstsw %[Status]\n\t"
-                 "fnclex"
+                 "fnstsw %[Status]"
                  : [Z] "=m"(Z), [Status] "=m"(Status)
                  : [X] "m"(X), [Word] "m"(Word)
                  : "st");
@@ -100,18 +95,18 @@ int64_t X87RoundToInt64(ExtendedReal X, ArithmeticControl Control, ArithmeticFla
     int64_t Z = 0;
     uint16_t Word = Masked(Control);
     uint16_t Status;
-    asm volatile("fnclex\n\t"
-                 "fldcw %[Word]\n\t"
+    asm volatile("fldcw %[Word]\n\t"
                  "fldt %[X]\n\t"
                  "fistpll %[Z]\n\t"
-                 "fnstsw %[Status]\n\t"
-                 "fnclex"
+                 "fnstsw %[Status]"
                  : [Z] "=m"(Z), [Status] "=m"(Status)
                  : [X] "m"(X), [Word] "m"(Word)
                  : "st");
     Flags |= static_cast<ArithmeticFlags>(Status & FlagBits);
     return Z;
 }
+
+void X87ClearFlags() { asm volatile("fnclex"); }
 
 uint16_t X87ReadControl()
 {

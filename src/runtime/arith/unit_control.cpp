@@ -21,4 +21,12 @@ ArithmeticControl GetArithmeticControl() { return ArithmeticUnit.control; }
 
 ArithmeticFlags GetArithmeticFlags() { return ArithmeticUnit.flags; }
 
-void ClearArithmeticFlags() { ArithmeticUnit.flags = 0; }
+void ClearArithmeticFlags()
+{
+    ArithmeticUnit.flags = 0;
+    // The unit's own flags are ORed in after every operation: they go too.
+    if constexpr (HostHasX87) {
+        if (CurrentArithmeticMode == ArithmeticMode::Coprocessor)
+            X87ClearFlags();
+    }
+}

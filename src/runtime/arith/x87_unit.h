@@ -1,7 +1,9 @@
 // The machine's x87 unit: the same operations as the software unit, carried
 // out by the unit with every exception masked in the unit itself; the status
-// word is read back after each one and its flags ORed into Flags. Defined
-// only where the host has such a unit (HostHasX87).
+// word is read back after each one and its flags ORed into Flags. The unit's
+// flags are sticky like Flags: they hold what was raised since the unit was
+// last cleared (X87ClearFlags, X87InstallControl, a reset). Defined only where
+// the host has such a unit (HostHasX87).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,8 @@ ExtendedReal X87Quotient(ExtendedReal A, ExtendedReal B, ArithmeticControl Contr
 int32_t X87RoundToInt32(ExtendedReal X, ArithmeticControl Control, ArithmeticFlags& Flags);
 int64_t X87RoundToInt64(ExtendedReal X, ArithmeticControl Control, ArithmeticFlags& Flags);
 
+// Clears the unit's flags.
+void X87ClearFlags();
 // The control word now in the unit.
 uint16_t X87ReadControl();
 // Clears the unit's flags and installs Control as it is.
