@@ -8,7 +8,8 @@
 #include "runtime/platform/platform.h"
 
 ArithmeticMode CurrentArithmeticMode;
-ArithmeticUnitState ArithmeticUnit;
+// Until StartArithmetic runs, the start-up setting of the coprocessor.
+ArithmeticUnitState ArithmeticUnit = {ControlWord387, ControlWord387, 0, false, 0};
 
 namespace {
 
@@ -66,6 +67,7 @@ void ResetArithmeticUnit()
 void StartArithmetic()
 {
     ArithmeticUnit = {};
+    // The word in the unit before the start, handed back by ReinstateArithmetic.
     if constexpr (HostHasX87) {
         ArithmeticUnit.previousUnitControl = X87ReadControl();
         ArithmeticUnit.unitTakenOver = true;
