@@ -228,9 +228,11 @@ TEST(ArithmeticFailure, UnmaskingARaisedFlagEndsTheRunAtOnceInSoftwareAtTheNextO
     Outcome Coprocessor = RunWith(CoprocessorEnvironment, UnmaskARaisedFlag);
     Outcome Software = RunWith(SoftwareEnvironment, UnmaskARaisedFlag);
     EXPECT_EQ(Coprocessor.status, 200);
-    EXPECT_EQ(Head(Coprocessor.output, "AB" + Report(200)), "AB" + Report(200));
+    const std::string CoprocessorWants = std::string("AB").append(Report(200));
+    const std::string SoftwareWants = std::string("A").append(Report(200));
+    EXPECT_EQ(Head(Coprocessor.output, CoprocessorWants), CoprocessorWants);
     EXPECT_EQ(Software.status, 200);
-    EXPECT_EQ(Head(Software.output, "A" + Report(200)), "A" + Report(200));
+    EXPECT_EQ(Head(Software.output, SoftwareWants), SoftwareWants);
     uint32_t Body = AddressOf(reinterpret_cast<const void*>(&UnmaskARaisedFlag));
     for (uint32_t Location : {ReportedLocation(Coprocessor.output), ReportedLocation(Software.output)}) {
         EXPECT_GT(Location, Body);
