@@ -1,0 +1,96 @@
+// DecimalToExtended beside the C library's strtold on the same tokens, strtold
+// as a speed reference only (the two round differently). The conversion runs
+// as in the tool: after StartArithmetic, under the caller's start-up setting.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "budgets.h"
+#include "runtime/arithmetic.h"
+#include "runtime/platform/platform.h"
+#include "runtime/text_stream.h"
+
+namespace {
+
+struct Token {
+    const char* text;
+    double budget; // DecimalToExtended / strtold
+};
+
+const Token Tokens[] = {
+    {"125000000", 1.0},
+    {"1.25E+8", 1.0},
+    {"12.5e6", 1.0},
+    {"0.1", 1.0},
+    {"3.14159265358979323846264338327950288", 1.0},
+    {"1e4932", 0.05},
+    {"1e-4940", 0.05},
+};
+
+const char* const CoprocessorEnvironment[] = {"87=Y", nullptr};
+const char* const SoftwareEnvironment[] = {"87=N", nullptr};
+const char* const* ChosenEnvironment = nullptr;
+
+const char* ChosenEnvironmentEntry(uint32_t Index) { return Index < 1 ? ChosenEnvironment[Index] : nullptr; }
+
+// Starts the arithmetic unit in the given mode, as the tool's start-up does
+// with the environment variable "87".
+void StartArithmeticIn(ArithmeticMode Mode)
+{
+    ChosenEnvironment = Mode == ArithmeticMode::Coprocessor ? CoprocessorEnvironment : SoftwareEnvironment;
+    const PlatformTable Saved = Os;
+    Os.environmentEntry = ChosenEnvironmentEntry;
+    StartArithmetic();
+    Os = Saved;
+}
+
+void Convert(benchmark::State& State, ArithmeticMode Mode, const char* Text)
+{
+    StartArithmeticIn(Mode);
+    const uint8_t* Bytes = reinterpret_cast<const uint8_t*>(Text);
+    const uint32_t Length = static_cast<uint32_t>(std::strlen(Text));
+    ExtendedReal Value{};
+    uint32_t Leftover = 0;
+    if (!DecimalToExtended(Bytes, Length, Value, Leftover) || Leftover != 0) {
+        State.SkipWithError("the token does not convert");
+        return;
+    }
+    for (auto _ : State) {
+        benchmark::DoNotOptimize(Bytes);
+        bool IsConverted = DecimalToExtended(Bytes, Length, Value, Leftover);
+        benchmark::DoNotOptimize(IsConverted);
+        benchmark::DoNotOptimize(Value);
+    }
+    ReinstateArithmetic();
+}
+
+void LibraryConvert(benchmark::State& State, const char* Text)
+{
+    for (auto _ : State) {
+        benchmark::DoNotOptimize(Text);
+        char* End = nullptr;
+        long double Value = std::strtold(Text, &End);
+        benchmark::DoNotOptimize(Value);
+        benchmark::DoNotOptimize(End);
+    }
+}
+
+const bool Registered = [] {
+    for (const Token& Each : Tokens) {
+        std::string Text = Each.text;
+        benchmark::RegisterBenchmark(("DecimalToExtended/" + Text).c_str(), Convert, ArithmeticMode::Coprocessor,
+                                     Each.text);
+        benchmark::RegisterBenchmark(("DecimalToExtended87N/" + Text).c_str(), Convert, ArithmeticMode::Software,
+                                     Each.text);
+        benchmark::RegisterBenchmark(("strtold/" + Text).c_str(), LibraryConvert, Each.text);
+        AddRatio("DecimalToExtended (default path) / strtold", Text, "DecimalToExtended/" + Text, "strtold/" + Text,
+                 Each.budget);
+        AddRatio("DecimalToExtended with 87=N / strtold, for information", Text, "DecimalToExtended87N/" + Text,
+                 "strtold/" + Text, 0);
+    }
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,154 @@
+// The in-process platform: every request served from the setup's arrays, the
+// exit a longjmp back into RunInProcess. The runtime's code between the two
+// keeps no object that needs destroying, so jumping over its frames is safe.
+#include "inprocess_platform.h"
+
+#include <csetjmp>
+#include <cstring>
+
+namespace {
+
+constexpr OsHandle ImageHandle = 5;
+
+const InProcessSetup* Setup;
+InProcessResult* Result;
+uint32_t InputAt;
+uint64_t ImageAt;
+bool ImageOpen;
+std::jmp_buf Back;
+
+void Append(const uint8_t* Bytes, uint32_t Count)
+{
+    uint32_t Room = InProcessOutputSize - Result->outputLength;
+    uint32_t Put = Count < Room ? Count : Room;
+    std::memcpy(Result->output + Result->outputLength, Bytes, Put);
+    Result->outputLength += Put;
+}
+
+OsError InProcessRead(OsHandle Handle, uint8_t* Buffer, uint32_t Count, uint32_t& Done)
+{
+    ++Result->requestCount;
+    Done = 0;
+    if (Handle == 0) {
+        uint32_t Left = Setup->inputLength - InputAt;
+        Done = Count < Left ? Count : Left;
+        std::memcpy(Buffer, Setup->input + InputAt, Done);
+        InputAt += Done;
+        return 0;
+    }
+    if (Handle != ImageHandle || !ImageOpen)
+        return OsCode::InvalidHandle;
+    uint64_t Left = ImageAt < Setup->imageSize ? Setup->imageSize - ImageAt : 0;
+    Done = static_cast<uint32_t>(Count < Left ? Count : Left);
+    std::memcpy(Buffer, Setup->image + ImageAt, Done);
+    ImageAt += Done;
+    return 0;
+}
+
+OsError InProcessWrite(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, uint32_t& Done)
+{
+    ++Result->requestCount;
+    Done = 0;
+    if (Handle == 1) {
+        Append(Buffer, Count);
+        Done = Count;
+        return 0;
+    }
+    if (Handle != ImageHandle || !ImageOpen)
+        return OsCode::InvalidHandle;
+    // The image never grows: a write past its end is short.
+    uint64_t Left = ImageAt < Setup->imageSize ? Setup->imageSize - ImageAt : 0;
+    Done = static_cast<uint32_t>(Count < Left ? Count : Left);
+    std::memcpy(Setup->image + ImageAt, Buffer, Done);
+    ImageAt += Done;
+    return 0;
+}
+
+bool InProcessIsCharDevice(OsHandle)
+{
+    ++Result->requestCount;
+    return false;
+}
+
+OsError InProcessOpen(const char* Name, uint8_t, OsHandle& Handle)
+{
+    ++Result->requestCount;
+    if (std::strcmp(Name, Setup->imageName) != 0)
+        return OsCode::FileNotFound;
+    ImageOpen = true;
+    ImageAt = 0;
+    Handle = ImageHandle;
+    return 0;
+}
+
+OsError InProcessSeek(OsHandle Handle, uint32_t Offset, SeekOrigin Origin, uint64_t& Position)
+{
+    ++Result->requestCount;
+    if (Handle != ImageHandle || !ImageOpen)
+        return OsCode::InvalidHandle;
+    if (Origin == SeekOrigin::Start)
+        ImageAt = Offset;
+    else if (Origin == SeekOrigin::End)
+        ImageAt = Setup->imageSize;
+    Position = ImageAt;
+    return 0;
+}
+
+OsError InProcessClose(OsHandle Handle)
+{
+    ++Result->requestCount;
+    if (Handle != ImageHandle || !ImageOpen)
+        return OsCode::InvalidHandle;
+    ImageOpen = false;
+    return 0;
+}
+
+void InProcessPutChar(uint8_t Byte) { Append(&Byte, 1); }
+
+void InProcessTakeOverSignals(const FaultHandlers&) {}
+
+void InProcessReinstateSignals() {}
+
+const char* InProcessEnvironmentEntry(uint32_t Index)
+{
+    const char* const* Entries = Setup->environment;
+    if (Entries == nullptr)
+        return nullptr;
+    for (uint32_t Each = 0; Each < Index; ++Each)
+        if (Entries[Each] == nullptr)
+            return nullptr;
+    return Entries[Index];
+}
+
+uint32_t InProcessCodeAddress(const void* Address)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Address));
+}
+
+[[noreturn]] void InProcessExit(uint8_t Status)
+{
+    Result->status = Status;
+    std::longjmp(Back, 1);
+}
+
+} // namespace
+
+void RunInProcess(const InProcessSetup& Given, void (*Body)(), InProcessResult& Into)
+{
+    const PlatformTable Saved = Os;
+    Setup = &Given;
+    Result = &Into;
+    Result->status = -1;
+    Result->requestCount = 0;
+    Result->outputLength = 0;
+    InputAt = 0;
+    ImageAt = 0;
+    ImageOpen = false;
+    Os = PlatformTable{InProcessRead,         InProcessWrite,         InProcessIsCharDevice,
+                       InProcessOpen,         InProcessSeek,          InProcessClose,
+                       InProcessPutChar,      InProcessTakeOverSignals, InProcessReinstateSignals,
+                       InProcessEnvironmentEntry, InProcessCodeAddress, InProcessExit};
+    if (setjmp(Back) == 0)
+        Body();
+    Os = Saved;
+}
