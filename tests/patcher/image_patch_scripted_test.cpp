@@ -96,6 +96,36 @@ TEST(ImagePatchScripted, AcceptedImageIsRewrittenInPlaceAndListed)
     EXPECT_EQ(Done.files[0].bytes, Head + NewBytes);
 }
 
+// Every request of a typical run with redirected input and output, in order,
+// and nothing else: start-up, one full buffer during the first prompt, the one
+// read that brings both answers, the patch, the listing handed over as the
+// buffer fills, the close, and termination with the rest of the output.
+TEST(ImagePatchScripted, TypicalRunMakesOnlyItsOwnRequestsInOrder)
+{
+    Outcome Done = RunTool(WithImage(Head + OldBytes));
+    EXPECT_EQ(Done.status, 0);
+    EXPECT_EQ(Done.output, Banner + Accepted);
+
+    // Output sizes: banner 21 + 79 and first prompt 46 fill the first 128
+    // bytes before the number is read; 18 + 43 (second prompt) are pending
+    // when the image is opened. The listing statements after the writes add
+    // 38 + 160 + 17 + 160 + 30 = 405 bytes: three more full buffers before
+    // the close, 82 left, and the closing line's 8 make the 90 of the final
+    // hand-over.
+    ASSERT_EQ(Done.output.size(), size_t{4 * 128 + 90});
+    Requests Expected = {"takeover", "isdevice 1", "write 1 128", "read 0 128"};
+    Requests Patch = OpenSizeSeekRead("20");
+    Expected.insert(Expected.end(), Patch.begin(), Patch.end());
+    Expected.push_back("seek 5 20 start");
+    Expected.insert(Expected.end(), 36, "write 5 1");
+    Expected.insert(Expected.end(), 3, "write 1 128");
+    Expected.insert(Expected.end(), {"close 5", "write 1 90", "reinstate", "exit 0"});
+    EXPECT_EQ(Done.requests, Expected);
+    EXPECT_EQ(Done.writes, (std::vector<uint32_t>{128, 128, 128, 128, 90}));
+    ASSERT_EQ(Done.files.size(), 1u);
+    EXPECT_EQ(Done.files[0].bytes, Head + NewBytes);
+}
+
 TEST(ImagePatchScripted, OnAConsoleEveryPieceOfTheListingIsAStatement)
 {
     Script Setup = WithImage(Head + OldBytes);
