@@ -623,6 +623,13 @@ int main(int Argc, char** Argv)
     }
     if (CasesPath.empty() || Command.empty())
         return Usage();
+    // Cases run in directories of their own: a relative path to a program
+    // given on the command line is made absolute.
+    for (std::string& Arg : Command) {
+        std::error_code Ignored;
+        if (Arg.find('/') != std::string::npos && Arg[0] != '/' && fs::exists(Arg, Ignored))
+            Arg = fs::absolute(Arg, Ignored).string();
+    }
 
     std::vector<Case> Cases;
     try {
