@@ -5,7 +5,13 @@
 // status and every byte of each fixture afterwards; prints each failure and a
 // last line "N passed, M failed". Built for the build machine only.
 //
-//   case_runner [--skip TAG]... [--only NAME]... [--timeout SECONDS] CASES -- COMMAND...
+//   case_runner [--skip TAG]... [--only NAME]... [--timeout SECONDS]
+//               [--environment-helper PROGRAM] CASES -- COMMAND...
+//
+// The last word of COMMAND is the tool, the words before it the launcher. A
+// case's environment settings are normally given to the launched process;
+// with --environment-helper they are handed to PROGRAM (run by the launcher),
+// which sets them and runs the tool: "PROGRAM NAME=VALUE... -- TOOL".
 //
 // The table's format is described at the top of the case file itself.
 #include <algorithm>
@@ -587,9 +593,24 @@ std::vector<std::string> Check(const std::vector<std::string>& Command, const Ca
     return Failures;
 }
 
+// The command for one case: the environment helper, when there is one and the
+// case has settings, goes between the launcher and the tool.
+std::vector<std::string> CaseCommand(const std::vector<std::string>& Command, const std::string& Helper, const Case& Each)
+{
+    if (Helper.empty() || Each.environment.empty())
+        return Command;
+    std::vector<std::string> Full(Command.begin(), Command.end() - 1);
+    Full.push_back(Helper);
+    Full.insert(Full.end(), Each.environment.begin(), Each.environment.end());
+    Full.push_back("--");
+    Full.push_back(Command.back());
+    return Full;
+}
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: case_runner [--skip TAG]... [--only NAME]... [--timeout SECONDS] CASES -- COMMAND...\n");
+    std::fprintf(stderr, "usage: case_runner [--skip TAG]... [--only NAME]... [--timeout SECONDS] "
+                         "[--environment-helper PROGRAM] CASES -- COMMAND...\n");
     return 2;
 }
 
@@ -599,7 +620,7 @@ int main(int Argc, char** Argv)
 {
     std::set<std::string> Skipped, Only;
     int TimeoutSeconds = 30;
-    std::string CasesPath;
+    std::string CasesPath, Helper;
     std::vector<std::string> Command;
     for (int I = 1; I < Argc; ++I) {
         std::string Arg = Argv[I];
@@ -607,9 +628,11 @@ int main(int Argc, char** Argv)
             Command.assign(Argv + I + 1, Argv + Argc);
             break;
         }
-        if ((Arg == "--skip" || Arg == "--only" || Arg == "--timeout") && I + 1 < Argc) {
+        if ((Arg == "--skip" || Arg == "--only" || Arg == "--timeout" || Arg == "--environment-helper") && I + 1 < Argc) {
             std::string Value = Argv[++I];
-            if (Arg == "--skip")
+            if (Arg == "--environment-helper")
+                Helper = Value;
+            else if (Arg == "--skip")
                 Skipped.insert(Value);
             else if (Arg == "--only")
                 Only.insert(Value);
@@ -625,6 +648,11 @@ int main(int Argc, char** Argv)
         return Usage();
     // Cases run in directories of their own: a relative path to a program
     // given on the command line is made absolute.
+    for (std::string* Path : {&Helper}) {
+        std::error_code Ignored;
+        if (!Path->empty() && (*Path)[0] != '/' && fs::exists(*Path, Ignored))
+            *Path = fs::absolute(*Path, Ignored).string();
+    }
     for (std::string& Arg : Command) {
         std::error_code Ignored;
         if (Arg.find('/') != std::string::npos && Arg[0] != '/' && fs::exists(Arg, Ignored))
@@ -648,7 +676,7 @@ int main(int Argc, char** Argv)
             ++SkippedCount;
             continue;
         }
-        std::vector<std::string> Failures = Check(Command, Each, TimeoutSeconds);
+        std::vector<std::string> Failures = Check(CaseCommand(Command, Helper, Each), Each, TimeoutSeconds);
         if (Failures.empty()) {
             ++Passed;
             std::printf("ok    %s\n", Each.name.c_str());
