@@ -60,6 +60,7 @@ struct Case {
     std::string output;
     bool outputGiven = false;
     std::optional<int> status;
+    std::optional<int> breakAfterMs; // a break request while the tool waits
     std::vector<std::pair<std::string, std::string>> files; // fixtures, in order
     std::vector<std::string> directories;                    // empty fixture directories
     std::vector<FileExpectation> expectations;
@@ -284,6 +285,13 @@ std::vector<Case> ReadCases(const std::string& Path)
             if (Word.empty() || *End != '\0' || Value < 0 || Value > 255)
                 Reader.fail("status is 0 to 255");
             Current.status = static_cast<int>(Value);
+        } else if (Key == "break") {
+            std::string Word = Reader.word();
+            char* End = nullptr;
+            long Value = std::strtol(Word.c_str(), &End, 10);
+            if (Word.empty() || *End != '\0' || Value < 0 || Value > 60000)
+                Reader.fail("break needs milliseconds, 0 to 60000");
+            Current.breakAfterMs = static_cast<int>(Value);
         } else if (Key == "file") {
             std::string Name = Reader.nextIsQuote() ? Reader.quoted() : Reader.word();
             if (Name.empty() || Name.find('/') != std::string::npos)
@@ -463,7 +471,14 @@ Outcome Run(const std::vector<std::string>& Command, const Case& Each, const fs:
     std::string In = (Scratch / "stdin").string(), Out = (Scratch / "stdout").string(),
                 Err = (Scratch / "stderr").string(), Dir = Work.string();
 
+    // With a break, standard input is a pipe that stays open while the tool
+    // waits for more; otherwise a file.
+    int InPipe[2] = {-1, -1};
     Outcome Result;
+    if (Each.breakAfterMs && pipe(InPipe) != 0) {
+        Result.started = false;
+        return Result;
+    }
     pid_t Child = fork();
     if (Child < 0) {
         Result.started = false;
@@ -471,7 +486,9 @@ Outcome Run(const std::vector<std::string>& Command, const Case& Each, const fs:
     }
     if (Child == 0) {
         setpgid(0, 0);
-        int InFd = open(In.c_str(), O_RDONLY);
+        int InFd = InPipe[0] >= 0 ? InPipe[0] : open(In.c_str(), O_RDONLY);
+        if (InPipe[1] >= 0)
+            close(InPipe[1]);
         int OutFd = open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int ErrFd = open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (InFd < 0 || OutFd < 0 || ErrFd < 0 || chdir(Dir.c_str()) != 0)
@@ -486,6 +503,20 @@ Outcome Run(const std::vector<std::string>& Command, const Case& Each, const fs:
         signal(SIGINT, SIG_DFL);
         execvpe(Argv[0], Argv.data(), Envp.data());
         _exit(127);
+    }
+    if (InPipe[0] >= 0) {
+        close(InPipe[0]);
+        signal(SIGPIPE, SIG_IGN);
+        if (!Each.input.empty() && write(InPipe[1], Each.input.data(), Each.input.size()) < 0) {
+            // A tool that has already gone shows in its status.
+        }
+        // The break goes to the launched process itself (an emulator passes
+        // it on), not to helpers a launcher may have started in its group.
+        std::this_thread::sleep_for(std::chrono::milliseconds(*Each.breakAfterMs));
+        kill(Child, SIGINT);
+        // Some hosts notice the break only when the blocked read returns.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        close(InPipe[1]);
     }
     auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TimeoutSeconds);
     int Status = 0;
