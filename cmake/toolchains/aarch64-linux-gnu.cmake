@@ -22,3 +22,6 @@ find_program(QUARZSET_QEMU_AARCH64 NAMES qemu-aarch64 qemu-aarch64-static)
 if(QUARZSET_QEMU_AARCH64)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QUARZSET_QEMU_AARCH64} -L /usr/${QUARZSET_CROSS_TRIPLE})
 endif()
+
+# A Debian package made from this build is one for arm64.
+set(QUARZSET_DEB_ARCHITECTURE arm64 CACHE STRING "Debian architecture of the package")

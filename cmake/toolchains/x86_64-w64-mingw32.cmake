@@ -5,8 +5,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(QUARZSET_CROSS_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${QUARZSET_CROSS_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${QUARZSET_CROSS_TRIPLE}-g++)
+# The compilers with POSIX threads: GoogleTest needs std::mutex, which the
+# default (win32) thread model lacks. The tool itself starts no thread.
+set(CMAKE_C_COMPILER ${QUARZSET_CROSS_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${QUARZSET_CROSS_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${QUARZSET_CROSS_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QUARZSET_CROSS_TRIPLE})
