@@ -1,6 +1,8 @@
 // A disk file used as fixed-size records addressed by record number. Every
-// record transfer is one request to the OS; nothing is buffered. Failures are
-// stored in PendingIoError, replacing any earlier code.
+// record transfer is one request to the OS; nothing is buffered and the file
+// keeps no position or size of its own. Each operation returns normally: a
+// failure is stored in PendingIoError, replacing any earlier code, and on
+// success PendingIoError is left as it was. No operation looks at it first.
 #pragma once
 
 #include <cstdint>
@@ -9,23 +11,66 @@
 
 enum class ByteFileState : uint8_t { Unassigned, Closed, Open };
 
-// Longest name kept; longer names are kept whole up to this size.
+// The name field: up to 255 bytes and the terminating byte 0.
 inline constexpr uint16_t ByteFileNameSize = 256;
 
+// Handles 0 to 4 are the process's standard handles and are never closed.
+inline constexpr OsHandle LastStandardHandle = 4;
+
+// Failure codes of the byte file itself (the OS's own are passed through).
+namespace ByteFileCode {
+inline constexpr OsError ReadPastEnd = 100;  // a read transferred less than a record
+inline constexpr OsError WriteShort = 101;   // a write stored less than a record
+inline constexpr OsError NeverNamed = 102;   // open of an unassigned file
+inline constexpr OsError NotOpen = 103;      // size, seek, read, write, close of a file not open
+} // namespace ByteFileCode
+
+// Zero-filled (all fields 0) is the unassigned file.
 struct ByteFile {
-    OsHandle handle;
+    OsHandle handle;     // the OS handle while open; 0 after naming
     ByteFileState state;
-    uint16_t recordSize;
-    char name[ByteFileNameSize]; // NUL-terminated
+    uint16_t recordSize; // bytes per record; 0 after naming, set by the open
+    char name[ByteFileNameSize]; // terminated by a byte 0
 };
 
-// Access mode of every open: 2, reading and writing.
+// Access mode of every open: 2, reading and writing, no sharing restriction.
 extern uint8_t OpenAccessMode;
 
+// Closed, handle 0, record size 0, and the name's bytes in order, stopping
+// before the first byte 0 and after 255 bytes. No request; cannot fail.
 void NameByteFile(ByteFile& File, const uint8_t* Name, uint32_t Length);
+
+// An open file is closed first (a code stored by that close stays even when
+// the open succeeds). An unassigned file: 102. An empty name binds the file to
+// handle 0 (standard input) without a request; otherwise the existing file is
+// opened with OpenAccessMode, never created or truncated, at position 0. A
+// refused open stores the OS's code and leaves the file closed, fields as
+// they were. On success: open, with the handle and RecordSize.
 void OpenByteFile(ByteFile& File, uint16_t RecordSize);
+
+// The size in records: three moves (by 0 from the current position, by 0 from
+// the end, back to the first answer from the start), so the position is as
+// before. Not open: 103 and 0. A failing move stores its code and gives 0
+// without further moves. A size of 2^31 bytes or more does not fit the
+// result: OsCode::FileTooLarge and 0, after the position is restored; so is a
+// current position beyond 32 bits, which cannot be moved back to (no further
+// moves then).
 int32_t ByteFileSize(ByteFile& File);
+
+// Moves to RecordNumber x record size, taken modulo 2^32 as an unsigned
+// offset from the start: record -20 of one byte is offset 4294967276. No check
+// against the size; a position past the end makes the next read fail with
+// 100. Not open: 103.
 void SeekByteFile(ByteFile& File, int32_t RecordNumber);
+
+// One read (write) request of one record at the OS's position, straight into
+// Target (from Source), which holds one record: in this program records are
+// one byte. Not open: 103; refused: the OS's code; fewer bytes than a record:
+// 100 for a read, 101 for a write.
 void ReadByteFile(ByteFile& File, uint8_t& Target);
 void WriteByteFile(ByteFile& File, const uint8_t& Source);
+
+// Not open: 103, state unchanged. Otherwise a handle above 4 is closed (a
+// refusal stores the OS's code) and the file is closed in any case, keeping
+// handle, record size and name, so it can be opened again without naming.
 void CloseByteFile(ByteFile& File);

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-// A handle as the runtime sees it: 0 standard input, 1 standard output,
-// others as returned by `open`.
+// A handle as the runtime sees it: 0 standard input, 1 standard output, 0 to
+// 4 the standard handles, files as returned by `open` (5 or above).
 using OsHandle = int32_t;
 
 // 0 when a request succeeded; otherwise the failure code the runtime records
@@ -32,7 +32,8 @@ struct PlatformTable {
     // Whether the handle is a character device (a terminal, /dev/null, ...).
     bool (*isCharDevice)(OsHandle Handle);
     // Open an existing file; never creates or truncates. AccessMode: 0 read,
-    // 1 write, 2 read and write. Name is a NUL-terminated byte string.
+    // 1 write, 2 read and write. Name is a NUL-terminated byte string, passed
+    // whole. The handle is 5 or above; the position is 0.
     OsError (*open)(const char* Name, uint8_t AccessMode, OsHandle& Handle);
     // Move the position: to Offset from the start, or by 0 from the current
     // position or the end. Position receives the resulting position.

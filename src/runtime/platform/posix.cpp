@@ -19,7 +19,8 @@ namespace {
 
 enum class RequestKind : uint8_t { Read, Write, Other };
 
-// The one table from host errors to failure codes.
+// The one table from host errors to failure codes. ENOENT at an open is
+// split into a missing file and a missing directory by MissingFileOrPath.
 OsError MapHostError(int Error, RequestKind Kind)
 {
     switch (Error) {
@@ -37,10 +38,11 @@ OsError MapHostError(int Error, RequestKind Kind)
     case EINVAL: return OsCode::InvalidFunction;
     case ESPIPE: return OsCode::SeekError;
     case EPIPE: return OsCode::BrokenPipe;
+    case EFBIG:
+    case EOVERFLOW: return OsCode::FileTooLarge;
     case EROFS: return OsCode::WriteProtected;
     case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return Kind == RequestKind::Write ? OsCode::DiskFull : OsCode::Other;
+    case EDQUOT: return Kind == RequestKind::Write ? OsCode::DiskFull : OsCode::Other;
     case EIO:
         return Kind == RequestKind::Write  ? OsCode::WriteFault
                : Kind == RequestKind::Read ? OsCode::ReadFault
@@ -206,6 +208,11 @@ OsError MissingFileOrPath(const char* Name)
     return OsCode::FileNotFound;
 }
 
+// Handles 0 to 4 are the standard handles, which the runtime never closes;
+// a file opened here is moved to a descriptor of 5 or above so that its close
+// is not skipped.
+constexpr int FirstFileHandle = 5;
+
 OsError PosixOpen(const char* Name, uint8_t AccessMode, OsHandle& Handle)
 {
     TakePendingBreak();
@@ -216,6 +223,14 @@ OsError PosixOpen(const char* Name, uint8_t AccessMode, OsHandle& Handle)
     while (Fd < 0 && errno == EINTR);
     if (Fd < 0)
         return errno == ENOENT ? MissingFileOrPath(Name) : MapHostError(errno, RequestKind::Other);
+    if (Fd < FirstFileHandle) {
+        int Moved = fcntl(Fd, F_DUPFD_CLOEXEC, FirstFileHandle);
+        int Error = errno;
+        ::close(Fd);
+        if (Moved < 0)
+            return MapHostError(Error, RequestKind::Other);
+        Fd = Moved;
+    }
     Handle = Fd;
     return 0;
 }

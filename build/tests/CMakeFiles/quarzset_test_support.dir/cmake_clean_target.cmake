@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libquarzset_test_support.a"
-)

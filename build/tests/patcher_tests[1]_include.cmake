@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build/tests/patcher_tests[1]_tests.cmake")
-  include("/work/main/build/tests/patcher_tests[1]_tests.cmake")
-else()
-  add_test(patcher_tests_NOT_BUILT patcher_tests_NOT_BUILT)
-endif()

@@ -1,5 +1,0 @@
-add_test([=[DialogueScripted.EmptyNameEndsAfterSecondPromptOnDevice]=]  /work/main/build/tests/patcher_tests [==[--gtest_filter=DialogueScripted.EmptyNameEndsAfterSecondPromptOnDevice]==] --gtest_also_run_disabled_tests)
-set_tests_properties([=[DialogueScripted.EmptyNameEndsAfterSecondPromptOnDevice]=]  PROPERTIES WORKING_DIRECTORY /work/main/build/tests SKIP_REGULAR_EXPRESSION [==[\[  SKIPPED \]]==])
-add_test([=[DialogueScripted.RedirectedOutputIsHandedOverAtTermination]=]  /work/main/build/tests/patcher_tests [==[--gtest_filter=DialogueScripted.RedirectedOutputIsHandedOverAtTermination]==] --gtest_also_run_disabled_tests)
-set_tests_properties([=[DialogueScripted.RedirectedOutputIsHandedOverAtTermination]=]  PROPERTIES WORKING_DIRECTORY /work/main/build/tests SKIP_REGULAR_EXPRESSION [==[\[  SKIPPED \]]==])
-set(  patcher_tests_TESTS DialogueScripted.EmptyNameEndsAfterSecondPromptOnDevice DialogueScripted.RedirectedOutputIsHandedOverAtTermination)

@@ -1,0 +1,79 @@
+// The in-place patch of the image: open it for reading and writing, read the
+// 36 bytes at its end, and overwrite them with the new block when their frame
+// is 00 FF .. FF 00, listing both blocks; otherwise refuse it untouched. Every
+// statement is followed by its check, so the first failure ends the run there.
+#include "patcher/patcher.h"
+
+#include "runtime/failure.h"
+
+namespace {
+
+bool HasCurrentFrame(const TuningBlock& Block)
+{
+    return Block.bytes[1] == 0x00 && Block.bytes[2] == 0xFF && Block.bytes[35] == 0xFF &&
+           Block.bytes[36] == 0x00;
+}
+
+} // namespace
+
+void PatchImage(const Text& Path, const TuningBlock& Block)
+{
+    NameByteFile(Image, Path.bytes, Path.length); // cannot fail: no check
+
+    OpenByteFile(Image, 1);
+    CheckIo();
+
+    int32_t Size = ByteFileSize(Image);
+    CheckIo();
+
+    // Negative for an image shorter than the block; the seek then lies beyond
+    // the end and the first read fails.
+    PatchPos = static_cast<int32_t>(static_cast<uint32_t>(Size) - 32u - 4u);
+
+    SeekByteFile(Image, PatchPos);
+    CheckIo();
+
+    for (uint8_t Each = 1; Each <= TuningBlockSize; ++Each) {
+        ReadByteFile(Image, OldBlock.bytes[Each]);
+        CheckIo();
+    }
+
+    if (HasCurrentFrame(OldBlock)) {
+        SeekByteFile(Image, PatchPos);
+        CheckIo();
+
+        for (uint8_t Each = 1; Each <= TuningBlockSize; ++Each) {
+            WriteByteFile(Image, Block.bytes[Each]);
+            CheckIo();
+        }
+
+        WriteText(ConsoleOut, "  Dane: ");
+        WriteText(ConsoleOut, Path);
+        WriteText(ConsoleOut, " zamieniono z zapisu: ");
+        WriteLineEnd(ConsoleOut);
+        CheckIo();
+
+        ListBlock(OldBlock);
+
+        WriteText(ConsoleOut, "  na nastepuj: ");
+        WriteLineEnd(ConsoleOut);
+        CheckIo();
+
+        ListBlock(Block);
+
+        WriteText(ConsoleOut, "  Plik zostal zmodyfikowany.");
+        WriteLineEnd(ConsoleOut);
+        CheckIo();
+    } else {
+        WriteText(ConsoleOut, "  Brak mozliwosci modyfikowania plikow z poprzednich wersji programu!!!!!!");
+        WriteLineEnd(ConsoleOut);
+        CheckIo();
+
+        WriteText(ConsoleOut, "  Podaj prawidlowy plik do modyfi!");
+        WriteLineEnd(ConsoleOut);
+        CheckIo();
+    }
+
+    CloseByteFile(Image);
+    CheckIo();
+}

@@ -1,0 +1,273 @@
+// The image patch over the scripted platform: the requests of a whole run in
+// order, the statements of the listing, and every file request failing in
+// turn, each ending the run with its code and leaving what was written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "patcher/patcher.h"
+#include "support/scripted_platform.h"
+
+namespace {
+
+using Requests = std::vector<std::string>;
+
+const std::string Banner = "# QUARZSET.EXE V1.0\r\n"
+                           "  Program sluzy do modyfikowania czestotliwosci generatora Xtal w pliki .BIN \r\n"
+                           "  Prosze wpisac czest. w Hz bez przecinkow  : "
+                           "  Podaj nazwe pliku binarnego npGENZFR.BIN ";
+const std::string Answers = "125000000\r\nfw.bin\r\n";
+
+// The block for 125000000 Hz.
+const std::string NewBytes("\x00\xFF\x14\x7A\xE1\x48\x02\x0C\x49\xBA\x00\x34\x6D\xC6\x00\x05\x3E\x2D"
+                           "\x00\x00\x86\x38\x00\x00\x0D\x6C\x00\x00\x01\x58\x00\x00\x00\x22\xFF\x00",
+                           36);
+const std::string NewListing = "  00  FF  \r\n"
+                               "  14  7A  E1  48  02  0C  49  BA  00  34  6D  C6  00  05  3E  2D  \r\n"
+                               "  00  00  86  38  00  00  0D  6C  00  00  01  58  00  00  00  22  \r\n"
+                               "  FF  00  \r\n";
+// A block of the current layout with every digit in its words.
+const std::string OldBytes("\x00\xFF\x01\x23\x45\x67\x89\xAB\xCD\xEF\x0A\x1B\x2C\x3D\x4E\x5F\x60\x71"
+                           "\x82\x93\xA4\xB5\xC6\xD7\xE8\xF9\x0F\xF0\xFF\x00\x10\x20\x30\x40\xFF\x00",
+                           36);
+const std::string OldListing = "  00  FF  \r\n"
+                               "  01  23  45  67  89  AB  CD  EF  0A  1B  2C  3D  4E  5F  60  71  \r\n"
+                               "  82  93  A4  B5  C6  D7  E8  F9  0F  F0  FF  00  10  20  30  40  \r\n"
+                               "  FF  00  \r\n";
+const std::string Head = "twenty bytes of code";
+
+const std::string Accepted = "  Dane: fw.bin zamieniono z zapisu: \r\n" + OldListing + "  na nastepuj: \r\n" + NewListing +
+                             "  Plik zostal zmodyfikowany.\r\n# 2ZFR\r\n";
+const std::string Refused = "  Brak mozliwosci modyfikowania plikow z poprzednich wersji programu!!!!!!\r\n"
+                            "  Podaj prawidlowy plik do modyfi!\r\n# 2ZFR\r\n";
+
+Script WithImage(const std::string& Bytes)
+{
+    Script Setup;
+    Setup.input = Answers;
+    Setup.files.push_back({"fw.bin", Bytes});
+    return Setup;
+}
+
+Outcome RunTool(const Script& Setup) { return RunScripted(Setup, [] { RunDialogue(); }); }
+
+bool IsFileRequest(const std::string& Line)
+{
+    return Line.rfind("open ", 0) == 0 || Line.rfind("seek ", 0) == 0 || Line.rfind("close ", 0) == 0 ||
+           Line.rfind("read 5 ", 0) == 0 || Line.rfind("write 5 ", 0) == 0;
+}
+
+Requests FileRequests(const Outcome& Done)
+{
+    Requests Kept;
+    for (const std::string& Each : Done.requests)
+        if (IsFileRequest(Each))
+            Kept.push_back(Each);
+    return Kept;
+}
+
+// The file requests of a run from the open to the reads of the block at Offset.
+Requests OpenSizeSeekRead(const std::string& Offset)
+{
+    Requests Expected = {"open fw.bin 2", "seek 5 0 current", "seek 5 0 end", "seek 5 0 start",
+                         "seek 5 " + Offset + " start"};
+    Expected.insert(Expected.end(), 36, "read 5 1");
+    return Expected;
+}
+
+std::string Report(int Code)
+{
+    std::string Digits = std::to_string(Code);
+    return "Runtime error " + std::string(3 - Digits.size(), '0') + Digits + " at ";
+}
+
+TEST(ImagePatchScripted, AcceptedImageIsRewrittenInPlaceAndListed)
+{
+    Outcome Done = RunTool(WithImage(Head + OldBytes));
+    EXPECT_EQ(Done.status, 0);
+    EXPECT_EQ(Done.output, Banner + Accepted);
+    Requests Expected = OpenSizeSeekRead("20");
+    Expected.push_back("seek 5 20 start");
+    Expected.insert(Expected.end(), 36, "write 5 1");
+    Expected.push_back("close 5");
+    EXPECT_EQ(FileRequests(Done), Expected);
+    ASSERT_EQ(Done.files.size(), 1u);
+    EXPECT_EQ(Done.files[0].bytes, Head + NewBytes);
+}
+
+TEST(ImagePatchScripted, OnAConsoleEveryPieceOfTheListingIsAStatement)
+{
+    Script Setup = WithImage(Head + OldBytes);
+    Setup.outputIsDevice = true;
+    Setup.inputIsConsoleLines = true;
+    Outcome Done = RunTool(Setup);
+    EXPECT_EQ(Done.status, 0);
+    EXPECT_EQ(Done.output, Banner + Accepted);
+
+    // Two blanks; per byte the high digit, the low digit with a blank, a
+    // further blank; the line end.
+    std::vector<std::string> Listing;
+    for (int Bytes : {2, 16, 16, 2}) {
+        Listing.push_back("write 1 2");
+        for (int Each = 0; Each < Bytes; ++Each)
+            Listing.insert(Listing.end(), {"write 1 1", "write 1 2", "write 1 1"});
+        Listing.push_back("write 1 2");
+    }
+    Requests Expected = {"write 1 38"};
+    Expected.insert(Expected.end(), Listing.begin(), Listing.end());
+    Expected.push_back("write 1 17");
+    Expected.insert(Expected.end(), Listing.begin(), Listing.end());
+    Expected.push_back("write 1 30");
+    Expected.push_back("close 5"); // the image is closed after the listings
+    Expected.push_back("write 1 8");
+    Expected.push_back("write 1 0");
+    Requests After;
+    bool Written = false;
+    for (const std::string& Each : Done.requests) {
+        if (Each == "write 5 1")
+            Written = true;
+        else if (Written && (Each.rfind("write 1 ", 0) == 0 || Each.rfind("close ", 0) == 0))
+            After.push_back(Each);
+    }
+    EXPECT_EQ(After, Expected);
+}
+
+TEST(ImagePatchScripted, AnyWrongFrameByteRefusesTheImageUntouched)
+{
+    struct Case {
+        int byte; // 1 to 36
+        char value;
+    };
+    for (Case Wrong : {Case{1, '\x01'}, Case{2, '\xFE'}, Case{35, '\x7F'}, Case{36, '\x01'}}) {
+        SCOPED_TRACE(Wrong.byte);
+        std::string Image = Head + OldBytes;
+        Image[Head.size() + size_t(Wrong.byte) - 1] = Wrong.value;
+        Outcome Done = RunTool(WithImage(Image));
+        EXPECT_EQ(Done.status, 0);
+        EXPECT_EQ(Done.output, Banner + Refused);
+        Requests Expected = OpenSizeSeekRead("20");
+        Expected.push_back("close 5"); // no second seek, no write
+        EXPECT_EQ(FileRequests(Done), Expected);
+        ASSERT_EQ(Done.files.size(), 1u);
+        EXPECT_EQ(Done.files[0].bytes, Image);
+    }
+}
+
+TEST(ImagePatchScripted, ShortImageSeeksBeyondTheEndAndFailsAtTheFirstRead)
+{
+    struct Case {
+        uint32_t size;
+        const char* offset;
+    };
+    for (Case Short : {Case{16, "4294967276"}, Case{0, "4294967260"}, Case{35, "4294967295"}}) {
+        SCOPED_TRACE(Short.size);
+        std::string Image = (Head + OldBytes).substr(0, Short.size);
+        Outcome Done = RunTool(WithImage(Image));
+        EXPECT_EQ(Done.status, 100);
+        EXPECT_EQ(Done.output.substr(0, Banner.size() + 21), Banner + Report(100));
+        Requests Expected = OpenSizeSeekRead(Short.offset);
+        Expected.resize(Expected.size() - 35); // one read, no close
+        EXPECT_EQ(FileRequests(Done), Expected);
+        ASSERT_EQ(Done.files.size(), 1u);
+        EXPECT_EQ(Done.files[0].bytes, Image);
+    }
+}
+
+TEST(ImagePatchScripted, ImageOfExactly36BytesIsAllBlock)
+{
+    Outcome Done = RunTool(WithImage(OldBytes));
+    EXPECT_EQ(Done.status, 0);
+    EXPECT_EQ(Done.output, Banner + Accepted);
+    EXPECT_EQ(FileRequests(Done)[4], "seek 5 0 start");
+    ASSERT_EQ(Done.files.size(), 1u);
+    EXPECT_EQ(Done.files[0].bytes, NewBytes);
+}
+
+// Counted requests (those the scripted platform can fail) by position.
+std::vector<std::string> CountedRequests(const Outcome& Done)
+{
+    std::vector<std::string> Counted;
+    for (const std::string& Each : Done.requests) {
+        std::string Word = Each.substr(0, Each.find(' '));
+        if (Word == "read" || Word == "write" || Word == "isdevice" || Word == "open" || Word == "seek" ||
+            Word == "close")
+            Counted.push_back(Each);
+    }
+    return Counted;
+}
+
+TEST(ImagePatchScripted, EveryFailingFileRequestEndsTheRunLeavingWhatWasWritten)
+{
+    const std::string Image = Head + OldBytes;
+    const Outcome Clean = RunTool(WithImage(Image));
+    const std::vector<std::string> Counted = CountedRequests(Clean);
+    int WritesBefore = 0;
+    int FileRequestCount = 0;
+    for (uint32_t Nth = 1; Nth <= Counted.size(); ++Nth) {
+        const std::string& Request = Counted[Nth - 1];
+        if (!IsFileRequest(Request))
+            continue;
+        ++FileRequestCount;
+        bool IsTransfer = Request.rfind("read ", 0) == 0 || Request.rfind("write ", 0) == 0;
+        for (FaultKind Kind : {FaultKind::Error, FaultKind::ShortTransfer}) {
+            if (Kind == FaultKind::ShortTransfer && !IsTransfer)
+                continue;
+            SCOPED_TRACE(Request + " as request " + std::to_string(Nth) +
+                         (Kind == FaultKind::Error ? ", refused" : ", short"));
+            Script Setup = WithImage(Image);
+            Setup.faultAt = Nth;
+            Setup.fault = Kind;
+            Setup.faultCode = 154;
+            Outcome Done = RunTool(Setup);
+            int Code = Kind == FaultKind::Error ? 154 : Request.rfind("read ", 0) == 0 ? 100 : 101;
+            EXPECT_TRUE(Done.faultFired);
+            EXPECT_EQ(Done.status, Code);
+            // Nothing of the run follows the failing statement but the report.
+            size_t ReportAt = Done.output.find("Runtime error ");
+            ASSERT_NE(ReportAt, std::string::npos);
+            EXPECT_EQ(Done.output.substr(ReportAt, 21), Report(Code));
+            EXPECT_EQ(Done.output.size(), ReportAt + 33);
+            std::string Expected = Request == "close 5" ? Banner + Accepted.substr(0, Accepted.size() - 8) : Banner;
+            EXPECT_EQ(Done.output.substr(0, ReportAt), Expected);
+            // The bytes written before the failing one are in place.
+            std::string Left = Image;
+            Left.replace(Head.size(), size_t(WritesBefore), NewBytes.substr(0, size_t(WritesBefore)));
+            ASSERT_EQ(Done.files.size(), 1u);
+            EXPECT_EQ(Done.files[0].bytes, Left);
+            // The failing request is the last one made to the file.
+            Requests Made = FileRequests(Done);
+            ASSERT_FALSE(Made.empty());
+            EXPECT_EQ(Made.back(), Request);
+            EXPECT_EQ(Made.size(), size_t(FileRequestCount));
+        }
+        if (Request == "write 5 1")
+            ++WritesBefore;
+    }
+    EXPECT_EQ(FileRequestCount, 1 + 3 + 1 + 36 + 1 + 36 + 1);
+}
+
+TEST(ImagePatchScripted, FailingListingEndsTheRunWithTheImagePatchedAndOpen)
+{
+    Script Setup = WithImage(Head + OldBytes);
+    Setup.outputIsDevice = true;
+    const std::vector<std::string> Counted = CountedRequests(RunTool(Setup));
+    uint32_t Nth = 0;
+    for (uint32_t Each = 0; Each < Counted.size(); ++Each)
+        if (Counted[Each] == "write 1 17") // "  na nastepuj: "
+            Nth = Each + 1;
+    ASSERT_NE(Nth, 0u);
+    Setup.faultAt = Nth;
+    Setup.fault = FaultKind::Error;
+    Setup.faultCode = 160;
+    Outcome Done = RunTool(Setup);
+    EXPECT_EQ(Done.status, 160);
+    EXPECT_EQ(Done.output.substr(0, Banner.size() + 38 + OldListing.size()),
+              Banner + "  Dane: fw.bin zamieniono z zapisu: \r\n" + OldListing);
+    EXPECT_EQ(Done.output.substr(Banner.size() + 38 + OldListing.size(), 21), Report(160));
+    EXPECT_EQ(FileRequests(Done).back(), "write 5 1"); // never closed
+    ASSERT_EQ(Done.files.size(), 1u);
+    EXPECT_EQ(Done.files[0].bytes, Head + NewBytes);
+}
+
+} // namespace
