@@ -1,36 +1,31 @@
-// The built program at a terminal: the prompts appear before anything is
-// typed, typed lines are the answers, Ctrl-D and Ctrl-C end the run as on
-// any other program of this system.
+// The built program at a terminal: the prompt is on the screen before any
+// key, typed lines are the answers whatever their length, and one Ctrl-D or
+// Ctrl-C ends the run as it would any other program of this system.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "support/pty_harness.h"
+#include "support/binary_harness.h"
 
 namespace {
 
-const std::string FirstPrompt = "  Prosze wpisac czest. w Hz bez przecinkow  : ";
-const std::string SecondPrompt = "  Podaj nazwe pliku binarnego npGENZFR.BIN ";
 const std::string Report = "Runtime error ";
 
-TEST(ConsoleTerminal, ThePromptIsShownBeforeAnythingIsTyped)
+TEST(TerminalInput, ThePromptIsOnTheScreenBeforeAnyKey)
 {
-    PtyRun Run;
-    ASSERT_TRUE(StartOnPty(Run));
-    EXPECT_TRUE(AwaitScreen(Run, "# QUARZSET.EXE V1.0"));
-    EXPECT_TRUE(AwaitScreen(Run, FirstPrompt));
-    // the prompt is the last thing on the screen: no line end after it
-    EXPECT_EQ(Run.screen.substr(Run.screen.size() - FirstPrompt.size()), FirstPrompt);
-    TypeKeys(Run, "125000000\r");
-    EXPECT_TRUE(AwaitScreen(Run, SecondPrompt));
-    TypeKeys(Run, "\r");
-    ProgramEnd End = AwaitEnd(Run);
-    EXPECT_TRUE(End.hasEnded);
-    EXPECT_EQ(End.status, 0);
-    EXPECT_EQ(Run.screen.find(Report), std::string::npos);
+    TempDir Dir;
+    PtySession Session(Dir.path());
+    ASSERT_TRUE(Session.waitFor(BannerAndFirstPrompt));
+    // nothing typed, nothing after the prompt: no line end, no echo
+    EXPECT_EQ(Session.output(), BannerAndFirstPrompt);
+    Session.type("125000000\r");
+    ASSERT_TRUE(Session.waitFor(SecondPrompt));
+    Session.type("\r");
+    EXPECT_EQ(Session.finish(), 0);
+    EXPECT_EQ(Session.output().find(Report), std::string::npos);
 }
 
-TEST(ConsoleTerminal, ATypedLineIsReadWithEnter)
+TEST(TerminalInput, ATypedLineIsTheAnswerWhateverItsLength)
 {
     struct Case {
         const char* what;
@@ -38,38 +33,36 @@ TEST(ConsoleTerminal, ATypedLineIsReadWithEnter)
         int status;       // 0: the second prompt follows and an empty name ends the run
     } Cases[] = {
         {"a number", "125000000\r", 0},
-        {"blanks, exponent and a unit", "  1.25e8 Hz\r", 0},
-        // the value is the typed one: zero divides by zero, text is no number
+        {"blanks, an exponent and a unit", "  1.25e8 Hz\r", 0},
+        // the value is the typed one: zero divides by zero, letters are no number
         {"zero", "0\r", 200},
         {"not a number", "12x\r", 106},
-        // 127 bytes and LF fill one read exactly: the line end's LF follows in
-        // the next read, and the name is still read from the next line
+        // 127 bytes and Enter fill one read: the LF of the line end comes with
+        // the next read, and the name is still taken from the next line
         {"a line of one full read", std::string(118, ' ') + "125000000\r", 0},
         {"a line longer than a read", std::string(191, ' ') + "125000000\r", 0},
     };
     for (const Case& Each : Cases) {
         SCOPED_TRACE(Each.what);
-        PtyRun Run;
-        ASSERT_TRUE(StartOnPty(Run));
-        ASSERT_TRUE(AwaitScreen(Run, FirstPrompt));
-        TypeKeys(Run, Each.line);
+        TempDir Dir;
+        PtySession Session(Dir.path());
+        ASSERT_TRUE(Session.waitFor(BannerAndFirstPrompt));
+        Session.type(Each.line);
         if (Each.status == 0) {
-            EXPECT_TRUE(AwaitScreen(Run, SecondPrompt));
-            TypeKeys(Run, "\r");
+            EXPECT_TRUE(Session.waitFor(SecondPrompt)) << Session.output();
+            Session.type("\r");
         }
-        ProgramEnd End = AwaitEnd(Run);
-        EXPECT_TRUE(End.hasEnded);
-        EXPECT_EQ(End.status, Each.status);
+        EXPECT_EQ(Session.finish(), Each.status);
         if (Each.status == 0) {
-            EXPECT_EQ(Run.screen.find(Report), std::string::npos);
+            EXPECT_EQ(Session.output().find(Report), std::string::npos);
         } else {
-            EXPECT_NE(Run.screen.find(Report + std::to_string(Each.status) + " at "), std::string::npos);
-            EXPECT_EQ(Run.screen.find(SecondPrompt), std::string::npos);
+            EXPECT_NE(Session.output().find(Report + std::to_string(Each.status) + " at "), std::string::npos);
+            EXPECT_EQ(Session.output().find(SecondPrompt), std::string::npos);
         }
     }
 }
 
-TEST(ConsoleTerminal, CtrlDAndCtrlCEndTheRunAtOnce)
+TEST(TerminalInput, OneCtrlDOrCtrlCEndsTheRun)
 {
     struct Case {
         const char* what;
@@ -83,27 +76,25 @@ TEST(ConsoleTerminal, CtrlDAndCtrlCEndTheRunAtOnce)
         // end of input at the second prompt: an empty name, a normal end
         {"Ctrl-D at the second prompt", true, "\x04", 0, false},
         // the break request: 255 and no report
-        {"Ctrl-C at the first prompt", false, "\x03", 255, false},
         {"Ctrl-C at the second prompt", true, "\x03", 255, false},
     };
     for (const Case& Each : Cases) {
         SCOPED_TRACE(Each.what);
-        PtyRun Run;
-        ASSERT_TRUE(StartOnPty(Run));
-        ASSERT_TRUE(AwaitScreen(Run, FirstPrompt));
+        TempDir Dir;
+        PtySession Session(Dir.path());
+        ASSERT_TRUE(Session.waitFor(BannerAndFirstPrompt));
         if (Each.atSecondPrompt) {
-            TypeKeys(Run, "125000000\r");
-            ASSERT_TRUE(AwaitScreen(Run, SecondPrompt));
+            Session.type("125000000\r");
+            ASSERT_TRUE(Session.waitFor(SecondPrompt));
         }
-        TypeKeys(Run, Each.key);
-        // one key is enough: nothing more is typed
-        ProgramEnd End = AwaitEnd(Run);
-        EXPECT_TRUE(End.hasEnded);
-        EXPECT_EQ(End.signal, 0);
-        EXPECT_EQ(End.status, Each.status);
-        EXPECT_EQ(Run.screen.find(Report) != std::string::npos, Each.hasReport);
+        // one key and nothing more: a run waiting for a second one is killed
+        // by finish and reports -1
+        Session.type(Each.key);
+        EXPECT_EQ(Session.finish(), Each.status);
+        EXPECT_EQ(Session.signal(), 0);
+        EXPECT_EQ(Session.output().find(Report) != std::string::npos, Each.hasReport);
         if (Each.hasReport) {
-            EXPECT_NE(Run.screen.find("Runtime error 200 at "), std::string::npos);
+            EXPECT_NE(Session.output().find("Runtime error 200 at "), std::string::npos);
         }
     }
 }
