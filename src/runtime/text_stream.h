@@ -40,15 +40,21 @@ void OpenConsoleStreams();
 // but never reported. Neither standard handle is closed.
 void CloseConsoleStreams();
 
-// --- Writing. Each appends unless PendingIoError is set (then nothing) or the
-// stream is not writing (105). A full buffer is handed over at once.
+// --- Writing. An empty text does nothing at all. Otherwise each appends
+// unless PendingIoError is set (then nothing) or the stream is not writing
+// (105). A full buffer is handed over at once and copying goes on. A hand-over
+// is one write of all pending bytes, even of none; they leave the buffer
+// whatever the outcome. A failed write records its code; a short write
+// records 101 on a file and nothing on a device.
 void WriteText(TextStream& Stream, const uint8_t* Bytes, uint32_t Length);
 void WriteText(TextStream& Stream, const Text& Value);
 void WriteText(TextStream& Stream, const char* Literal); // NUL-terminated constant
 void WriteChar(TextStream& Stream, uint8_t Byte);
-// Appends CR LF and ends the statement: on a device the bytes are handed over.
+// Appends CR LF and ends the statement: unless the append was refused, the
+// bytes are handed over on a device; on a file they stay pending.
 void WriteLineEnd(TextStream& Stream);
-// Ends a statement without a line end: on a device the bytes are handed over.
+// Ends a statement without a line end: on a device, with no failure pending,
+// the bytes are handed over; on a file they stay pending.
 void EndWrite(TextStream& Stream);
 
 // --- Reading. Each does nothing while PendingIoError is set and records 104

@@ -36,11 +36,15 @@ struct Converted {
 constexpr bool Fails = false;
 constexpr bool Converts = true;
 
-// Converts every token in one child, after StartRuntime and StartArithmetic,
+// Converts every token in one child, after StartRuntime and StartArithmetic
+// (no "87" in the environment unless given: the coprocessor on this host),
 // with the caller's control set to Control.
-std::vector<Converted> ConvertAll(const std::vector<Row>& Rows, ArithmeticControl Control = ControlWord387)
+std::vector<Converted> ConvertAll(const std::vector<Row>& Rows, ArithmeticControl Control,
+                                  const std::vector<std::string>& Environment)
 {
-    Outcome Run = RunScripted(Script{}, [&] {
+    Script Setup;
+    Setup.environment = Environment;
+    Outcome Run = RunScripted(Setup, [&] {
         StartRuntime();
         StartArithmetic();
         SetArithmeticControl(Control);
@@ -67,9 +71,10 @@ std::vector<Converted> ConvertAll(const std::vector<Row>& Rows, ArithmeticContro
     return Results;
 }
 
-void ExpectRows(const std::vector<Row>& Rows, ArithmeticControl Control = ControlWord387)
+void ExpectRows(const std::vector<Row>& Rows, ArithmeticControl Control = ControlWord387,
+                const std::vector<std::string>& Environment = {})
 {
-    std::vector<Converted> Results = ConvertAll(Rows, Control);
+    std::vector<Converted> Results = ConvertAll(Rows, Control, Environment);
     for (size_t Each = 0; Each < Rows.size() && Each < Results.size(); ++Each) {
         const Row& Want = Rows[Each];
         const Converted& Got = Results[Each];
@@ -252,6 +257,23 @@ TEST(DecimalToExtended, RoundsToNearestWhateverTheCallersSetting)
             {"125000000", Converts, 0, 0x4019, 0xEE6B280000000000},
         },
         0x1F32);
+}
+
+TEST(DecimalToExtended, SoftwareArithmeticGivesTheSameAnswersButNoDenormals)
+{
+    ExpectRows(
+        {
+            // ordinary answers: products of exact integers, the same patterns
+            {"125000000", Converts, 0, 0x4019, 0xEE6B280000000000},
+            {"12.5e6", Converts, 0, 0x4016, 0xBEBC200000000000},
+            {"1e33", Converts, 0, 0x406C, 0xC5371912364CE306},
+            {"1e4932", Converts, 0, 0x7FFE, 0xD72CB2A95C7EF6CD},
+            {"2e4932", Fails, 0, 0, 0},
+            {"1e4999", Fails, 0, 0, 0},
+            // below the normal range the software arithmetic gives zero
+            {"1e-4940", Converts, 0, 0x0000, 0x0000000000000000},
+        },
+        ControlWordSoftware, {"87=N"});
 }
 
 } // namespace
