@@ -2,6 +2,14 @@
 // The token's syntax is scanned first; the value then comes from one fixed
 // sequence of rounded operations on the arithmetic unit: the mantissa digit
 // by digit, then one scaling by a power of ten composed from TenPowerTable.
+// Steps whose result is known without rounding are not made as operations,
+// which gives the same value: the mantissa is gathered as an integer while it
+// fits 64 bits, a power below 2^64 is taken as an integer, a value whose
+// scaling is an exact integer product or quotient needs no operation at all,
+// and a digit's sum that cannot change N (from 2^68 on) is left out.
+#include <array>
+#include <cstddef>
+
 #include "runtime/text_stream.h"
 
 namespace {
@@ -25,12 +33,30 @@ constexpr int32_t LargestTableStep = 4096;
 // 10^0 .. 10^7, exact as integers.
 constexpr int32_t SmallTenPowers[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
+// 10^0 .. 10^19, every power of ten below 2^64.
+constexpr int32_t LargestExactTenPower = 19;
+constexpr std::array<uint64_t, LargestExactTenPower + 1> ExactTenPowers = [] {
+    std::array<uint64_t, LargestExactTenPower + 1> Powers{};
+    uint64_t Power = 1;
+    for (uint64_t& Each : Powers) {
+        Each = Power;
+        Power *= 10;
+    }
+    return Powers;
+}();
+
+// The largest N for which N x 10 + 9 is below 2^64.
+constexpr uint64_t GatherLimit = (UINT64_MAX - 9) / 10;
+
+// From 2^68 on, a unit of the last place is 32 or more, so adding a digit
+// (below half of it) leaves the value as it is.
+constexpr uint16_t DigitSumIsNoOpExponent = 0x3FFF + 68;
+
 // Exponents beyond this magnitude are refused before any arithmetic.
 constexpr int64_t ExponentLimit = 4998;
 
-// Masks, precision and rounding of the control word; the conversion runs with
-// every exception masked, a 64-bit significand and rounding to nearest.
-constexpr ArithmeticControl MaskPrecisionRounding = 0x0F3F;
+// The conversion's setting: every exception masked, a 64-bit significand,
+// rounding to nearest.
 constexpr ArithmeticControl ConversionSetting = 0x033F;
 
 // Where the parts of a token lie, as found by the scan.
@@ -141,27 +167,112 @@ bool ExponentValue(const uint8_t* Token, const DecimalSyntax& Syntax, int32_t& E
     return true;
 }
 
+// A 64-bit integer as the ExtendedReal that holds it exactly.
+ExtendedReal WidenUnsigned(uint64_t Value)
+{
+    constexpr uint64_t TopBit = uint64_t{1} << 63;
+    if (Value < TopBit)
+        return WidenInt64(static_cast<int64_t>(Value));
+    return ExtendedReal{Value, 0x3FFF + 63};
+}
+
+// The rounded steps, each an operation of the unit under ConversionSetting
+// with every exception answered as masked. They run on the software
+// implementation that gives the mode's results: the exact one, which is the
+// x87 bit for bit, with the coprocessor; the software arithmetic's own with
+// Software. Neither reads or changes the unit's setting or flags, so the
+// caller's setting stays in force throughout and nothing of the unit needs
+// clearing first; the steps' own flags are gathered here. (The x87 itself
+// would have to clear its sticky flags after the conversion, which costs it
+// more than the conversion's arithmetic.)
+struct RoundedSteps {
+    ArithmeticEngine engine;
+    ArithmeticFlags flags;
+};
+
+ExtendedReal Taken(RoundedSteps& Steps, RealOutcome Done)
+{
+    Steps.flags |= Done.flags;
+    return Done.value;
+}
+
+ExtendedReal StepProduct(RoundedSteps& Steps, ExtendedReal A, ExtendedReal B)
+{
+    return Taken(Steps, EngineProduct(Steps.engine, A, B, ConversionSetting));
+}
+
+ExtendedReal StepQuotient(RoundedSteps& Steps, ExtendedReal A, ExtendedReal B)
+{
+    return Taken(Steps, EngineQuotient(Steps.engine, A, B, ConversionSetting));
+}
+
+ExtendedReal StepSum(RoundedSteps& Steps, ExtendedReal A, ExtendedReal B)
+{
+    return Taken(Steps, EngineSum(Steps.engine, A, B, ConversionSetting));
+}
+
 // N x 10^Scale (or N / 10^-Scale), each step rounded: the largest table step
 // first when |Scale| exceeds it, then one power P = 10^(|Scale| mod 8) times
 // the table entries of the bits of |Scale| div 8, in increasing order.
-ExtendedReal ScaleByTenPower(ExtendedReal N, int32_t Scale)
+ExtendedReal ScaleByTenPower(RoundedSteps& Steps, ExtendedReal N, int32_t Scale)
 {
     if (Scale > LargestTableStep) {
-        N = Product(N, TenPowerTable[9]);
+        N = StepProduct(Steps, N, TenPowerTable[9]);
         Scale -= LargestTableStep;
     } else if (Scale < -LargestTableStep) {
-        N = Quotient(N, TenPowerTable[9]);
+        N = StepQuotient(Steps, N, TenPowerTable[9]);
         Scale += LargestTableStep;
     }
     if (Scale == 0)
         return N;
     uint32_t Magnitude = static_cast<uint32_t>(Scale < 0 ? -Scale : Scale);
-    ExtendedReal P = WidenInt32(SmallTenPowers[Magnitude % 8]);
-    uint32_t TableBits = Magnitude / 8;
-    for (uint32_t K = 0; K < 10; ++K)
-        if ((TableBits >> K) & 1)
-            P = Product(P, TenPowerTable[K]);
-    return Scale > 0 ? Product(N, P) : Quotient(N, P);
+    ExtendedReal P{};
+    if (Magnitude <= LargestExactTenPower) {
+        // Composed from 10^(Magnitude mod 8) and the exact entries 10^8 and
+        // 10^16, P is exactly 10^Magnitude: take it as an integer.
+        P = WidenUnsigned(ExactTenPowers[Magnitude]);
+    } else {
+        P = WidenInt32(SmallTenPowers[Magnitude % 8]);
+        uint32_t TableBits = Magnitude / 8;
+        for (uint32_t K = 0; K < 10; ++K)
+            if ((TableBits >> K) & 1)
+                P = StepProduct(Steps, P, TenPowerTable[K]);
+    }
+    return Scale > 0 ? StepProduct(Steps, N, P) : StepQuotient(Steps, N, P);
+}
+
+// The scaled value when every step of ScaleByTenPower on the integer N is
+// exact: N is 0, or |Scale| <= 19, where the composed power is the exact
+// 10^|Scale| (10^8 and 10^16 are exact entries and no product reaches 2^64),
+// and N x 10^Scale is an integer below 2^64. False otherwise.
+bool ScaleExactly(uint64_t N, int32_t Scale, ExtendedReal& Scaled)
+{
+    if (N == 0 || Scale == 0) {
+        Scaled = WidenUnsigned(N);
+        return true;
+    }
+    if (Scale > LargestExactTenPower || Scale < -LargestExactTenPower)
+        return false;
+    uint64_t Power = ExactTenPowers[static_cast<std::size_t>(Scale < 0 ? -Scale : Scale)];
+    if (Scale > 0) {
+        if (N > UINT64_MAX / Power)
+            return false;
+        Scaled = WidenUnsigned(N * Power);
+        return true;
+    }
+    if (N % Power != 0)
+        return false;
+    Scaled = WidenUnsigned(N / Power);
+    return true;
+}
+
+// A conversion leaves the unit's flags clear. They can only be raised where
+// the unit's own flags are, so with these already clear there is nothing to
+// do (and the x87 is spared clearing its own).
+void ClearConversionFlags()
+{
+    if (GetArithmeticFlags() != 0)
+        ClearArithmeticFlags();
 }
 
 } // namespace
@@ -175,34 +286,47 @@ bool DecimalToExtended(const uint8_t* Token, uint32_t Length, ExtendedReal& Valu
     int32_t Exponent = 0;
     if (!IsComplete || !ExponentValue(Token, Syntax, Exponent))
         return false;
+    const int32_t Scale = Exponent - static_cast<int32_t>(Syntax.fractionDigitCount);
 
-    // Every exception masked, so that no step ends the run; the flags tell
-    // afterwards whether the value overflowed.
-    ArithmeticControl CallerControl = GetArithmeticControl();
-    SetArithmeticControl(static_cast<ArithmeticControl>((CallerControl & ~MaskPrecisionRounding) | ConversionSetting));
-    ClearArithmeticFlags();
-
-    // Mantissa: N := N x 10, then N := N + digit, every digit rounded in turn.
-    const ExtendedReal Ten = WidenInt32(10);
-    ExtendedReal N = WidenInt32(0);
-    for (uint32_t At = Syntax.mantissaStart; At < Syntax.mantissaEnd; ++At) {
+    // Mantissa, exact part: while N stays at most GatherLimit, N x 10 + digit
+    // is below 2^64 and neither rounded step changes anything, so the digits
+    // are gathered as an integer.
+    uint64_t Gathered = 0;
+    uint32_t At = Syntax.mantissaStart;
+    for (; At < Syntax.mantissaEnd; ++At) {
         if (Token[At] == '.')
             continue;
-        N = Product(N, Ten);
-        N = Sum(N, WidenInt32(Token[At] - '0'));
+        if (Gathered > GatherLimit)
+            break;
+        Gathered = Gathered * 10 + static_cast<uint64_t>(Token[At] - '0');
     }
 
-    N = ScaleByTenPower(N, Exponent - static_cast<int32_t>(Syntax.fractionDigitCount));
+    ExtendedReal N{};
+    if (At == Syntax.mantissaEnd && ScaleExactly(Gathered, Scale, N)) {
+        // The whole value exact: no rounded step at all.
+    } else {
+        RoundedSteps Steps{CurrentArithmeticMode == ArithmeticMode::Software ? ArithmeticEngine::Twin
+                                                                              : ArithmeticEngine::Exact,
+                           0};
+        // Mantissa, the rest: N := N x 10, then N := N + digit, each rounded.
+        const ExtendedReal Ten = WidenInt32(10);
+        N = WidenUnsigned(Gathered);
+        for (; At < Syntax.mantissaEnd; ++At) {
+            if (Token[At] == '.')
+                continue;
+            N = StepProduct(Steps, N, Ten);
+            if (N.signExponent < DigitSumIsNoOpExponent)
+                N = StepSum(Steps, N, WidenInt32(Token[At] - '0'));
+        }
+        N = ScaleByTenPower(Steps, N, Scale);
+        if ((Steps.flags & (ArithmeticFlag::Overflow | ArithmeticFlag::Invalid)) != 0) {
+            ClearConversionFlags();
+            return false;
+        }
+    }
     if (Syntax.isNegative)
         N = Negate(N);
-
-    // Flags are cleared before the caller's setting returns: a raised flag
-    // under a clear mask would otherwise end the run.
-    ArithmeticFlags Raised = GetArithmeticFlags();
-    ClearArithmeticFlags();
-    SetArithmeticControl(CallerControl);
-    if ((Raised & (ArithmeticFlag::Overflow | ArithmeticFlag::Invalid)) != 0)
-        return false;
+    ClearConversionFlags();
     Value = N;
     return true;
 }
