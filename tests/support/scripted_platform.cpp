@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 const PlatformTable HostOs = Os;
+void (*ScriptedChildExitHook)() = nullptr;
 
 namespace {
 
@@ -105,6 +106,8 @@ bool GetString(std::string_view& In, std::string& Value)
             break;
         Sent += static_cast<size_t>(Put);
     }
+    if (ScriptedChildExitHook != nullptr)
+        ScriptedChildExitHook();
     _exit(0);
 }
 
