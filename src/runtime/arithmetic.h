@@ -35,11 +35,14 @@ enum class ArithmeticMode : uint8_t { Coprocessor, Software };
 
 extern ArithmeticMode CurrentArithmeticMode;
 
-// Choose the mode from the environment variable "87" and a test for the unit,
-// install the start-up control word, clear the flags. Once, after StartRuntime.
+// Choose the mode from the environment variable "87" (read through
+// Os.environmentEntry) and a test for the unit, reset the unit, install the
+// start-up control word (0x1332 for a unit of the 387 class, 0x1330 for older
+// units and software arithmetic), clear the flags; with software arithmetic
+// raise the stack limit to 230. Once, after StartRuntime.
 void StartArithmetic();
 // Put back what StartArithmetic took over (the unit's previous control word).
-// Called by the termination sequence.
+// Called by the termination sequence; harmless when nothing was taken over.
 void ReinstateArithmetic();
 
 // Exact widenings; never raise an exception.
@@ -48,21 +51,61 @@ ExtendedReal WidenInt64(int64_t Value);
 ExtendedReal WidenSingle(uint32_t Bits); // IEEE single-precision bit pattern
 
 // Rounded once under the current control setting. An unmasked exception ends
-// the run located at the caller's call site.
+// the run: 207 invalid, 200 division by zero, 205 overflow, 206 underflow,
+// 207 inexact, in that precedence; a denormal operand alone never does. The
+// failure is located at the caller's call site: the call itself with the
+// coprocessor, the point right after it with software arithmetic.
 ExtendedReal Quotient(ExtendedReal A, ExtendedReal B);
 ExtendedReal Product(ExtendedReal A, ExtendedReal B);
 ExtendedReal Sum(ExtendedReal A, ExtendedReal B);
+// The sign flipped (a zero becomes a zero of the other sign); exact, never
+// raises an exception.
 ExtendedReal Negate(ExtendedReal A);
 
 // Rounded to an integer in the current rounding direction; one that does not
 // fit raises invalid operation (overflow with software arithmetic). Every
 // caller shares the one failure location of this conversion.
 int32_t RoundToInt32(ExtendedReal X);
-// X holds an integer of at most 32 bits; exact.
+// X holds an integer of at most 32 bits; exact. (Any other X is rounded in
+// the current direction and fails like the operations above.)
 int64_t NarrowToInt64(ExtendedReal X);
 
 ArithmeticControl GetArithmeticControl();
-// Replaces the setting; does not clear the flags.
+// Replaces the setting; does not clear the flags. With software arithmetic,
+// a setting that unmasks a flag already raised ends the run at once (located
+// right after this call); with the coprocessor, at the next operation.
 void SetArithmeticControl(ArithmeticControl Control);
 ArithmeticFlags GetArithmeticFlags();
 void ClearArithmeticFlags();
+
+// The implementations of the unit, each reachable on its own so that they
+// can be checked against each other and against reference data.
+enum class ArithmeticEngine : uint8_t {
+    Hardware, // what Coprocessor runs on: the machine's x87 unit, or the exact
+              // software unit on a host without one
+    Exact,    // the exact software unit: the x87 unit bit for bit
+    Twin,     // the software arithmetic that Software runs on
+};
+
+// Whether ArithmeticEngine::Hardware is an x87 unit on this host.
+bool HostHasX87Unit();
+
+struct RealOutcome {
+    ExtendedReal value;
+    ArithmeticFlags flags;
+};
+struct IntegerOutcome {
+    int64_t value;
+    ArithmeticFlags flags;
+};
+
+// One operation on Engine, from clear flags, under the precision and rounding
+// of Control with every exception answered as masked (Control's masks are not
+// looked at): the masked response and the flags it raised, DE included.
+// Reads and changes no process state and never ends the run. A conversion
+// that does not fit gives the most negative value of its width.
+RealOutcome EngineSum(ArithmeticEngine Engine, ExtendedReal A, ExtendedReal B, ArithmeticControl Control);
+RealOutcome EngineProduct(ArithmeticEngine Engine, ExtendedReal A, ExtendedReal B, ArithmeticControl Control);
+RealOutcome EngineQuotient(ArithmeticEngine Engine, ExtendedReal A, ExtendedReal B, ArithmeticControl Control);
+IntegerOutcome EngineRoundToInt32(ArithmeticEngine Engine, ExtendedReal X, ArithmeticControl Control);
+IntegerOutcome EngineRoundToInt64(ArithmeticEngine Engine, ExtendedReal X, ArithmeticControl Control);

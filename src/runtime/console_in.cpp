@@ -9,7 +9,15 @@ namespace {
 constexpr uint8_t CarriageReturn = 0x0D;
 constexpr uint8_t LineFeed = 0x0A;
 constexpr uint8_t EndMark = 0x1A;
+constexpr uint8_t LastBlank = 0x20;
 constexpr uint32_t TokenSize = 64;
+
+// One operation on the stream. End of input and a failed read end the
+// operation where they are met: it makes no further read, the next one will.
+struct Taking {
+    TextStream& stream;
+    bool hasEnded;
+};
 
 // Returns false when the operation may not read: a pending failure, or a
 // stream that is not reading (104).
@@ -24,46 +32,62 @@ bool MayRead(TextStream& Stream)
     return true;
 }
 
-// Makes a byte available at position; false at end of input or after a
-// failed read (which empties the buffer and records its code).
-bool Available(TextStream& Stream)
+// Makes the next byte available at position, refilling the empty buffer with
+// one read. False at end of input and after a failed read, which empties the
+// buffer and records the read's code.
+bool HasNext(Taking& Op)
 {
+    TextStream& Stream = Op.stream;
     if (Stream.position < Stream.end)
         return true;
+    if (Op.hasEnded)
+        return false;
     uint32_t Done = 0;
     OsError Error = Os.read(Stream.handle, Stream.buffer, TextStreamBufferSize, Done);
     Stream.position = 0;
-    if (Error != 0) {
-        Stream.end = 0;
+    Stream.end = 0;
+    if (Error != 0)
         PendingIoError = Error;
-        return false;
-    }
-    Stream.end = static_cast<uint16_t>(Done > TextStreamBufferSize ? TextStreamBufferSize : Done);
-    return Stream.end > 0;
+    else
+        Stream.end = static_cast<uint16_t>(Done > TextStreamBufferSize ? TextStreamBufferSize : Done);
+    Op.hasEnded = Stream.end == 0;
+    return !Op.hasEnded;
 }
 
-bool IsBlank(uint8_t Byte) { return Byte <= 0x20 && Byte != EndMark; }
+uint8_t Next(const Taking& Op) { return Op.stream.buffer[Op.stream.position]; }
+
+void Take(Taking& Op) { ++Op.stream.position; }
+
+bool IsBlank(uint8_t Byte) { return Byte <= LastBlank && Byte != EndMark; }
 
 } // namespace
 
 ExtendedReal ReadNumber(TextStream& Stream)
 {
-    ExtendedReal Zero{};
     if (!MayRead(Stream))
-        return Zero;
-    while (Available(Stream) && IsBlank(Stream.buffer[Stream.position]))
-        ++Stream.position;
+        return ExtendedReal{};
+    Taking Op{Stream, false};
+
+    // Blanks, line ends and whole empty lines; stop before 0x1A or a token byte.
+    while (HasNext(Op) && IsBlank(Next(Op)))
+        Take(Op);
+
+    // The token: at most 64 bytes; any further token bytes stay unread.
     uint8_t Token[TokenSize];
     uint32_t Length = 0;
-    while (Length < TokenSize && Available(Stream) && Stream.buffer[Stream.position] > 0x20)
-        Token[Length++] = Stream.buffer[Stream.position++];
+    while (Length < TokenSize && HasNext(Op) && Next(Op) > LastBlank) {
+        Token[Length++] = Next(Op);
+        Take(Op);
+    }
     if (Length == 0)
-        return Zero;
+        return ExtendedReal{};
+
     ExtendedReal Value{};
     uint32_t Leftover = 0;
     if (!DecimalToExtended(Token, Length, Value, Leftover) || Leftover != 0) {
+        // Replaces the code of a refill that failed while the token was read.
         PendingIoError = 106;
-        return Zero;
+        return ExtendedReal{};
     }
     return Value;
 }
@@ -73,12 +97,13 @@ void ReadText(TextStream& Stream, Text& Target, uint8_t MaxLength)
     Target.length = 0;
     if (!MayRead(Stream))
         return;
-    while (Target.length < MaxLength && Available(Stream)) {
-        uint8_t Byte = Stream.buffer[Stream.position];
+    Taking Op{Stream, false};
+    while (Target.length < MaxLength && HasNext(Op)) {
+        uint8_t Byte = Next(Op);
         if (Byte == CarriageReturn || Byte == EndMark)
             break;
         Target.bytes[Target.length++] = Byte;
-        ++Stream.position;
+        Take(Op);
     }
 }
 
@@ -86,14 +111,17 @@ void SkipLine(TextStream& Stream)
 {
     if (!MayRead(Stream))
         return;
-    while (Available(Stream)) {
-        uint8_t Byte = Stream.buffer[Stream.position];
+    Taking Op{Stream, false};
+    while (HasNext(Op)) {
+        uint8_t Byte = Next(Op);
         if (Byte == EndMark)
             return;
-        ++Stream.position;
+        Take(Op);
         if (Byte == CarriageReturn) {
-            if (Available(Stream) && Stream.buffer[Stream.position] == LineFeed)
-                ++Stream.position;
+            // An LF directly after the CR belongs to the line end, also when
+            // it comes with the next refill.
+            if (HasNext(Op) && Next(Op) == LineFeed)
+                Take(Op);
             return;
         }
     }

@@ -40,29 +40,49 @@ void OpenConsoleStreams();
 // but never reported. Neither standard handle is closed.
 void CloseConsoleStreams();
 
-// --- Writing. Each appends unless PendingIoError is set (then nothing) or the
-// stream is not writing (105). A full buffer is handed over at once.
+// --- Writing. An empty text does nothing at all. Otherwise each appends
+// unless PendingIoError is set (then nothing) or the stream is not writing
+// (105). A full buffer is handed over at once and copying goes on. A hand-over
+// is one write of all pending bytes, even of none; they leave the buffer
+// whatever the outcome. A failed write records its code; a short write
+// records 101 on a file and nothing on a device.
 void WriteText(TextStream& Stream, const uint8_t* Bytes, uint32_t Length);
 void WriteText(TextStream& Stream, const Text& Value);
 void WriteText(TextStream& Stream, const char* Literal); // NUL-terminated constant
 void WriteChar(TextStream& Stream, uint8_t Byte);
-// Appends CR LF and ends the statement: on a device the bytes are handed over.
+// Appends CR LF and ends the statement: unless the append was refused, the
+// bytes are handed over on a device; on a file they stay pending.
 void WriteLineEnd(TextStream& Stream);
-// Ends a statement without a line end: on a device the bytes are handed over.
+// Ends a statement without a line end: on a device, with no failure pending,
+// the bytes are handed over; on a file they stay pending.
 void EndWrite(TextStream& Stream);
 
-// --- Reading. Each does nothing while PendingIoError is set, records 104 if
-// the stream is not reading, and the failed read's code if a refill fails.
-// One number: blanks skipped, a token of at most 64 bytes converted by
-// DecimalToExtended; 0.0 for no token; 106 for a malformed token.
+// --- Reading. Each does nothing while PendingIoError is set and records 104
+// if the stream is not reading. Whenever an operation needs a byte and the
+// buffer is empty it makes one read of at most 128 bytes; a read of no bytes
+// (end of input) or a failed read (its code recorded, the buffer emptied)
+// ends the operation there. 0x1A is never taken.
+
+// Skips blanks (0x00..0x20 except 0x1A), collects a token of at most 64 bytes
+// (0x21..0xFF; further token bytes stay unread) and converts it with
+// DecimalToExtended. No token: 0.0, no failure. A token that fails or leaves
+// bytes over: 0.0 and 106.
 ExtendedReal ReadNumber(TextStream& Stream);
-// Bytes up to a CR or 0x1A (not taken) or MaxLength bytes or end of input.
+// Bytes up to a CR or 0x1A (neither taken), MaxLength (1..255) bytes, or end
+// of input; nothing is trimmed.
 void ReadText(TextStream& Stream, Text& Target, uint8_t MaxLength);
-// Discards through the next CR and an LF directly after it; stops before 0x1A.
+// Discards through the next CR and an LF directly after it (refilling for that
+// LF if needed); stops before 0x1A and at end of input.
 void SkipLine(TextStream& Stream);
 
-// The decimal number grammar and its fixed sequence of rounded operations.
-// Returns false when the token does not fit the grammar, its exponent is out
-// of range or the value overflows. Leftover receives the number of bytes
-// after the part that fits the grammar.
+// The number grammar: [sign] mantissa [exponent], mantissa = digits with at
+// most one point and at least one digit or the point, exponent = E or e,
+// [sign], decimal digits or "$" and hexadecimal digits (32 bits, two's
+// complement). The value is the mantissa accumulated digit by digit and
+// scaled by 10^(exponent - fraction digits), every step rounded to an
+// ExtendedReal with all exceptions masked; the caller's arithmetic control
+// is restored and the flags cleared. Returns false when the bytes scanned are
+// not a complete number, the exponent lies outside -4998..4998 or the value
+// overflows. Leftover receives the number of bytes from the first one that
+// does not fit the grammar.
 bool DecimalToExtended(const uint8_t* Token, uint32_t Length, ExtendedReal& Value, uint32_t& Leftover);

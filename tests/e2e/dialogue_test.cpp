@@ -130,10 +130,7 @@ TEST(BreakRequest, InterruptWhileWaitingOnAPipeEndsWith255)
         dup2(Out[1], 1);
         close(In[1]);
         close(Out[0]);
-        signal(SIGINT, SIG_DFL);
-        char* Argv[] = {const_cast<char*>(QUARZSET_BINARY), nullptr};
-        execv(QUARZSET_BINARY, Argv);
-        _exit(127);
+        ExecTool();
     }
     close(In[0]);
     close(Out[1]);

@@ -1,5 +1,6 @@
 // Process plumbing for the end-to-end tests: fork, redirect, exec, collect.
 #include "support/binary_harness.h"
+#include "support/launcher.h"
 
 #include <cerrno>
 #include <chrono>
@@ -81,24 +82,31 @@ std::vector<char*> EnvironmentBlock(std::vector<std::string>& Entries)
     return Block;
 }
 
-[[noreturn]] void ExecBinary(std::vector<std::string> Environment)
+} // namespace
+
+[[noreturn]] void ExecTool(std::vector<std::string> Environment)
 {
-    char* Argv[] = {const_cast<char*>(QUARZSET_BINARY), nullptr};
+    // The tool itself, or a launcher (an emulator) given the tool.
+    const char* Launcher[] = {QUARZSET_LAUNCHER_ARGUMENTS nullptr};
+    std::vector<char*> Argv;
+    for (const char* Each : Launcher)
+        if (Each != nullptr)
+            Argv.push_back(const_cast<char*>(Each));
+    Argv.push_back(const_cast<char*>(QUARZSET_BINARY));
+    Argv.push_back(nullptr);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGINT, SIG_DFL);
     sigset_t None;
     sigemptyset(&None);
     sigprocmask(SIG_SETMASK, &None, nullptr);
     if (Environment.empty())
-        execv(QUARZSET_BINARY, Argv);
+        execv(Argv[0], Argv.data());
     else {
         std::vector<char*> Block = EnvironmentBlock(Environment);
-        execve(QUARZSET_BINARY, Argv, Block.data());
+        execve(Argv[0], Argv.data(), Block.data());
     }
     _exit(127);
 }
-
-} // namespace
 
 BinaryRun RunBinary(const BinaryOptions& Options)
 {
@@ -179,7 +187,7 @@ BinaryRun RunBinary(const BinaryOptions& Options)
             if (setgid(Options.runAsUser) != 0 || setuid(Options.runAsUser) != 0)
                 _exit(125);
         }
-        ExecBinary(Options.environment);
+        ExecTool(Options.environment);
     }
     close(ErrPipe[1]);
     if (InPipe[0] >= 0) {
@@ -238,7 +246,7 @@ PtySession::PtySession(const std::string& Dir, std::vector<std::string> Environm
             Mode.c_oflag &= ~tcflag_t(OPOST);
             tcsetattr(0, TCSANOW, &Mode);
         }
-        ExecBinary(std::move(Environment));
+        ExecTool(std::move(Environment));
     }
     Child = Pid;
 }

@@ -71,6 +71,11 @@ private:
     std::string Output;
 };
 
+// In a child process: replaces it by the tool (through the build's launcher,
+// such as an emulator, when there is one), signals and mask back to their
+// defaults. Environment replaces the environment when not empty.
+[[noreturn]] void ExecTool(std::vector<std::string> Environment = {});
+
 // Standard answers and texts of the dialogue.
 extern const std::string BannerAndFirstPrompt;
 extern const std::string SecondPrompt;

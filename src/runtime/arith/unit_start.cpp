@@ -1,0 +1,120 @@
+// Start-up and hand-back of the arithmetic unit: the mode from the
+// environment variable "87" and a test for the unit, the unit's generation
+// (which decides the control word), the reset, and the failure path.
+#include "runtime/arith/unit_state.h"
+
+#include "runtime/arith/x87_unit.h"
+#include "runtime/failure.h"
+#include "runtime/platform/platform.h"
+
+ArithmeticMode CurrentArithmeticMode;
+// Until StartArithmetic runs, the start-up setting of the coprocessor.
+ArithmeticUnitState ArithmeticUnit = {ControlWord387, ControlWord387, 0, false, 0};
+
+namespace {
+
+// The reset control word of an x87 unit, under the bits every generation
+// resets alike.
+constexpr uint16_t ResetWordMask = 0x0F3F;
+constexpr uint16_t ResetWord = 0x033F;
+
+// The first environment entry named exactly "87" decides; its value's first
+// character Y or y selects the coprocessor without testing for it.
+enum class ModeChoice : uint8_t { TestForUnit, Coprocessor, Software };
+
+ModeChoice ChoiceFromEnvironment()
+{
+    for (uint32_t Index = 0;; ++Index) {
+        const char* Entry = Os.environmentEntry(Index);
+        if (Entry == nullptr)
+            return ModeChoice::TestForUnit;
+        if (Entry[0] == '8' && Entry[1] == '7' && Entry[2] == '=')
+            return Entry[3] == 'Y' || Entry[3] == 'y' ? ModeChoice::Coprocessor : ModeChoice::Software;
+    }
+}
+
+bool UnitAnswersReset()
+{
+    if constexpr (HostHasX87)
+        return (X87ResetAndReadControl() & ResetWordMask) == ResetWord;
+    // Without an x87 unit the exact software unit stands in for it.
+    return true;
+}
+
+// A unit of the 387 class has affine infinities. The host processor is never
+// of the 8086 generation here, so the unit is never an 8087.
+bool UnitIs387Class()
+{
+    if constexpr (HostHasX87)
+        return !X87InfinitiesCompareEqual();
+    return true;
+}
+
+} // namespace
+
+void ResetArithmeticUnit()
+{
+    ArithmeticUnit.flags = 0;
+    ArithmeticUnit.control = ArithmeticUnit.startControl;
+    if constexpr (HostHasX87) {
+        if (CurrentArithmeticMode == ArithmeticMode::Coprocessor) {
+            X87ResetAndReadControl();
+            X87InstallControl(static_cast<uint16_t>(ArithmeticUnit.startControl | 0x3F));
+        }
+    }
+}
+
+void StartArithmetic()
+{
+    ArithmeticUnit = {};
+    // The word in the unit before the start, handed back by ReinstateArithmetic.
+    if constexpr (HostHasX87) {
+        ArithmeticUnit.previousUnitControl = X87ReadControl();
+        ArithmeticUnit.unitTakenOver = true;
+    }
+
+    // Mode.
+    ModeChoice Choice = ChoiceFromEnvironment();
+    if (Choice == ModeChoice::TestForUnit)
+        Choice = UnitAnswersReset() ? ModeChoice::Coprocessor : ModeChoice::Software;
+    CurrentArithmeticMode = Choice == ModeChoice::Coprocessor ? ArithmeticMode::Coprocessor : ArithmeticMode::Software;
+
+    // Control word; the software arithmetic keeps its registers at the bottom
+    // of the stack.
+    ArithmeticUnit.startControl = ControlWordSoftware;
+    if (CurrentArithmeticMode == ArithmeticMode::Coprocessor && UnitIs387Class())
+        ArithmeticUnit.startControl = ControlWord387;
+    if (CurrentArithmeticMode == ArithmeticMode::Software)
+        SetStackLimit(230);
+
+    // Unmasked exceptions are found by testing the flags after every
+    // operation, so there is no fault notification to take over.
+    ResetArithmeticUnit();
+}
+
+void ReinstateArithmetic()
+{
+    if constexpr (HostHasX87) {
+        if (ArithmeticUnit.unitTakenOver) {
+            X87InstallControl(ArithmeticUnit.previousUnitControl);
+            ArithmeticUnit.unitTakenOver = false;
+        }
+    }
+}
+
+void FailArithmetic(ArithmeticFlags Unmasked, const void* ReturnAddress)
+{
+    FailureLocation Location = CurrentArithmeticMode == ArithmeticMode::Coprocessor ? LocationOfCall(ReturnAddress)
+                                                                                  : LocationOfCode(ReturnAddress);
+    FailureCode Code = 207;
+    if ((Unmasked & ArithmeticFlag::Invalid) != 0)
+        Code = 207;
+    else if ((Unmasked & ArithmeticFlag::DivideByZero) != 0)
+        Code = 200;
+    else if ((Unmasked & ArithmeticFlag::Overflow) != 0)
+        Code = 205;
+    else if ((Unmasked & ArithmeticFlag::Underflow) != 0)
+        Code = 206;
+    ResetArithmeticUnit();
+    RunErrorAt(Code, Location);
+}

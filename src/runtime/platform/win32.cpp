@@ -1,0 +1,366 @@
+// The platform seam on Windows: standard handles and a small table of file
+// handles behind the runtime's numbers, one Win32 call per request, host
+// errors mapped in MapHostError, Ctrl-C and Ctrl-Break taken as the break
+// request inside the next (or the current, cancelled) request of the run.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "runtime/platform/platform.h"
+
+#ifndef QUARZSET_IMAGE_BASE
+#define QUARZSET_IMAGE_BASE 0x400000
+#endif
+
+extern "C" IMAGE_DOS_HEADER __ImageBase; // the module's load base, set by the linker
+
+namespace {
+
+enum class RequestKind : uint8_t { Read, Write, Other };
+
+// The one table from host errors to failure codes. The host's numbers below
+// 100 are the classic ones and pass through; the device errors (write
+// protected to general failure) become the device failure codes.
+OsError MapHostError(DWORD Error, RequestKind Kind)
+{
+    if (Error >= ERROR_WRITE_PROTECT && Error <= ERROR_GEN_FAILURE)
+        return static_cast<OsError>(OsCode::DeviceFailure + (Error - ERROR_WRITE_PROTECT));
+    switch (Error) {
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL: return OsCode::DiskFull;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA: return OsCode::BrokenPipe;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY: return OsCode::PathNotFound;
+    case ERROR_NEGATIVE_SEEK:
+    case ERROR_SEEK_ON_DEVICE: return OsCode::SeekError;
+    case ERROR_FILE_TOO_LARGE: return OsCode::FileTooLarge;
+    case ERROR_NOT_ENOUGH_QUOTA:
+    case ERROR_WORKING_SET_QUOTA: return Kind == RequestKind::Write ? OsCode::DiskFull : OsCode::Other;
+    default: break;
+    }
+    if (Error >= 1 && Error <= 99)
+        return static_cast<OsError>(Error);
+    return OsCode::Other;
+}
+
+// Runtime handle numbers: 0 to 2 the standard handles, 3 and 4 reserved (the
+// classic auxiliary and printer handles, absent here), files from 5 on.
+constexpr OsHandle FirstFileHandle = 5;
+constexpr uint32_t FileSlotCount = 16;
+HANDLE FileSlots[FileSlotCount]; // nullptr: free
+
+HANDLE HostHandle(OsHandle Handle)
+{
+    switch (Handle) {
+    case 0: return GetStdHandle(STD_INPUT_HANDLE);
+    case 1: return GetStdHandle(STD_OUTPUT_HANDLE);
+    case 2: return GetStdHandle(STD_ERROR_HANDLE);
+    default: break;
+    }
+    if (Handle >= FirstFileHandle && Handle < FirstFileHandle + static_cast<OsHandle>(FileSlotCount)) {
+        HANDLE Host = FileSlots[Handle - FirstFileHandle];
+        if (Host != nullptr)
+            return Host;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// The break request. The console calls OnConsoleControl on a thread of its
+// own; it records the request, wakes a wait for console input and cancels
+// the request the main thread is blocked in, until the main flow has seen it.
+// The main flow takes it at the start of its next request (TakePendingBreak).
+FaultHandlers Handlers;
+bool SignalsTaken = false;
+std::atomic<bool> BreakRequested{false};
+std::atomic<bool> BreakIgnored{false}; // from the reinstatement on: swallowed
+bool CancellingStopped = false;        // guarded by CancelLock
+SRWLOCK CancelLock = SRWLOCK_INIT;
+HANDLE BreakEvent = nullptr; // manual reset, set while a break is pending
+HANDLE MainThread = nullptr;
+PVOID DivideFaultHandler = nullptr;
+UINT PreviousErrorMode = 0;
+
+// Wait for the next break after a request came back cancelled or aborted by
+// the console: the handler thread may not have run yet.
+constexpr DWORD BreakArrivalMs = 2000;
+constexpr DWORD CancelRepeatMs = 20;
+
+void StopCancelling()
+{
+    AcquireSRWLockExclusive(&CancelLock);
+    CancellingStopped = true;
+    ReleaseSRWLockExclusive(&CancelLock);
+}
+
+BOOL WINAPI OnConsoleControl(DWORD Event)
+{
+    if (Event != CTRL_C_EVENT && Event != CTRL_BREAK_EVENT)
+        return FALSE; // closing the console, logoff, shutdown: the system's way
+    if (BreakIgnored.load())
+        return TRUE;
+    BreakRequested.store(true);
+    if (BreakEvent != nullptr)
+        SetEvent(BreakEvent);
+    // A synchronous request of the main thread (a read of redirected input, a
+    // write to a full pipe) would not return by itself. A cancel that finds
+    // no request pending does nothing, so it is repeated until the main flow
+    // has taken the break; the end of the run ends this thread too.
+    for (;;) {
+        AcquireSRWLockShared(&CancelLock);
+        bool Stopped = CancellingStopped;
+        if (!Stopped && MainThread != nullptr)
+            CancelSynchronousIo(MainThread);
+        ReleaseSRWLockShared(&CancelLock);
+        if (Stopped || MainThread == nullptr)
+            return TRUE;
+        Sleep(CancelRepeatMs);
+    }
+}
+
+// A break recorded by the handler is taken here; the runtime's handler ends
+// the run, or returns when the run is already ending.
+void TakePendingBreak()
+{
+    if (!SignalsTaken || !BreakRequested.load())
+        return;
+    StopCancelling();
+    BreakRequested.store(false);
+    if (BreakEvent != nullptr)
+        ResetEvent(BreakEvent);
+    Handlers.breakRequest();
+}
+
+// A request that came back aborted: a break (Ctrl-C at a console read, or the
+// handler's cancel) is taken; true when the request is to be made again
+// because the break was ignored. False for an abort without a break.
+bool AbortedByBreak()
+{
+    if (!SignalsTaken)
+        return false;
+    if (!BreakRequested.load()) {
+        if (BreakEvent == nullptr || WaitForSingleObject(BreakEvent, BreakArrivalMs) != WAIT_OBJECT_0)
+            return false;
+    }
+    TakePendingBreak();
+    return true;
+}
+
+LONG CALLBACK OnException(EXCEPTION_POINTERS* Info)
+{
+    DWORD Code = Info->ExceptionRecord->ExceptionCode;
+    if (Code == EXCEPTION_INT_DIVIDE_BY_ZERO || Code == EXCEPTION_INT_OVERFLOW)
+        Handlers.divideFault(Info->ExceptionRecord->ExceptionAddress);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Standard input at a console: the console hands over one typed line per
+// read, ending in CR LF, and Ctrl-Z as the byte 0x1A, so its bytes need no
+// translation; only the wait for them must let a break through.
+enum class InputKind : uint8_t { Unknown, Console, Other };
+InputKind StandardInputKind = InputKind::Unknown;
+
+bool IsConsoleInput(HANDLE Host)
+{
+    if (StandardInputKind == InputKind::Unknown) {
+        DWORD Mode = 0;
+        StandardInputKind = GetConsoleMode(Host, &Mode) ? InputKind::Console : InputKind::Other;
+    }
+    return StandardInputKind == InputKind::Console;
+}
+
+void WaitForConsoleInput(HANDLE Host)
+{
+    for (;;) {
+        TakePendingBreak();
+        if (BreakEvent == nullptr)
+            return;
+        HANDLE Waited[2] = {BreakEvent, Host};
+        DWORD Woken = WaitForMultipleObjects(2, Waited, FALSE, INFINITE);
+        if (Woken != WAIT_OBJECT_0)
+            return; // input is there, or the wait failed: the read tells
+    }
+}
+
+OsError Win32Read(OsHandle Handle, uint8_t* Buffer, uint32_t Count, uint32_t& Done)
+{
+    HANDLE Host = HostHandle(Handle);
+    for (;;) {
+        Done = 0;
+        bool Console = Handle == 0 && IsConsoleInput(Host);
+        if (Console)
+            WaitForConsoleInput(Host);
+        else
+            TakePendingBreak();
+        DWORD Got = 0;
+        SetLastError(ERROR_SUCCESS);
+        BOOL Ok = ReadFile(Host, Buffer, Count, &Got, nullptr);
+        DWORD Error = GetLastError();
+        Done = Got;
+        // Ctrl-C at a console read: success, no bytes, and the abort as the
+        // last error; a cancelled read fails with the same error.
+        if (Error == ERROR_OPERATION_ABORTED && Got == 0 && (!Ok || Console)) {
+            if (AbortedByBreak())
+                continue;
+            return MapHostError(Error, RequestKind::Read);
+        }
+        if (Ok)
+            return 0;
+        // The writer of a pipe has gone, or a read at the end: end of input.
+        if (Error == ERROR_BROKEN_PIPE || Error == ERROR_HANDLE_EOF)
+            return 0;
+        return MapHostError(Error, RequestKind::Read);
+    }
+}
+
+OsError Win32Write(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, uint32_t& Done)
+{
+    HANDLE Host = HostHandle(Handle);
+    for (;;) {
+        Done = 0;
+        TakePendingBreak();
+        DWORD Put = 0;
+        if (WriteFile(Host, Buffer, Count, &Put, nullptr)) {
+            Done = Put;
+            return 0;
+        }
+        DWORD Error = GetLastError();
+        Done = Put;
+        if (Error == ERROR_OPERATION_ABORTED && Put == 0 && AbortedByBreak())
+            continue;
+        return MapHostError(Error, RequestKind::Write);
+    }
+}
+
+bool Win32IsCharDevice(OsHandle Handle) { return GetFileType(HostHandle(Handle)) == FILE_TYPE_CHAR; }
+
+OsError Win32Open(const char* Name, uint8_t AccessMode, OsHandle& Handle)
+{
+    TakePendingBreak();
+    uint32_t Slot = 0;
+    while (Slot < FileSlotCount && FileSlots[Slot] != nullptr)
+        ++Slot;
+    if (Slot == FileSlotCount)
+        return OsCode::NoFreeHandle;
+    DWORD Access = AccessMode == 0 ? GENERIC_READ : AccessMode == 1 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+    // The default sharing: others may read and write the file meanwhile.
+    HANDLE Host = CreateFileA(Name, Access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (Host == INVALID_HANDLE_VALUE)
+        return MapHostError(GetLastError(), RequestKind::Other);
+    FileSlots[Slot] = Host;
+    Handle = FirstFileHandle + static_cast<OsHandle>(Slot);
+    return 0;
+}
+
+OsError Win32Seek(OsHandle Handle, uint32_t Offset, SeekOrigin Origin, uint64_t& Position)
+{
+    TakePendingBreak();
+    HANDLE Host = HostHandle(Handle);
+    // A pipe has no position; the call would not say so.
+    if (GetFileType(Host) == FILE_TYPE_PIPE)
+        return OsCode::SeekError;
+    LARGE_INTEGER Move;
+    Move.QuadPart = Origin == SeekOrigin::Start ? static_cast<LONGLONG>(Offset) : 0;
+    DWORD Method = Origin == SeekOrigin::Start ? FILE_BEGIN : Origin == SeekOrigin::Current ? FILE_CURRENT : FILE_END;
+    LARGE_INTEGER Moved;
+    if (!SetFilePointerEx(Host, Move, &Moved, Method))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    Position = static_cast<uint64_t>(Moved.QuadPart);
+    return 0;
+}
+
+// Only files opened here are closed; the standard handles stay open.
+OsError Win32Close(OsHandle Handle)
+{
+    TakePendingBreak();
+    if (Handle < FirstFileHandle || Handle >= FirstFileHandle + static_cast<OsHandle>(FileSlotCount) ||
+        FileSlots[Handle - FirstFileHandle] == nullptr)
+        return OsCode::InvalidHandle;
+    HANDLE Host = FileSlots[Handle - FirstFileHandle];
+    FileSlots[Handle - FirstFileHandle] = nullptr;
+    if (!CloseHandle(Host))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    return 0;
+}
+
+void Win32PutChar(uint8_t Byte)
+{
+    DWORD Put = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), &Byte, 1, &Put, nullptr);
+}
+
+void Win32TakeOverSignals(const FaultHandlers& Installed)
+{
+    Handlers = Installed;
+    // Device failures fail the request at once instead of asking the user.
+    PreviousErrorMode = GetErrorMode();
+    SetErrorMode(PreviousErrorMode | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    if (BreakEvent == nullptr)
+        BreakEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (MainThread == nullptr)
+        MainThread = OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, GetCurrentThreadId());
+    BreakRequested.store(false);
+    BreakIgnored.store(false);
+    AcquireSRWLockExclusive(&CancelLock);
+    CancellingStopped = false;
+    ReleaseSRWLockExclusive(&CancelLock);
+    if (BreakEvent != nullptr)
+        ResetEvent(BreakEvent);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    DivideFaultHandler = AddVectoredExceptionHandler(1, OnException);
+    SignalsTaken = true;
+}
+
+// The console control handler stays registered but swallows every break from
+// here to the exit, and the error mode keeps failing device errors at once:
+// the failure report must be neither interrupted nor held up by a question.
+void Win32ReinstateSignals()
+{
+    if (!SignalsTaken)
+        return;
+    BreakIgnored.store(true);
+    StopCancelling();
+    if (DivideFaultHandler != nullptr)
+        RemoveVectoredExceptionHandler(DivideFaultHandler);
+    DivideFaultHandler = nullptr;
+    SignalsTaken = false;
+}
+
+// The C runtime's copy of the environment, made before the program starts.
+const char* Win32EnvironmentEntry(uint32_t Index)
+{
+    char** Entries = _environ;
+    if (Entries == nullptr)
+        return nullptr;
+    for (uint32_t Each = 0; Each < Index; ++Each)
+        if (Entries[Each] == nullptr)
+            return nullptr;
+    return Entries[Index];
+}
+
+// The address the image's own link map gives: the offset from the load base
+// plus the base the image is linked for, so addr2line on the .exe finds it.
+uint32_t Win32CodeAddress(const void* Address)
+{
+    uintptr_t Base = reinterpret_cast<uintptr_t>(&__ImageBase);
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Address) - Base + uintptr_t{QUARZSET_IMAGE_BASE});
+}
+
+[[noreturn]] void Win32Exit(uint8_t Status)
+{
+    ExitProcess(Status);
+}
+
+} // namespace
+
+PlatformTable Os = {
+    Win32Read,  Win32Write,           Win32IsCharDevice,      Win32Open,
+    Win32Seek,  Win32Close,           Win32PutChar,           Win32TakeOverSignals,
+    Win32ReinstateSignals, Win32EnvironmentEntry, Win32CodeAddress, Win32Exit,
+};

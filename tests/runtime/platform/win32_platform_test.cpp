@@ -1,0 +1,247 @@
+// The Win32 platform table on real files, pipes and devices: the failure
+// codes of opens, the handle table, moves and transfers at and past the end,
+// end of input on a pipe and a broken pipe on writing, the device query.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/platform/platform.h"
+
+namespace {
+
+// A fresh directory under the user's temporary directory, removed with its files.
+class Scratch {
+public:
+    Scratch()
+    {
+        char Temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, Temp);
+        Path = std::string(Temp) + "quarzset-" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(Path.c_str(), nullptr);
+    }
+    ~Scratch()
+    {
+        for (const std::string& Name : Made)
+            DeleteFileA(file(Name).c_str());
+        RemoveDirectoryA(file("sub").c_str());
+        RemoveDirectoryA(Path.c_str());
+    }
+    std::string file(const std::string& Name) const { return Path + "\\" + Name; }
+    std::string make(const std::string& Name, const std::string& Bytes)
+    {
+        HANDLE Host = CreateFileA(file(Name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD Put = 0;
+        WriteFile(Host, Bytes.data(), static_cast<DWORD>(Bytes.size()), &Put, nullptr);
+        CloseHandle(Host);
+        Made.push_back(Name);
+        return file(Name);
+    }
+    bool exists(const std::string& Name) const { return GetFileAttributesA(file(Name).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+private:
+    std::string Path;
+    std::vector<std::string> Made;
+};
+
+struct OpenFailure {
+    const char* what;
+    std::string name; // below the scratch directory
+    OsError code;
+};
+
+TEST(Win32Open, FailuresKeepTheirClassicNumbersAndCreateNothing)
+{
+    Scratch Dir;
+    CreateDirectoryA(Dir.file("sub").c_str(), nullptr);
+    const OpenFailure Cases[] = {
+        {"missing file", "nosuch.bin", OsCode::FileNotFound},
+        {"missing directory", "nodir\\fw.bin", OsCode::PathNotFound},
+        {"missing directory, forward slash", "nodir/fw.bin", OsCode::PathNotFound},
+        {"a directory", "sub", OsCode::AccessDenied},
+    };
+    for (const OpenFailure& Case : Cases) {
+        OsHandle Handle = -1;
+        EXPECT_EQ(Os.open(Dir.file(Case.name).c_str(), 2, Handle), Case.code) << Case.what;
+        EXPECT_EQ(Handle, -1) << Case.what;
+    }
+    EXPECT_FALSE(Dir.exists("nosuch.bin"));
+}
+
+TEST(Win32Open, ReadOnlyFileRefusesWritingButOpensForReading)
+{
+    Scratch Dir;
+    std::string Name = Dir.make("ro.bin", "abc");
+    SetFileAttributesA(Name.c_str(), FILE_ATTRIBUTE_READONLY);
+    OsHandle Handle = -1;
+    OsError Writing = Os.open(Name.c_str(), 2, Handle);
+    if (Writing == 0) {
+        // Wine run by root lets root's file permissions win over the attribute.
+        Os.close(Handle);
+        SetFileAttributesA(Name.c_str(), FILE_ATTRIBUTE_NORMAL);
+        GTEST_SKIP() << "this host lets the user write a read-only file";
+    }
+    EXPECT_EQ(Writing, OsCode::AccessDenied);
+    ASSERT_EQ(Os.open(Name.c_str(), 0, Handle), 0);
+    EXPECT_EQ(Os.close(Handle), 0);
+    SetFileAttributesA(Name.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(Win32Files, HandlesStartAtFiveAndRunOutAfterSixteen)
+{
+    Scratch Dir;
+    std::string Name = Dir.make("fw.bin", "0123456789");
+    OsHandle Handles[16];
+    for (OsHandle& Handle : Handles) {
+        ASSERT_EQ(Os.open(Name.c_str(), 2, Handle), 0);
+        EXPECT_GE(Handle, 5);
+    }
+    OsHandle Extra = -1;
+    EXPECT_EQ(Os.open(Name.c_str(), 2, Extra), OsCode::NoFreeHandle);
+    EXPECT_EQ(Os.close(Handles[3]), 0);
+    EXPECT_EQ(Os.close(Handles[3]), OsCode::InvalidHandle); // closed twice
+    ASSERT_EQ(Os.open(Name.c_str(), 2, Extra), 0);           // the freed slot
+    EXPECT_EQ(Extra, Handles[3]);
+    Handles[3] = Extra;
+    for (OsHandle Handle : Handles)
+        EXPECT_EQ(Os.close(Handle), 0);
+    EXPECT_EQ(Os.close(0), OsCode::InvalidHandle); // standard handles are never closed here
+    EXPECT_EQ(Os.close(4), OsCode::InvalidHandle);
+}
+
+TEST(Win32Files, MovesTransfersAndTheEnd)
+{
+    Scratch Dir;
+    std::string Name = Dir.make("fw.bin", std::string("0123456789ABCDEF"));
+    OsHandle Handle = -1;
+    ASSERT_EQ(Os.open(Name.c_str(), 2, Handle), 0);
+    uint64_t Position = 99;
+    // The three moves of the size: current, end, back.
+    EXPECT_EQ(Os.seek(Handle, 0, SeekOrigin::Current, Position), 0);
+    EXPECT_EQ(Position, 0u);
+    EXPECT_EQ(Os.seek(Handle, 0, SeekOrigin::End, Position), 0);
+    EXPECT_EQ(Position, 16u);
+    EXPECT_EQ(Os.seek(Handle, 10, SeekOrigin::Start, Position), 0);
+    EXPECT_EQ(Position, 10u);
+    uint8_t Byte = 0;
+    uint32_t Done = 0;
+    EXPECT_EQ(Os.read(Handle, &Byte, 1, Done), 0);
+    EXPECT_EQ(Done, 1u);
+    EXPECT_EQ(Byte, 'A');
+    // Record -20 of a 16-byte file: far past the end, a move that succeeds
+    // and a read that transfers nothing.
+    EXPECT_EQ(Os.seek(Handle, 4294967276u, SeekOrigin::Start, Position), 0);
+    EXPECT_EQ(Position, 4294967276u);
+    EXPECT_EQ(Os.read(Handle, &Byte, 1, Done), 0);
+    EXPECT_EQ(Done, 0u);
+    // A write in place, one byte, read back through a second handle.
+    EXPECT_EQ(Os.seek(Handle, 15, SeekOrigin::Start, Position), 0);
+    uint8_t New = 'Z';
+    EXPECT_EQ(Os.write(Handle, &New, 1, Done), 0);
+    EXPECT_EQ(Done, 1u);
+    OsHandle Other = -1;
+    ASSERT_EQ(Os.open(Name.c_str(), 0, Other), 0); // reading and writing is shared
+    EXPECT_EQ(Os.seek(Other, 15, SeekOrigin::Start, Position), 0);
+    EXPECT_EQ(Os.read(Other, &Byte, 1, Done), 0);
+    EXPECT_EQ(Byte, 'Z');
+    EXPECT_EQ(Os.close(Other), 0);
+    EXPECT_EQ(Os.seek(Handle, 0, SeekOrigin::End, Position), 0);
+    EXPECT_EQ(Position, 16u); // never extended
+    EXPECT_EQ(Os.close(Handle), 0);
+    EXPECT_FALSE(Os.isCharDevice(Handle)); // closed: no handle behind the number
+}
+
+// Standard handles swapped for the ends of a pipe for one test.
+class StandardPipe {
+public:
+    explicit StandardPipe(DWORD Standard) : Which(Standard), Saved(GetStdHandle(Standard))
+    {
+        CreatePipe(&ReadEnd, &WriteEnd, nullptr, 0);
+        SetStdHandle(Which, Which == STD_INPUT_HANDLE ? ReadEnd : WriteEnd);
+    }
+    ~StandardPipe()
+    {
+        SetStdHandle(Which, Saved);
+        closeRead();
+        closeWrite();
+    }
+    void closeRead()
+    {
+        if (ReadEnd != nullptr)
+            CloseHandle(ReadEnd);
+        ReadEnd = nullptr;
+    }
+    void closeWrite()
+    {
+        if (WriteEnd != nullptr)
+            CloseHandle(WriteEnd);
+        WriteEnd = nullptr;
+    }
+    HANDLE writeEnd() const { return WriteEnd; }
+
+private:
+    DWORD Which;
+    HANDLE Saved;
+    HANDLE ReadEnd = nullptr, WriteEnd = nullptr;
+};
+
+TEST(Win32StandardHandles, PipedInputEndsWhenTheWriterHasGone)
+{
+    StandardPipe Input(STD_INPUT_HANDLE);
+    DWORD Put = 0;
+    WriteFile(Input.writeEnd(), "12\r\n", 4, &Put, nullptr);
+    Input.closeWrite();
+    uint8_t Buffer[128];
+    uint32_t Done = 0;
+    EXPECT_EQ(Os.read(0, Buffer, sizeof Buffer, Done), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(Buffer), Done), "12\r\n"); // no translation
+    EXPECT_EQ(Os.read(0, Buffer, sizeof Buffer, Done), 0);
+    EXPECT_EQ(Done, 0u); // end of input, not a failure
+    EXPECT_FALSE(Os.isCharDevice(0));
+    uint64_t Position = 0;
+    EXPECT_EQ(Os.seek(0, 0, SeekOrigin::Current, Position), OsCode::SeekError);
+}
+
+TEST(Win32StandardHandles, WritingToAPipeWithoutReaderIsABrokenPipe)
+{
+    StandardPipe Output(STD_OUTPUT_HANDLE);
+    Output.closeRead();
+    uint32_t Done = 7;
+    const uint8_t Bytes[] = {'x', '\r', '\n'};
+    EXPECT_EQ(Os.write(1, Bytes, sizeof Bytes, Done), OsCode::BrokenPipe);
+    EXPECT_EQ(Done, 0u);
+    Os.putChar('x'); // ignored
+}
+
+TEST(Win32Devices, TheNullDeviceIsACharacterDeviceAndAFileIsNot)
+{
+    Scratch Dir;
+    std::string Name = Dir.make("fw.bin", "x");
+    OsHandle Null = -1, File = -1;
+    ASSERT_EQ(Os.open("NUL", 2, Null), 0);
+    ASSERT_EQ(Os.open(Name.c_str(), 2, File), 0);
+    EXPECT_TRUE(Os.isCharDevice(Null));
+    EXPECT_FALSE(Os.isCharDevice(File));
+    EXPECT_EQ(Os.close(Null), 0);
+    EXPECT_EQ(Os.close(File), 0);
+}
+
+TEST(Win32Process, EnvironmentAndCodeAddresses)
+{
+    SetEnvironmentVariableA("QUARZSET_PROBE", "1");
+    // The C runtime's copy is made at start-up: entries run out with nullptr.
+    uint32_t Count = 0;
+    while (Os.environmentEntry(Count) != nullptr)
+        ++Count;
+    EXPECT_GT(Count, 0u);
+    EXPECT_EQ(Os.environmentEntry(Count + 5), nullptr);
+    // A code address is its offset in the image plus the linked-for base.
+    uintptr_t Base = reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr));
+    const void* Inside = reinterpret_cast<const void*>(Base + 0x1234);
+    EXPECT_EQ(Os.codeAddress(Inside), 0x400000u + 0x1234u);
+}
+
+} // namespace
