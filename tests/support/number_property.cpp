@@ -34,6 +34,10 @@ OsError ChunkedRead(OsHandle, uint8_t* Buffer, uint32_t Count, uint32_t& Done)
     return 0;
 }
 
+// The environment of the check: empty, or choosing software arithmetic.
+const char* NoEnvironment(uint32_t) { return nullptr; }
+const char* SoftwareArithmetic(uint32_t Index) { return Index == 0 ? "87=N" : nullptr; }
+
 void RunMustNotEnd(uint8_t Status)
 {
     std::fprintf(stderr, "the number reader ended the run with status %u\n", Status);
@@ -141,10 +145,11 @@ std::string CheckNumberReader(const uint8_t* Data, size_t Size)
     const PlatformTable Saved = Os;
     Os.read = ChunkedRead;
     Os.exit = RunMustNotEnd;
+    Os.environmentEntry = (Data[0] & 0x80) != 0 ? SoftwareArithmetic : NoEnvironment;
     StartArithmetic();
     std::string Violation = CheckConversion(Data + 1, Size - 1);
     if (Violation.empty())
-        Violation = CheckReader(Data + 1, Size - 1, 1 + Data[0] % TextStreamBufferSize);
+        Violation = CheckReader(Data + 1, Size - 1, 1 + (Data[0] & 0x7F));
     ReinstateArithmetic();
     PendingIoError = 0;
     Os = Saved;

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 
-// One fuzz input: byte 0 gives the size of every read from the stream (1 to
-// 128), the rest are the bytes. Checks, in this process, that:
+// One fuzz input: bits 0 to 6 of byte 0 give the size of every read from the
+// stream less one (1 to 128), bit 7 chooses software arithmetic ("87=N";
+// otherwise the unit is tested for, as with no "87"); the rest are the
+// bytes. Checks, in this process, that:
 // - DecimalToExtended on the bytes as one token leaves at most the token
 //   over, gives the same answer twice, and leaves the caller's control
 //   setting in place and no flag raised;
