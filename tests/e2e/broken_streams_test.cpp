@@ -64,9 +64,11 @@ struct StreamCase {
     OutputKind output;
     int status;
     std::string outputBefore; // what precedes the report, when output is captured
+    size_t readerExitsAfter = 0; // a pipe's reader exits after that many bytes, before any input
+    bool patched = false;        // the image is patched before the output fails
 };
 
-TEST(BrokenStreams, EndWithTheCodeOfTheFailedRequestAndLeaveTheImage)
+TEST(BrokenStreams, EndWithTheCodeOfTheFailedRequestKeepingWhatWasWritten)
 {
     const std::string FirstPrompt = BannerAndFirstPrompt;
     const StreamCase Cases[] = {
@@ -81,6 +83,11 @@ TEST(BrokenStreams, EndWithTheCodeOfTheFailedRequestAndLeaveTheImage)
         {"input a directory (access denied)", InputKind::Directory, OutputKind::File, 5, FirstPrompt},
         {"input closed, output a pipe", InputKind::Closed, OutputKind::Pipe, 6, FirstPrompt},
         {"input a directory, output a pipe", InputKind::Directory, OutputKind::Pipe, 5, FirstPrompt},
+        // The reader takes the first block and exits before the answers are
+        // typed: the run patches the image, then the next block, in the old
+        // block's listing, finds the pipe broken. The report is lost with it.
+        {"output to a pipe whose reader exits after the first block", InputKind::Pipe, OutputKind::Pipe, 29,
+         BannerAndFirstPrompt.substr(0, 128), 128, true},
         // Both broken: the output fails first, in the first prompt.
         {"input and output closed", InputKind::Closed, OutputKind::Closed, 6, ""},
         {"input a directory, output to /dev/full", InputKind::Directory, OutputKind::DevFull, 101, ""},
@@ -94,13 +101,17 @@ TEST(BrokenStreams, EndWithTheCodeOfTheFailedRequestAndLeaveTheImage)
         Options.inputKind = Case.input;
         Options.outputKind = Case.output;
         Options.workDir = Dir.path();
+        Options.outputReaderExitsAfter = Case.readerExitsAfter;
         BinaryRun Run = RunBinary(Options);
-        bool Captured = Case.output == OutputKind::File || Case.output == OutputKind::Pipe;
+        bool Captured = (Case.output == OutputKind::File || Case.output == OutputKind::Pipe) &&
+                        Case.readerExitsAfter == 0;
         EXPECT_TRUE(EndedWithStatus(Run, Case.status, Captured));
         if (Captured && Run.output.size() >= 33) {
             EXPECT_EQ(Run.output.substr(0, Run.output.size() - 33), Case.outputBefore);
+        } else if (Case.readerExitsAfter > 0) {
+            EXPECT_EQ(Run.output, Case.outputBefore);
         }
-        EXPECT_EQ(Dir.read("fw.bin"), Image);
+        EXPECT_EQ(Dir.read("fw.bin"), Case.patched ? PatchedImage() : Image);
     }
 }
 
