@@ -50,8 +50,10 @@ void WriteReport(FailureCode Code, FailureLocation Location)
 
 [[noreturn]] void Terminate(FailureCode Code, FailureLocation Location)
 {
-    if (Terminating)
+    if (Terminating) {
         Os.exit(static_cast<uint8_t>(Code & 0xFF)); // a fault inside termination itself
+        __builtin_unreachable();
+    }
     Terminating = true;
     // No termination hooks are installed by this program.
     CloseConsoleStreams();
@@ -60,6 +62,7 @@ void WriteReport(FailureCode Code, FailureLocation Location)
     if (Location.segment != 0 || Location.offset != 0)
         WriteReport(Code, Location);
     Os.exit(static_cast<uint8_t>(Code & 0xFF));
+    __builtin_unreachable(); // the table's exit never returns
 }
 
 } // namespace
@@ -79,8 +82,9 @@ FailureLocation LocationOfCall(const void* ReturnAddress)
 
 void StartRuntime()
 {
-    uint8_t Here = 0;
-    StackBase = reinterpret_cast<uintptr_t>(&Here);
+    // The frame address, not that of a local: a local may live elsewhere (an
+    // address sanitizer moves such locals off the machine stack).
+    StackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     StackLimit = 0;
     Terminating = false;
     PendingIoError = 0;

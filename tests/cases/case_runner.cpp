@@ -326,7 +326,8 @@ std::vector<Case> ReadCases(const std::string& Path)
             throw ParseError{Each.line, "case " + Each.name + " has no status"};
         if (!Each.outputGiven)
             throw ParseError{Each.line, "case " + Each.name + " has no out"};
-        for (const auto& [Name, Fixture] : Each.files) {
+        for (const auto& File : Each.files) {
+            const auto& Name = File.first; // a named variable: clang 14 lambdas cannot capture bindings
             bool Expected = std::any_of(Each.expectations.begin(), Each.expectations.end(),
                                         [&](const FileExpectation& E) { return E.name == Name; });
             if (!Expected)

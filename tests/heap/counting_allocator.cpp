@@ -36,7 +36,17 @@ void DisarmAllocationCounter() { IsArmed = false; }
 
 AllocationCounts CountedAllocations() { return Counts; }
 
-#if defined(__GLIBC__)
+// A sanitizer brings an allocator of its own, which these would replace.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define QUARZSET_OWN_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUARZSET_OWN_ALLOCATOR 1
+#endif
+
+#if defined(__GLIBC__) && !defined(QUARZSET_OWN_ALLOCATOR)
 
 const bool IsCountingAllocations = true;
 

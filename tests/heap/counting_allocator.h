@@ -1,7 +1,8 @@
 // Counts every heap allocation of the process while armed: this test program
 // replaces malloc and its family (which the C library's own calls reach too)
 // and the global operator new forms, each forwarding to the C library's
-// allocator. Defined only with the GNU C library (IsCountingAllocations).
+// allocator. Counting only with the GNU C library and without a sanitizer's
+// allocator in the program (IsCountingAllocations).
 #pragma once
 
 #include <cstdint>

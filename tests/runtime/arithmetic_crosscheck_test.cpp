@@ -65,8 +65,10 @@ ExtendedReal RandomOperand(Random& R, int32_t Near)
         // Zeros, denormals of every length, now and then a pseudo-denormal.
         if (Shape < 6)
             Sig = 0;
-        else if (Shape > 1)
-            Sig >>= 1 + R.Below(64);
+        else if (Shape > 1) {
+            uint32_t Shift = 1 + R.Below(64); // 64 empties it (a shift that far is undefined)
+            Sig = Shift < 64 ? Sig >> Shift : 0;
+        }
         if (Shape == 39)
             Sig |= uint64_t{1} << 63;
     } else if (Exp == 0x7FFF) {

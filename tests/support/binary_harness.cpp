@@ -2,6 +2,7 @@
 #include "support/binary_harness.h"
 #include "support/launcher.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -190,6 +191,22 @@ BinaryRun RunBinary(const BinaryOptions& Options)
         ExecTool(Options.environment);
     }
     close(ErrPipe[1]);
+    BinaryRun Run;
+    const bool ReaderExitsEarly = Options.outputKind == OutputKind::Pipe && Options.outputReaderExitsAfter > 0;
+    if (ReaderExitsEarly) {
+        close(OutPipe[1]);
+        char Chunk[4096];
+        while (Run.output.size() < Options.outputReaderExitsAfter) {
+            size_t Want = std::min(sizeof Chunk, Options.outputReaderExitsAfter - Run.output.size());
+            ssize_t Got = ::read(OutPipe[0], Chunk, Want);
+            if (Got < 0 && errno == EINTR)
+                continue;
+            if (Got <= 0)
+                break;
+            Run.output.append(Chunk, static_cast<size_t>(Got));
+        }
+        close(OutPipe[0]);
+    }
     if (InPipe[0] >= 0) {
         close(InPipe[0]);
         signal(SIGPIPE, SIG_IGN);
@@ -202,8 +219,7 @@ BinaryRun RunBinary(const BinaryOptions& Options)
         }
         close(InPipe[1]);
     }
-    BinaryRun Run;
-    if (Options.outputKind == OutputKind::Pipe) {
+    if (Options.outputKind == OutputKind::Pipe && !ReaderExitsEarly) {
         close(OutPipe[1]);
         Run.output = Drain(OutPipe[0]);
         close(OutPipe[0]);

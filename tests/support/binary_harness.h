@@ -33,6 +33,9 @@ struct BinaryOptions {
     std::string workDir;                  // default: a fresh temporary directory
     std::vector<std::string> environment; // replaces the environment when not empty ("NAME=value")
     unsigned runAsUser = 0;               // when non-zero and running as root, drop to this uid
+    // With OutputKind::Pipe and more than 0: the reader takes this many bytes
+    // of output, then exits (closes its end), and only then is input sent.
+    size_t outputReaderExitsAfter = 0;
 };
 
 struct BinaryRun {

@@ -2,6 +2,7 @@
 // outcome is sent back to the parent over a pipe when the child exits.
 #include "support/scripted_platform.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 const PlatformTable HostOs = Os;
+void (*ScriptedChildExitHook)() = nullptr;
 
 namespace {
 
@@ -101,10 +103,14 @@ bool GetString(std::string_view& In, std::string& Value)
     size_t Sent = 0;
     while (Sent < Out.size()) {
         ssize_t Put = ::write(ResultPipe, Out.data() + Sent, Out.size() - Sent);
+        if (Put < 0 && errno == EINTR)
+            continue;
         if (Put <= 0)
             break;
         Sent += static_cast<size_t>(Put);
     }
+    if (ScriptedChildExitHook != nullptr)
+        ScriptedChildExitHook();
     _exit(0);
 }
 
@@ -303,14 +309,19 @@ Outcome RunScripted(const Script& Given, const std::function<void()>& Body)
     std::string Raw;
     char Chunk[4096];
     for (;;) {
+        // A signal to this process (a fuzzer's timer, say) must not end the
+        // wait early: the child would die writing into the closed pipe.
         ssize_t Got = ::read(Pipe[0], Chunk, sizeof Chunk);
+        if (Got < 0 && errno == EINTR)
+            continue;
         if (Got <= 0)
             break;
         Raw.append(Chunk, static_cast<size_t>(Got));
     }
     close(Pipe[0]);
     int WaitStatus = 0;
-    waitpid(Child, &WaitStatus, 0);
+    while (waitpid(Child, &WaitStatus, 0) < 0 && errno == EINTR) {
+    }
 
     Outcome Out;
     if (WIFSIGNALED(WaitStatus))

@@ -49,5 +49,9 @@ struct Outcome {
 // normally ends through Os.exit; returning from it gives status -1.
 Outcome RunScripted(const Script& Setup, const std::function<void()>& Body);
 
+// When set, called in the child as its last step, after its outcome has been
+// sent back and just before it exits (a fuzzer hands its coverage back here).
+extern void (*ScriptedChildExitHook)();
+
 // The real POSIX table, as it was before any test replaced an entry.
 extern const PlatformTable HostOs;

@@ -51,7 +51,9 @@ struct PlatformTable {
     // The link-time address of a code address of this program, as a tool such
     // as addr2line expects it.
     uint32_t (*codeAddress)(const void* Address);
-    [[noreturn]] void (*exit)(uint8_t Status);
+    // Ends the process with Status; never returns. (Not marked [[noreturn]]:
+    // clang accepts that only on functions, not on pointers to them.)
+    void (*exit)(uint8_t Status);
 };
 
 extern PlatformTable Os;
