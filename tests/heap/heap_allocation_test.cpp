@@ -31,6 +31,7 @@ int ReportPipe = -1;
     DisarmAllocationCounter();
     [[maybe_unused]] ssize_t Put = ::write(ReportPipe, &Counted, sizeof Counted);
     HostOs.exit(Status);
+    _exit(Status); // the host's exit does not return
 }
 
 struct ChildRun {
