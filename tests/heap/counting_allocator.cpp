@@ -12,18 +12,6 @@ namespace {
 bool IsArmed = false;
 AllocationCounts Counts{};
 
-void CountMalloc()
-{
-    if (IsArmed)
-        ++Counts.mallocCount;
-}
-
-void CountNew()
-{
-    if (IsArmed)
-        ++Counts.newCount;
-}
-
 } // namespace
 
 void ArmAllocationCounter()
@@ -49,6 +37,22 @@ AllocationCounts CountedAllocations() { return Counts; }
 #if defined(__GLIBC__) && !defined(QUARZSET_OWN_ALLOCATOR)
 
 const bool IsCountingAllocations = true;
+
+namespace {
+
+void CountMalloc()
+{
+    if (IsArmed)
+        ++Counts.mallocCount;
+}
+
+void CountNew()
+{
+    if (IsArmed)
+        ++Counts.newCount;
+}
+
+} // namespace
 
 extern "C" {
 void* __libc_malloc(size_t Size);
