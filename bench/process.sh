@@ -2,25 +2,43 @@
 # Whole-process comparison: the static quarzset binary on a typical accepted
 # patch (answers 125000000 and GENZFR.BIN from a file, output to a file, a
 # fresh copy of a 64-byte image before every run) beside a static C program
-# that only exits, run the same way; the ratio of their times, and the peak
-# resident memory of both.
+# that only exits; the ratio of their times, and the peak resident memory of
+# both.
+#
+# Time. hyperfine runs, without a shell, three commands in each round:
+#   T  redirect -c 'quarzset <answers >out'
+#   F  redirect -c 'exit_only <answers >out'
+#   E  exit_only
+# redirect (bench/redirect.c) is a static program that only opens the two
+# files and execs; T - F is what quarzset costs beyond exit_only, launcher and
+# redirection cancelling out, so quarzset's whole process takes E + (T - F)
+# and the ratio is (E + T - F) / E, from the medians of the round. Rounds are
+# short and rotate the order of the commands, so that a drift of the machine
+# weighs on all three alike; the figure judged is the median over the rounds.
+#
+# Memory. The resident set at the exit, counted from the page tables
+# (/proc/PID/smaps_rollup) while strace holds the process at its exit_group;
+# nothing is unmapped before, so this is the peak. GNU time's maximum
+# resident set is shown beside it: it comes from the kernel's per-CPU RSS
+# counters, read without their per-CPU parts, and swings by tens of KiB
+# between identical runs.
 #
 # Usage: bench/process.sh [BUILD_DIR] [RUNS] [ROUNDS]
-#   BUILD_DIR  a build with -DQUARZSET_BENCH=ON (default build-bench), which
-#              holds quarzset and bench/exit_only
-#   RUNS       timed runs of each program per round (default 300)
-#   ROUNDS     hyperfine rounds (default 3); the figure judged is the median
-#              over the rounds of the ratio of the two programs' medians
-# Needs hyperfine and GNU time (/usr/bin/time). Prints each figure beside its
-# budget; the exit status is 0 whatever the figures (1 only when the tool did
-# not patch the image as it should).
+#   BUILD_DIR  a build with -DQUARZSET_BENCH=ON (default build-bench), holding
+#              quarzset, bench/exit_only and bench/redirect
+#   RUNS       timed runs of each command per round (default 30)
+#   ROUNDS     rounds (default 45; about half a minute in all)
+# Needs hyperfine, jq, strace and GNU time (/usr/bin/time). Prints each figure
+# beside its budget; the exit status is 0 whatever the figures (1 only when
+# the tool does not patch the image as it should).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
-runs=${2:-300}
-rounds=${3:-3}
+runs=${2:-30}
+rounds=${3:-45}
 tool=$(realpath "$build/quarzset")
 floor=$(realpath "$build/bench/exit_only")
+launcher=$(realpath "$build/bench/redirect")
 time_budget=1.25
 rss_budget_kib=64
 
@@ -33,62 +51,100 @@ old_block='\x00\xff\x33\x33\x33\x33\x05\x1e\xb8\x52\x00\x83\x12\x6f\x00\x0d\x1b\
 new_block='\x00\xff\x14\x7a\xe1\x48\x02\x0c\x49\xba\x00\x34\x6d\xc6\x00\x05\x3e\x2d\x00\x00\x86\x38\x00\x00\x0d\x6c\x00\x00\x01\x58\x00\x00\x00\x22\xff\x00'
 printf '%b' "$firmware$old_block" >original.bin
 printf '%b' "$firmware$new_block" >patched.bin
+# Before every timed run: a fresh image, and no output file left by the last.
+printf 'cp original.bin GENZFR.BIN\nrm -f out\n' >prepare
 
-# The run being timed is a real patch.
+# What is timed is a real patch, through the launcher as in the rounds.
 cp original.bin GENZFR.BIN
 status=0
-"$tool" <answers >out || status=$?
+"$launcher" -c "$tool <answers >out" || status=$?
 if ((status != 0)) || ! cmp -s GENZFR.BIN patched.bin || ! tail -c 8 out | cmp -s - <(printf '# 2ZFR\r\n'); then
   echo "process.sh: quarzset did not patch the image (status $status)" >&2
   exit 1
 fi
 
-echo "== time: hyperfine, $rounds rounds of $runs runs each, a fresh image before every run"
-# Both commands run through the same shell, whose own start-up hyperfine
-# measures and subtracts; exec leaves the program alone in the process. The
-# output file is removed before each run, so that no shell truncates what an
-# earlier run wrote. Rounds alternate the order of the two programs.
-ratios=()
-for ((round = 1; round <= rounds; ++round)); do
-  first=(-n quarzset "exec $tool <answers >out")
-  second=(-n exit_only "exec $floor <answers >out")
-  if ((round % 2 == 0)); then
-    swap=("${first[@]}")
-    first=("${second[@]}")
-    second=("${swap[@]}")
+echo "== time: hyperfine, $rounds rounds of $runs runs of each command, a fresh image before every run"
+commands=(-n T "$launcher -c '$tool <answers >out'" -n F "$launcher -c '$floor <answers >out'" -n E "$floor")
+lines=()
+for ((round = 0; round < rounds; ++round)); do
+  # Rotate the three commands (each is two arguments: -n NAME, then the command).
+  shift_by=$((round % 3 * 3))
+  order=("${commands[@]:shift_by}" "${commands[@]:0:shift_by}")
+  if ! hyperfine -N --style none --warmup 3 --runs "$runs" --prepare "/bin/sh prepare" \
+    --export-json "round$round.json" "${order[@]}" >hyperfine.log 2>&1; then
+    cat hyperfine.log >&2
+    exit 1
   fi
-  hyperfine --style basic --warmup 20 --runs "$runs" --prepare 'cp original.bin GENZFR.BIN; rm -f out' \
-    --export-csv "times$round.csv" "${first[@]}" "${second[@]}"
-  # CSV: command,mean,stddev,median,user,system,min,max (seconds).
-  ratios+=("$(awk -F, '$1 == "quarzset" { tm = $2; td = $4 }
-                      $1 == "exit_only" { fm = $2; fd = $4 }
-                      END { printf "%.6f %.6f %.1f %.1f", td / fd, tm / fm, td * 1e6, fd * 1e6 }' "times$round.csv")")
+  lines+=("$(jq -r '[.results[] | {(.command): (.median * 1e6)}] | add | "\(.T) \(.F) \(.E)"' "round$round.json")")
 done
+echo "median us per round: T (quarzset through the launcher), F (exit_only through it), E (exit_only); ratio (E + T - F) / E"
+ratios=()
+for line in "${lines[@]}"; do
+  read -r t f e <<<"$line"
+  ratio=$(awk -v t="$t" -v f="$f" -v e="$e" 'BEGIN { printf "%.3f", (e + t - f) / e }')
+  ratios+=("$ratio")
+  printf '  T %7.1f  F %7.1f  E %7.1f   quarzset %7.1f us   ratio %sx\n' "$t" "$f" "$e" \
+    "$(awk -v t="$t" -v f="$f" -v e="$e" 'BEGIN { print e + t - f }')" "$ratio"
+done
+judged=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+spread=$(printf '%s\n' "${ratios[@]}" | sort -g | awk 'NR == 1 { low = $1 } { high = $1 } END { print low " to " high }')
 
 echo
-echo "== peak resident memory: GNU time, the largest of 20 runs each"
-peak() {
-  local largest=0 each
-  for _ in $(seq 20); do
-    cp original.bin GENZFR.BIN
-    /usr/bin/time -f %M -o rss "$@" <answers >out || true
-    each=$(tail -n 1 rss)
-    ((each > largest)) && largest=$each
+echo "== peak resident memory"
+case $(uname -m) in
+  x86_64) exit_group=231 ;;
+  aarch64) exit_group=94 ;;
+  *) exit_group="" ;;
+esac
+# The resident set of one run at its exit, in KiB (page tables counted).
+resident_at_exit() {
+  cp original.bin GENZFR.BIN
+  strace -o /dev/null -e trace=exit_group -e inject=exit_group:delay_enter=500000 "$1" <answers >out &
+  local tracer=$! pid="" number="" rss=""
+  for _ in $(seq 400); do
+    pid=$(pgrep -P "$tracer" | head -n 1 || true)
+    if [[ -n $pid ]] && read -r number _ <"/proc/$pid/syscall" 2>/dev/null && [[ $number == "$exit_group" ]]; then
+      rss=$(awk '/^Rss:/ { print $2 }' "/proc/$pid/smaps_rollup")
+      break
+    fi
+    sleep 0.002
   done
-  echo "$largest"
+  wait "$tracer" || true
+  echo "${rss:-0}"
 }
-tool_rss=$(peak "$tool")
-floor_rss=$(peak "$floor")
+# GNU time's maximum resident set of one run, in KiB.
+time_maximum() {
+  cp original.bin GENZFR.BIN
+  /usr/bin/time -f %M -o rss "$1" <answers >out || true
+  tail -n 1 rss
+}
+# The largest of five runs of each.
+largest() {
+  local best=0 each
+  for _ in 1 2 3 4 5; do
+    each=$("$@")
+    ((each > best)) && best=$each
+  done
+  echo "$best"
+}
+tool_rss=0
+floor_rss=0
+if [[ -n $exit_group ]]; then
+  tool_rss=$(largest resident_at_exit "$tool")
+  floor_rss=$(largest resident_at_exit "$floor")
+fi
+tool_time_rss=$(largest time_maximum "$tool")
+floor_time_rss=$(largest time_maximum "$floor")
 
 echo
-echo "time, per round: median quarzset / median exit_only (and the ratio of the means)"
-for each in "${ratios[@]}"; do
-  read -r median mean tool_us floor_us <<<"$each"
-  printf '  medians %.1f us / %.1f us = %.3fx   (means %.3fx)\n' "$tool_us" "$floor_us" "$median" "$mean"
-done
-judged=$(printf '%s\n' "${ratios[@]}" | awk '{ print $1 }' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-awk -v r="$judged" -v b="$time_budget" 'BEGIN { printf "time   median ratio %.3fx   budget <= %.2fx  %s\n", r, b, r <= b ? "within" : "OVER" }'
-above=$((tool_rss - floor_rss))
-verdict=within
-((above <= rss_budget_kib)) || verdict=OVER
-echo "rss    quarzset $tool_rss KiB, exit_only $floor_rss KiB, $above KiB above   budget <= $rss_budget_kib KiB  $verdict"
+awk -v r="$judged" -v b="$time_budget" -v s="$spread" \
+  'BEGIN { printf "time   median ratio %.3fx (rounds %sx)   budget <= %.2fx  %s\n", r, s, b, r <= b ? "within" : "OVER" }'
+if ((tool_rss > 0 && floor_rss > 0)); then
+  above=$((tool_rss - floor_rss))
+  verdict=within
+  ((above <= rss_budget_kib)) || verdict=OVER
+  echo "rss    at exit, page tables: quarzset $tool_rss KiB, exit_only $floor_rss KiB, $above KiB above   budget <= $rss_budget_kib KiB  $verdict"
+else
+  echo "rss    at exit, page tables: not measured (no exit_group number for $(uname -m), or strace missing)"
+fi
+echo "       GNU time maximum: quarzset $tool_time_rss KiB, exit_only $floor_time_rss KiB, $((tool_time_rss - floor_time_rss)) KiB above"
