@@ -79,7 +79,9 @@ ArithmeticFlags GetArithmeticFlags();
 void ClearArithmeticFlags();
 
 // The implementations of the unit, each reachable on its own so that they
-// can be checked against each other and against reference data.
+// can be checked against each other and against reference data, and so that
+// the number conversion can make its rounded steps without touching the
+// unit's setting or flags.
 enum class ArithmeticEngine : uint8_t {
     Hardware, // what Coprocessor runs on: the machine's x87 unit, or the exact
               // software unit on a host without one
