@@ -28,8 +28,12 @@ using RealOperation = ExtendedReal (*)(ExtendedReal A, ExtendedReal B, Arithmeti
 using IntegerOperation = int32_t (*)(ExtendedReal X, ArithmeticFlags& Flags);
 
 template <RealOperation Run>
-void RealChain(benchmark::State& State, ExtendedReal A, ExtendedReal B)
+void RealChain(benchmark::State& State, ExtendedReal A, ExtendedReal B, bool IsAgreed)
 {
+    if (!IsAgreed) {
+        State.SkipWithError("the exact software unit and the x87 unit disagree on these operands");
+        return;
+    }
     const uint64_t Zero = OpaqueZero();
     ArithmeticFlags Flags = 0;
     ExtendedReal X = A;
@@ -43,8 +47,12 @@ void RealChain(benchmark::State& State, ExtendedReal A, ExtendedReal B)
 }
 
 template <IntegerOperation Run>
-void IntegerChain(benchmark::State& State, ExtendedReal A)
+void IntegerChain(benchmark::State& State, ExtendedReal A, bool IsAgreed)
 {
+    if (!IsAgreed) {
+        State.SkipWithError("the exact software unit and the x87 unit disagree on this operand");
+        return;
+    }
     const uint64_t Zero = OpaqueZero();
     ArithmeticFlags Flags = 0;
     ExtendedReal X = A;
@@ -128,10 +136,22 @@ void RegisterReal(const RealFamily& Family)
 {
     for (const RealCase& Case : Family.cases) {
         std::string Name = std::string(Family.name) + "/" + Case.kind + "/";
-        benchmark::RegisterBenchmark((Name + "Exact").c_str(), RealChain<Exact>, Case.a, Case.b);
-        benchmark::RegisterBenchmark((Name + "Twin").c_str(), RealChain<Twin>, Case.a, Case.b);
+        // The same operands give the same bits and flags on both, or the
+        // comparison is void.
+        bool IsAgreed = true;
         if constexpr (Hard != nullptr) {
-            benchmark::RegisterBenchmark((Name + "X87").c_str(), RealChain<Hard>, Case.a, Case.b);
+            ArithmeticFlags ExactFlags = 0;
+            ArithmeticFlags HardFlags = 0;
+            X87ClearFlags();
+            ExtendedReal ExactZ = Exact(Case.a, Case.b, ExactFlags);
+            ExtendedReal HardZ = Hard(Case.a, Case.b, HardFlags);
+            IsAgreed = ExactZ.significand == HardZ.significand && ExactZ.signExponent == HardZ.signExponent &&
+                       ExactFlags == HardFlags;
+        }
+        benchmark::RegisterBenchmark((Name + "Exact").c_str(), RealChain<Exact>, Case.a, Case.b, IsAgreed);
+        benchmark::RegisterBenchmark((Name + "Twin").c_str(), RealChain<Twin>, Case.a, Case.b, true);
+        if constexpr (Hard != nullptr) {
+            benchmark::RegisterBenchmark((Name + "X87").c_str(), RealChain<Hard>, Case.a, Case.b, IsAgreed);
             std::string Label = std::string(Family.name) + ", " + Case.kind;
             AddRatio("Exact software unit / x87 unit, dependent chain", Label, Name + "Exact", Name + "X87", 3.0);
             AddRatio("Software arithmetic (87=N) / x87 unit, for information", Label, Name + "Twin", Name + "X87", 0);
@@ -153,10 +173,17 @@ void RegisterInteger()
     const IntegerCase Cases[] = {{"Ordinary", Word}, {"NearTie", TwoAndAHalf}, {"Denormal", DenormalA}};
     for (const IntegerCase& Case : Cases) {
         std::string Name = std::string("RoundToInt32/") + Case.kind + "/";
-        benchmark::RegisterBenchmark((Name + "Exact").c_str(), IntegerChain<Exact>, Case.x);
-        benchmark::RegisterBenchmark((Name + "Twin").c_str(), IntegerChain<Twin>, Case.x);
+        bool IsAgreed = true;
         if constexpr (Hard != nullptr) {
-            benchmark::RegisterBenchmark((Name + "X87").c_str(), IntegerChain<Hard>, Case.x);
+            ArithmeticFlags ExactFlags = 0;
+            ArithmeticFlags HardFlags = 0;
+            X87ClearFlags();
+            IsAgreed = Exact(Case.x, ExactFlags) == Hard(Case.x, HardFlags) && ExactFlags == HardFlags;
+        }
+        benchmark::RegisterBenchmark((Name + "Exact").c_str(), IntegerChain<Exact>, Case.x, IsAgreed);
+        benchmark::RegisterBenchmark((Name + "Twin").c_str(), IntegerChain<Twin>, Case.x, true);
+        if constexpr (Hard != nullptr) {
+            benchmark::RegisterBenchmark((Name + "X87").c_str(), IntegerChain<Hard>, Case.x, IsAgreed);
             std::string Label = std::string("RoundToInt32, ") + Case.kind;
             AddRatio("Exact software unit / x87 unit, dependent chain", Label, Name + "Exact", Name + "X87", 2.0);
             AddRatio("Software arithmetic (87=N) / x87 unit, for information", Label, Name + "Twin", Name + "X87", 0);
