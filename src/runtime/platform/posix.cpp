@@ -89,45 +89,49 @@ void OnFloatingFault(int Signal, siginfo_t* Info, void* Context)
     sigaction(SIGFPE, &PreviousFpe, nullptr);
 }
 
-// A break request that arrived while SIGINT was blocked is taken here, at the
-// start of a request; the runtime's handler ends the run.
+// A break request that arrived since the last request is taken here, at the
+// start of a request (or when a blocking call was interrupted by it); the
+// runtime's handler ends the run.
 void TakePendingBreak()
 {
-    if (!SignalsTaken)
+    if (!SignalsTaken || BreakSeen == 0)
         return;
-    sigset_t Pending;
-    sigemptyset(&Pending);
-    if (BreakSeen == 0 && (sigpending(&Pending) != 0 || !sigismember(&Pending, SIGINT)))
-        return;
-    if (BreakSeen == 0) {
-        sigset_t Only;
-        sigemptyset(&Only);
-        sigaddset(&Only, SIGINT);
-        timespec Zero{};
-        sigtimedwait(&Only, nullptr, &Zero);
-    }
     BreakSeen = 0;
     Handlers.breakRequest();
 }
 
 int Descriptor(OsHandle Handle) { return static_cast<int>(Handle); }
 
-// Waits until standard input can be read, with SIGINT let through only for
-// the wait itself, so that a break arriving just before it is not lost.
+// Waits until standard input can be read. SIGINT is blocked from the check
+// of the break flag until ppoll atomically lets it through, so that a break
+// arriving just before the wait is not lost.
 OsError WaitForInput(int Fd)
 {
+    if (!SignalsTaken)
+        return 0;
+    sigset_t Break, Old;
+    sigemptyset(&Break);
+    sigaddset(&Break, SIGINT);
+    sigprocmask(SIG_BLOCK, &Break, &Old);
+    OsError Result = 0;
     for (;;) {
-        TakePendingBreak();
-        pollfd Poll{Fd, POLLIN, 0};
-        int Ready = SignalsTaken ? ppoll(&Poll, 1, nullptr, &WaitMask) : poll(&Poll, 1, -1);
-        if (Ready > 0) {
-            if (Poll.revents & POLLNVAL)
-                return OsCode::InvalidHandle;
+        if (BreakSeen != 0) {
+            sigprocmask(SIG_SETMASK, &Old, nullptr);
+            TakePendingBreak(); // returns only while the run is already ending
             return 0;
         }
+        pollfd Poll{Fd, POLLIN, 0};
+        int Ready = ppoll(&Poll, 1, nullptr, &WaitMask);
+        if (Ready > 0) {
+            if (Poll.revents & POLLNVAL)
+                Result = OsCode::InvalidHandle;
+            break;
+        }
         if (Ready < 0 && errno != EINTR)
-            return 0; // let the read itself report what is wrong
+            break; // let the read itself report what is wrong
     }
+    sigprocmask(SIG_SETMASK, &Old, nullptr);
+    return Result;
 }
 
 OsError PosixRead(OsHandle Handle, uint8_t* Buffer, uint32_t Count, uint32_t& Done)
@@ -149,9 +153,8 @@ OsError PosixRead(OsHandle Handle, uint8_t* Buffer, uint32_t Count, uint32_t& Do
         TakePendingBreak();
     }
     ssize_t Got;
-    do
-        Got = ::read(Fd, Buffer, Count);
-    while (Got < 0 && errno == EINTR);
+    while ((Got = ::read(Fd, Buffer, Count)) < 0 && errno == EINTR)
+        TakePendingBreak();
     if (Got < 0)
         return MapHostError(errno, RequestKind::Read);
     Done = static_cast<uint32_t>(Got);
@@ -175,9 +178,8 @@ OsError PosixWrite(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, uint3
     Done = 0;
     TakePendingBreak();
     ssize_t Put;
-    do
-        Put = ::write(Descriptor(Handle), Buffer, Count);
-    while (Put < 0 && errno == EINTR);
+    while ((Put = ::write(Descriptor(Handle), Buffer, Count)) < 0 && errno == EINTR)
+        TakePendingBreak();
     if (Put < 0)
         return MapHostError(errno, RequestKind::Write);
     Done = static_cast<uint32_t>(Put);
@@ -268,10 +270,10 @@ void PosixTakeOverSignals(const FaultHandlers& Installed)
     sigset_t Break;
     sigemptyset(&Break);
     sigaddset(&Break, SIGINT);
-    sigprocmask(SIG_BLOCK, &Break, &PreviousMask);
-    WaitMask = PreviousMask;
-    sigdelset(&WaitMask, SIGINT);
 
+    // The break handler only notes the request; it is taken at the start of
+    // the next request to the OS, or inside a wait it interrupted (no
+    // SA_RESTART, so a blocking call returns EINTR).
     struct sigaction Action{};
     sigemptyset(&Action.sa_mask);
     Action.sa_handler = OnBreak;
@@ -283,6 +285,9 @@ void PosixTakeOverSignals(const FaultHandlers& Installed)
     sigaction(SIGFPE, &Action, &PreviousFpe);
     BreakSeen = 0;
     SignalsTaken = true;
+    sigprocmask(SIG_UNBLOCK, &Break, &PreviousMask);
+    WaitMask = PreviousMask;
+    sigdelset(&WaitMask, SIGINT);
     PosixCodeAddress(nullptr); // learn the load bias now, not inside a fault handler
 }
 
