@@ -1,9 +1,10 @@
 // libFuzzer target: the decimal conversion and the number reader on arbitrary
-// bytes, in this process (see number_property.h). On an x86 host every
-// rounded operation the conversion makes on the unit is also made on the
-// x87 unit and on the exact software unit through the engine interface: the
-// three must agree in every bit of the value and in every flag. The link
-// wraps the unit's Sum, Product and Quotient (QUARZSET_COMPARE_ENGINES) so
+// bytes, in this process (see number_property.h). The conversion makes its
+// rounded steps through the engine interface (the exact software unit with
+// the coprocessor, software arithmetic's own with "87" off). On an x86 host
+// every step made on the exact unit is made again on the x87 unit: the two
+// must agree in every bit of the value and in every flag. The link wraps
+// EngineSum, EngineProduct and EngineQuotient (QUARZSET_COMPARE_ENGINES) so
 // that each call from the conversion passes through the check below.
 #include <cstdio>
 #include <cstdlib>
@@ -15,18 +16,34 @@
 namespace {
 
 std::string EngineDisagreement; // the first disagreement of the input
-uint64_t ComparedCount;         // operations checked against the engines
+uint64_t ComparedCount;         // steps that passed through the check
 
 #ifdef QUARZSET_COMPARE_ENGINES
 
 enum class Operation : uint8_t { Sum, Product, Quotient };
 
+} // namespace
+
+// The link's --wrap names: __real_ is the engine function itself.
+extern "C" {
+RealOutcome __real__Z9EngineSum16ArithmeticEngine12ExtendedRealS0_t(ArithmeticEngine, ExtendedReal, ExtendedReal,
+                                                                     ArithmeticControl);
+RealOutcome __real__Z13EngineProduct16ArithmeticEngine12ExtendedRealS0_t(ArithmeticEngine, ExtendedReal,
+                                                                          ExtendedReal, ArithmeticControl);
+RealOutcome __real__Z14EngineQuotient16ArithmeticEngine12ExtendedRealS0_t(ArithmeticEngine, ExtendedReal,
+                                                                           ExtendedReal, ArithmeticControl);
+}
+
+namespace {
+
 RealOutcome OnEngine(Operation Op, ArithmeticEngine Engine, ExtendedReal A, ExtendedReal B, ArithmeticControl Control)
 {
     switch (Op) {
-    case Operation::Sum: return EngineSum(Engine, A, B, Control);
-    case Operation::Product: return EngineProduct(Engine, A, B, Control);
-    case Operation::Quotient: return EngineQuotient(Engine, A, B, Control);
+    case Operation::Sum: return __real__Z9EngineSum16ArithmeticEngine12ExtendedRealS0_t(Engine, A, B, Control);
+    case Operation::Product:
+        return __real__Z13EngineProduct16ArithmeticEngine12ExtendedRealS0_t(Engine, A, B, Control);
+    case Operation::Quotient:
+        return __real__Z14EngineQuotient16ArithmeticEngine12ExtendedRealS0_t(Engine, A, B, Control);
     }
     return {};
 }
@@ -43,23 +60,17 @@ std::string Describe(const char* What, Operation Op, ExtendedReal A, ExtendedRea
     return Text;
 }
 
-// The unit's operation, then the same operation on both engines.
-ExtendedReal Compared(Operation Op, ExtendedReal A, ExtendedReal B, ExtendedReal (*Unit)(ExtendedReal, ExtendedReal))
+// The conversion's step, then the same step on the x87 unit when it was made
+// on the exact software unit.
+RealOutcome Compared(Operation Op, ArithmeticEngine Engine, ExtendedReal A, ExtendedReal B, ArithmeticControl Control)
 {
-    const ArithmeticControl Control = GetArithmeticControl();
-    const ArithmeticFlags Before = GetArithmeticFlags();
-    const ExtendedReal Z = Unit(A, B);
-    const ArithmeticFlags After = GetArithmeticFlags();
+    const RealOutcome Z = OnEngine(Op, Engine, A, B, Control);
     ++ComparedCount;
-    if (!EngineDisagreement.empty() || !HostHasX87Unit())
+    if (!EngineDisagreement.empty() || Engine != ArithmeticEngine::Exact || !HostHasX87Unit())
         return Z;
     const RealOutcome Hardware = OnEngine(Op, ArithmeticEngine::Hardware, A, B, Control);
-    const RealOutcome Exact = OnEngine(Op, ArithmeticEngine::Exact, A, B, Control);
-    if (!SameBits(Hardware.value, Exact.value) || Hardware.flags != Exact.flags)
+    if (!SameBits(Hardware.value, Z.value) || Hardware.flags != Z.flags)
         EngineDisagreement = Describe("the x87 unit and the exact software unit differ", Op, A, B, Control);
-    else if (CurrentArithmeticMode == ArithmeticMode::Coprocessor &&
-             (!SameBits(Z, Exact.value) || (Before | Exact.flags) != After))
-        EngineDisagreement = Describe("the unit differs from its engines", Op, A, B, Control);
     return Z;
 }
 
@@ -68,23 +79,21 @@ ExtendedReal Compared(Operation Op, ExtendedReal A, ExtendedReal B, ExtendedReal
 } // namespace
 
 #ifdef QUARZSET_COMPARE_ENGINES
-// The link's --wrap names: __real_ is the unit's own operation.
 extern "C" {
-ExtendedReal __real__Z3Sum12ExtendedRealS_(ExtendedReal A, ExtendedReal B);
-ExtendedReal __real__Z7Product12ExtendedRealS_(ExtendedReal A, ExtendedReal B);
-ExtendedReal __real__Z8Quotient12ExtendedRealS_(ExtendedReal A, ExtendedReal B);
-
-ExtendedReal __wrap__Z3Sum12ExtendedRealS_(ExtendedReal A, ExtendedReal B)
+RealOutcome __wrap__Z9EngineSum16ArithmeticEngine12ExtendedRealS0_t(ArithmeticEngine Engine, ExtendedReal A,
+                                                                     ExtendedReal B, ArithmeticControl Control)
 {
-    return Compared(Operation::Sum, A, B, __real__Z3Sum12ExtendedRealS_);
+    return Compared(Operation::Sum, Engine, A, B, Control);
 }
-ExtendedReal __wrap__Z7Product12ExtendedRealS_(ExtendedReal A, ExtendedReal B)
+RealOutcome __wrap__Z13EngineProduct16ArithmeticEngine12ExtendedRealS0_t(ArithmeticEngine Engine, ExtendedReal A,
+                                                                          ExtendedReal B, ArithmeticControl Control)
 {
-    return Compared(Operation::Product, A, B, __real__Z7Product12ExtendedRealS_);
+    return Compared(Operation::Product, Engine, A, B, Control);
 }
-ExtendedReal __wrap__Z8Quotient12ExtendedRealS_(ExtendedReal A, ExtendedReal B)
+RealOutcome __wrap__Z14EngineQuotient16ArithmeticEngine12ExtendedRealS0_t(ArithmeticEngine Engine, ExtendedReal A,
+                                                                           ExtendedReal B, ArithmeticControl Control)
 {
-    return Compared(Operation::Quotient, A, B, __real__Z8Quotient12ExtendedRealS_);
+    return Compared(Operation::Quotient, Engine, A, B, Control);
 }
 }
 #endif
@@ -93,7 +102,8 @@ ExtendedReal __wrap__Z8Quotient12ExtendedRealS_(ExtendedReal A, ExtendedReal B)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
 #ifdef QUARZSET_COMPARE_ENGINES
-    static const uint8_t Sample[] = {0x7F, '1', '.', '5', '\r', '\n'};
+    // 0.1 needs a rounded quotient.
+    static const uint8_t Sample[] = {0x7F, '0', '.', '1', '\r', '\n'};
     CheckNumberReader(Sample, sizeof Sample);
     if (ComparedCount == 0) {
         std::fprintf(stderr, "number reader fuzzer: the unit's operations are not wrapped\n");
