@@ -1,14 +1,15 @@
 // Each implementation of the unit on its own, from clear flags, for checking
 // them against each other and against reference data.
-#include "runtime/arith/soft_unit.h"
-#include "runtime/arith/x87_unit.h"
+#include "runtime/arith/dispatch.h"
 
 namespace {
 
-bool RunsOnX87(ArithmeticEngine Engine) { return HostHasX87 && Engine == ArithmeticEngine::Hardware; }
-const SoftPolicy& PolicyOf(ArithmeticEngine Engine)
+// The x87's flags are sticky across operations: start each engine call clear.
+void StartClear(ArithmeticEngine Engine)
 {
-    return Engine == ArithmeticEngine::Twin ? TwinPolicy : ExactPolicy;
+    if constexpr (HostHasX87)
+        if (Engine == ArithmeticEngine::Hardware)
+            X87ClearFlags();
 }
 
 } // namespace
@@ -18,69 +19,39 @@ bool HostHasX87Unit() { return HostHasX87; }
 RealOutcome EngineSum(ArithmeticEngine Engine, ExtendedReal A, ExtendedReal B, ArithmeticControl Control)
 {
     RealOutcome Outcome{};
-    if constexpr (HostHasX87) {
-        if (RunsOnX87(Engine)) {
-            X87ClearFlags();
-            Outcome.value = X87Sum(A, B, Control, Outcome.flags);
-            return Outcome;
-        }
-    }
-    Outcome.value = SoftSum(A, B, Control, PolicyOf(Engine), Outcome.flags);
+    StartClear(Engine);
+    Outcome.value = RunOn<SoftSum, X87Sum>(Engine, Control, Outcome.flags, A, B);
     return Outcome;
 }
 
 RealOutcome EngineProduct(ArithmeticEngine Engine, ExtendedReal A, ExtendedReal B, ArithmeticControl Control)
 {
     RealOutcome Outcome{};
-    if constexpr (HostHasX87) {
-        if (RunsOnX87(Engine)) {
-            X87ClearFlags();
-            Outcome.value = X87Product(A, B, Control, Outcome.flags);
-            return Outcome;
-        }
-    }
-    Outcome.value = SoftProduct(A, B, Control, PolicyOf(Engine), Outcome.flags);
+    StartClear(Engine);
+    Outcome.value = RunOn<SoftProduct, X87Product>(Engine, Control, Outcome.flags, A, B);
     return Outcome;
 }
 
 RealOutcome EngineQuotient(ArithmeticEngine Engine, ExtendedReal A, ExtendedReal B, ArithmeticControl Control)
 {
     RealOutcome Outcome{};
-    if constexpr (HostHasX87) {
-        if (RunsOnX87(Engine)) {
-            X87ClearFlags();
-            Outcome.value = X87Quotient(A, B, Control, Outcome.flags);
-            return Outcome;
-        }
-    }
-    Outcome.value = SoftQuotient(A, B, Control, PolicyOf(Engine), Outcome.flags);
+    StartClear(Engine);
+    Outcome.value = RunOn<SoftQuotient, X87Quotient>(Engine, Control, Outcome.flags, A, B);
     return Outcome;
 }
 
 IntegerOutcome EngineRoundToInt32(ArithmeticEngine Engine, ExtendedReal X, ArithmeticControl Control)
 {
     IntegerOutcome Outcome{};
-    if constexpr (HostHasX87) {
-        if (RunsOnX87(Engine)) {
-            X87ClearFlags();
-            Outcome.value = X87RoundToInt32(X, Control, Outcome.flags);
-            return Outcome;
-        }
-    }
-    Outcome.value = SoftRoundToInt32(X, Control, PolicyOf(Engine), Outcome.flags);
+    StartClear(Engine);
+    Outcome.value = RunOn<SoftRoundToInt32, X87RoundToInt32>(Engine, Control, Outcome.flags, X);
     return Outcome;
 }
 
 IntegerOutcome EngineRoundToInt64(ArithmeticEngine Engine, ExtendedReal X, ArithmeticControl Control)
 {
     IntegerOutcome Outcome{};
-    if constexpr (HostHasX87) {
-        if (RunsOnX87(Engine)) {
-            X87ClearFlags();
-            Outcome.value = X87RoundToInt64(X, Control, Outcome.flags);
-            return Outcome;
-        }
-    }
-    Outcome.value = SoftRoundToInt64(X, Control, PolicyOf(Engine), Outcome.flags);
+    StartClear(Engine);
+    Outcome.value = RunOn<SoftRoundToInt64, X87RoundToInt64>(Engine, Control, Outcome.flags, X);
     return Outcome;
 }

@@ -2,57 +2,29 @@
 // the raised flags into the sticky flags, and ends the run when one of them is
 // unmasked. They are kept out of line so that every call site is an address
 // of its own, which the failure location names.
-#include "runtime/arith/soft_unit.h"
+#include "runtime/arith/dispatch.h"
 #include "runtime/arith/unit_state.h"
-#include "runtime/arith/x87_unit.h"
 
 namespace {
 
-// The exact software unit stands in for the x87 on hosts without one.
-ExtendedReal RunSum(ExtendedReal A, ExtendedReal B)
+// The implementation of the mode: software arithmetic's own rules, or the
+// unit (the x87, or the exact software unit on hosts without one).
+ArithmeticEngine ModeEngine()
 {
-    if (CurrentArithmeticMode == ArithmeticMode::Software)
-        return SoftSum(A, B, ArithmeticUnit.control, TwinPolicy, ArithmeticUnit.flags);
-    if constexpr (HostHasX87)
-        return X87Sum(A, B, ArithmeticUnit.control, ArithmeticUnit.flags);
-    return SoftSum(A, B, ArithmeticUnit.control, ExactPolicy, ArithmeticUnit.flags);
+    return CurrentArithmeticMode == ArithmeticMode::Software ? ArithmeticEngine::Twin : ArithmeticEngine::Hardware;
 }
 
-ExtendedReal RunProduct(ExtendedReal A, ExtendedReal B)
+template <auto Soft, auto X87, typename... Operands>
+auto Run(Operands... Values)
 {
-    if (CurrentArithmeticMode == ArithmeticMode::Software)
-        return SoftProduct(A, B, ArithmeticUnit.control, TwinPolicy, ArithmeticUnit.flags);
-    if constexpr (HostHasX87)
-        return X87Product(A, B, ArithmeticUnit.control, ArithmeticUnit.flags);
-    return SoftProduct(A, B, ArithmeticUnit.control, ExactPolicy, ArithmeticUnit.flags);
+    return RunOn<Soft, X87>(ModeEngine(), ArithmeticUnit.control, ArithmeticUnit.flags, Values...);
 }
 
-ExtendedReal RunQuotient(ExtendedReal A, ExtendedReal B)
-{
-    if (CurrentArithmeticMode == ArithmeticMode::Software)
-        return SoftQuotient(A, B, ArithmeticUnit.control, TwinPolicy, ArithmeticUnit.flags);
-    if constexpr (HostHasX87)
-        return X87Quotient(A, B, ArithmeticUnit.control, ArithmeticUnit.flags);
-    return SoftQuotient(A, B, ArithmeticUnit.control, ExactPolicy, ArithmeticUnit.flags);
-}
-
-int32_t RunRoundToInt32(ExtendedReal X)
-{
-    if (CurrentArithmeticMode == ArithmeticMode::Software)
-        return SoftRoundToInt32(X, ArithmeticUnit.control, TwinPolicy, ArithmeticUnit.flags);
-    if constexpr (HostHasX87)
-        return X87RoundToInt32(X, ArithmeticUnit.control, ArithmeticUnit.flags);
-    return SoftRoundToInt32(X, ArithmeticUnit.control, ExactPolicy, ArithmeticUnit.flags);
-}
-
-int64_t RunRoundToInt64(ExtendedReal X)
-{
-    if (CurrentArithmeticMode == ArithmeticMode::Software)
-        return SoftRoundToInt64(X, ArithmeticUnit.control, TwinPolicy, ArithmeticUnit.flags);
-    if constexpr (HostHasX87)
-        return X87RoundToInt64(X, ArithmeticUnit.control, ArithmeticUnit.flags);
-    return SoftRoundToInt64(X, ArithmeticUnit.control, ExactPolicy, ArithmeticUnit.flags);
-}
+ExtendedReal RunSum(ExtendedReal A, ExtendedReal B) { return Run<SoftSum, X87Sum>(A, B); }
+ExtendedReal RunProduct(ExtendedReal A, ExtendedReal B) { return Run<SoftProduct, X87Product>(A, B); }
+ExtendedReal RunQuotient(ExtendedReal A, ExtendedReal B) { return Run<SoftQuotient, X87Quotient>(A, B); }
+int32_t RunRoundToInt32(ExtendedReal X) { return Run<SoftRoundToInt32, X87RoundToInt32>(X); }
+int64_t RunRoundToInt64(ExtendedReal X) { return Run<SoftRoundToInt64, X87RoundToInt64>(X); }
 
 void CheckUnmasked(const void* ReturnAddress)
 {
