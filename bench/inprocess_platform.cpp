@@ -37,7 +37,7 @@ OsError InProcessRead(OsHandle Handle, uint8_t* Buffer, uint32_t Count, uint32_t
         return 0;
     }
     if (Handle != ImageHandle || !ImageOpen)
-        return OsCode::InvalidHandle;
+        return Failure::InvalidHandle;
     uint64_t Left = ImageAt < Setup->imageSize ? Setup->imageSize - ImageAt : 0;
     Done = static_cast<uint32_t>(Count < Left ? Count : Left);
     std::memcpy(Buffer, Setup->image + ImageAt, Done);
@@ -55,7 +55,7 @@ OsError InProcessWrite(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, u
         return 0;
     }
     if (Handle != ImageHandle || !ImageOpen)
-        return OsCode::InvalidHandle;
+        return Failure::InvalidHandle;
     // The image never grows: a write past its end is short.
     uint64_t Left = ImageAt < Setup->imageSize ? Setup->imageSize - ImageAt : 0;
     Done = static_cast<uint32_t>(Count < Left ? Count : Left);
@@ -74,7 +74,7 @@ OsError InProcessOpen(const char* Name, uint8_t, OsHandle& Handle)
 {
     ++Result->requestCount;
     if (std::strcmp(Name, Setup->imageName) != 0)
-        return OsCode::FileNotFound;
+        return Failure::FileNotFound;
     ImageOpen = true;
     ImageAt = 0;
     Handle = ImageHandle;
@@ -85,7 +85,7 @@ OsError InProcessSeek(OsHandle Handle, uint32_t Offset, SeekOrigin Origin, uint6
 {
     ++Result->requestCount;
     if (Handle != ImageHandle || !ImageOpen)
-        return OsCode::InvalidHandle;
+        return Failure::InvalidHandle;
     if (Origin == SeekOrigin::Start)
         ImageAt = Offset;
     else if (Origin == SeekOrigin::End)
@@ -98,7 +98,7 @@ OsError InProcessClose(OsHandle Handle)
 {
     ++Result->requestCount;
     if (Handle != ImageHandle || !ImageOpen)
-        return OsCode::InvalidHandle;
+        return Failure::InvalidHandle;
     ImageOpen = false;
     return 0;
 }
@@ -144,10 +144,20 @@ void RunInProcess(const InProcessSetup& Given, void (*Body)(), InProcessResult& 
     InputAt = 0;
     ImageAt = 0;
     ImageOpen = false;
-    Os = PlatformTable{InProcessRead,         InProcessWrite,         InProcessIsCharDevice,
-                       InProcessOpen,         InProcessSeek,          InProcessClose,
-                       InProcessPutChar,      InProcessTakeOverSignals, InProcessReinstateSignals,
-                       InProcessEnvironmentEntry, InProcessCodeAddress, InProcessExit};
+    Os = PlatformTable{.read = InProcessRead,
+                       .write = InProcessWrite,
+                       .isCharDevice = InProcessIsCharDevice,
+                       .open = InProcessOpen,
+                       .seek = InProcessSeek,
+                       .close = InProcessClose,
+                       .lockFile = nullptr, // not requested by the dialogue
+                       .flushFile = nullptr,
+                       .putChar = InProcessPutChar,
+                       .takeOverSignals = InProcessTakeOverSignals,
+                       .reinstateSignals = InProcessReinstateSignals,
+                       .environmentEntry = InProcessEnvironmentEntry,
+                       .codeAddress = InProcessCodeAddress,
+                       .exit = InProcessExit};
     if (setjmp(Back) == 0)
         Body();
     Os = Saved;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/failure_codes.h"
+
 // The x87 double-extended format; in memory the first 10 bytes are exactly
 // the unit's layout, least significant first.
 struct ExtendedReal {
@@ -69,6 +71,11 @@ int32_t RoundToInt32(ExtendedReal X);
 // X holds an integer of at most 32 bits; exact. (Any other X is rounded in
 // the current direction and fails like the operations above.)
 int64_t NarrowToInt64(ExtendedReal X);
+
+// The code an unmasked exception ends the run with, by precedence: invalid
+// operation 207, division by zero 200, overflow 205, underflow 206, inexact
+// alone 207. Unmasked is not 0.
+FailureCode ArithmeticFailureCode(ArithmeticFlags Unmasked);
 
 ArithmeticControl GetArithmeticControl();
 // Replaces the setting; does not clear the flags. With software arithmetic,

@@ -21,7 +21,7 @@ bool IsOpen(const ByteFile& File)
 {
     if (File.state == ByteFileState::Open)
         return true;
-    PendingIoError = ByteFileCode::NotOpen;
+    PendingIoError = Failure::NotOpen;
     return false;
 }
 
@@ -43,7 +43,7 @@ void NameByteFile(ByteFile& File, const uint8_t* Name, uint32_t Length)
 void OpenByteFile(ByteFile& File, uint16_t RecordSize)
 {
     if (File.state == ByteFileState::Unassigned) {
-        PendingIoError = ByteFileCode::NeverNamed;
+        PendingIoError = Failure::NeverNamed;
         return;
     }
     if (File.state == ByteFileState::Open)
@@ -66,7 +66,7 @@ int32_t ByteFileSize(ByteFile& File)
         return 0;
     // The move back takes a 32-bit offset; a position beyond it cannot be kept.
     if (Current > UINT32_MAX) {
-        PendingIoError = OsCode::FileTooLarge;
+        PendingIoError = Failure::FileTooLarge;
         return 0;
     }
     uint64_t Size = 0;
@@ -77,7 +77,7 @@ int32_t ByteFileSize(ByteFile& File)
         return 0;
     // A wrapped size would put the block in the middle of the file.
     if (Size > INT32_MAX) {
-        PendingIoError = OsCode::FileTooLarge;
+        PendingIoError = Failure::FileTooLarge;
         return 0;
     }
     int32_t Bytes = static_cast<int32_t>(Size);
@@ -102,7 +102,7 @@ void ReadByteFile(ByteFile& File, uint8_t& Target)
     if (Failed(Os.read(File.handle, &Target, File.recordSize, Done)))
         return;
     if (Done < File.recordSize)
-        PendingIoError = ByteFileCode::ReadPastEnd;
+        PendingIoError = Failure::ReadPastEnd;
 }
 
 void WriteByteFile(ByteFile& File, const uint8_t& Source)
@@ -113,7 +113,7 @@ void WriteByteFile(ByteFile& File, const uint8_t& Source)
     if (Failed(Os.write(File.handle, &Source, File.recordSize, Done)))
         return;
     if (Done < File.recordSize)
-        PendingIoError = ByteFileCode::WriteShort;
+        PendingIoError = Failure::DiskFull;
 }
 
 void CloseByteFile(ByteFile& File)

@@ -17,14 +17,6 @@ inline constexpr uint16_t ByteFileNameSize = 256;
 // Handles 0 to 4 are the process's standard handles and are never closed.
 inline constexpr OsHandle LastStandardHandle = 4;
 
-// Failure codes of the byte file itself (the OS's own are passed through).
-namespace ByteFileCode {
-inline constexpr OsError ReadPastEnd = 100;  // a read transferred less than a record
-inline constexpr OsError WriteShort = 101;   // a write stored less than a record
-inline constexpr OsError NeverNamed = 102;   // open of an unassigned file
-inline constexpr OsError NotOpen = 103;      // size, seek, read, write, close of a file not open
-} // namespace ByteFileCode
-
 // Zero-filled (all fields 0) is the unassigned file.
 struct ByteFile {
     OsHandle handle;     // the OS handle while open; 0 after naming
@@ -52,7 +44,7 @@ void OpenByteFile(ByteFile& File, uint16_t RecordSize);
 // the end, back to the first answer from the start), so the position is as
 // before. Not open: 103 and 0. A failing move stores its code and gives 0
 // without further moves. A size of 2^31 bytes or more does not fit the
-// result: OsCode::FileTooLarge and 0, after the position is restored; so is a
+// result: Failure::FileTooLarge and 0, after the position is restored; so is a
 // current position beyond 32 bits, which cannot be moved back to (no further
 // moves then).
 int32_t ByteFileSize(ByteFile& File);

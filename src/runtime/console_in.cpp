@@ -26,7 +26,7 @@ bool MayRead(TextStream& Stream)
     if (PendingIoError != 0)
         return false;
     if (Stream.mode != StreamMode::Reading) {
-        PendingIoError = 104;
+        PendingIoError = Failure::NotReading;
         return false;
     }
     return true;
@@ -86,7 +86,7 @@ ExtendedReal ReadNumber(TextStream& Stream)
     uint32_t Leftover = 0;
     if (!DecimalToExtended(Token, Length, Value, Leftover) || Leftover != 0) {
         // Replaces the code of a refill that failed while the token was read.
-        PendingIoError = 106;
+        PendingIoError = Failure::InvalidNumber;
         return ExtendedReal{};
     }
     return Value;

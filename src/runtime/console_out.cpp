@@ -18,7 +18,7 @@ void HandOver(TextStream& Stream)
     if (OsError Error = Os.write(Stream.handle, Stream.buffer, Count, Done))
         PendingIoError = Error;
     else if (!Stream.isDevice && Done < Count)
-        PendingIoError = 101;
+        PendingIoError = Failure::DiskFull;
 }
 
 // Returns false when the append is refused: a pending failure, or a stream
@@ -28,7 +28,7 @@ bool MayAppend(TextStream& Stream)
     if (PendingIoError != 0)
         return false;
     if (Stream.mode != StreamMode::Writing) {
-        PendingIoError = 105;
+        PendingIoError = Failure::NotWriting;
         return false;
     }
     return true;

@@ -20,10 +20,10 @@ bool Terminating;
 void OnBreakRequest()
 {
     if (!Terminating)
-        EndRun(255);
+        EndRun(Failure::Break);
 }
 
-void OnDivideFault(const void* CodeAddress) { RunErrorAt(200, LocationOfCode(CodeAddress)); }
+void OnDivideFault(const void* CodeAddress) { RunErrorAt(Failure::DivisionByZero, LocationOfCode(CodeAddress)); }
 
 void WriteReport(FailureCode Code, FailureLocation Location)
 {
@@ -117,5 +117,5 @@ void SetStackLimit(uint16_t Limit) { StackLimit = Limit; }
     uint32_t Position = Used >= StackSize ? 0 : static_cast<uint32_t>(StackSize - Used);
     uint32_t Needed = uint32_t{Size} + StackReserve;
     if (Needed > 65535 || Position <= Needed || Position - Needed < StackLimit)
-        Terminate(202, LocationOfCall(__builtin_return_address(0)));
+        Terminate(Failure::StackOverflow, LocationOfCall(__builtin_return_address(0)));
 }

@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
-// What went wrong; 0 means nothing. Only the low 8 bits are ever printed or
-// handed to the operating system as the exit status.
-using FailureCode = uint16_t;
+#include "runtime/failure_codes.h"
 
 // The code position at which a failure was detected, as segment:offset (the
 // high and low 16 bits of the link-time code address). 0000:0000 means none.

@@ -54,11 +54,11 @@ bool IsWrite(RequestKind Kind) { return Kind == RequestKind::OutputWrite || Kind
 OsError CodeFor(FaultClass Class, RequestKind Kind)
 {
     switch (Class) {
-    case FaultClass::NotFound: return OsCode::FileNotFound;
-    case FaultClass::AccessDenied: return OsCode::AccessDenied;
+    case FaultClass::NotFound: return Failure::FileNotFound;
+    case FaultClass::AccessDenied: return Failure::AccessDenied;
     case FaultClass::IoError:
-        return IsWrite(Kind) ? OsCode::WriteFault : IsRead(Kind) ? OsCode::ReadFault : OsCode::GeneralFailure;
-    case FaultClass::NoSpace: return IsWrite(Kind) ? OsCode::DiskFull : OsCode::Other;
+        return IsWrite(Kind) ? Failure::WriteFault : IsRead(Kind) ? Failure::ReadFault : Failure::GeneralFailure;
+    case FaultClass::NoSpace: return IsWrite(Kind) ? Failure::DiskFull : Failure::Other;
     default: return 0;
     }
 }
@@ -169,7 +169,7 @@ private:
         size_t Put = Got == Fault::Short && !Bytes.empty() ? Bytes.size() - 1 : Bytes.size();
         Result.output += Bytes.substr(0, Put);
         if (!IsDevice && Put < Bytes.size())
-            Pending = ByteFileCode::WriteShort;
+            Pending = Failure::DiskFull;
     }
 
     void Append(const std::string& Bytes)
@@ -336,7 +336,7 @@ private:
         FileRequest(RequestKind::Seek, "seek 5 " + At + " start", 0);
         CheckIo("seek");
         for (int Each = 0; Each < 36 && !Ended; ++Each) {
-            FileRequest(RequestKind::FileRead, "read 5 1", ByteFileCode::ReadPastEnd);
+            FileRequest(RequestKind::FileRead, "read 5 1", Failure::ReadPastEnd);
             CheckIo("read byte");
         }
         if (Ended)
@@ -353,7 +353,7 @@ private:
                 if (Got == Fault::Error)
                     Pending = Code;
                 else if (Got == Fault::Short)
-                    Pending = ByteFileCode::WriteShort; // no byte stored
+                    Pending = Failure::DiskFull; // no byte stored
                 else
                     Result.image[Size - 36 + Each] = NewBytes[Each];
                 CheckIo("write byte");

@@ -61,8 +61,8 @@ TEST(ByteFileHost, SizeOfTwoToThe31BytesOrMoreIsFileTooLarge)
     ASSERT_FALSE(Dir.path().empty());
     const SizeCase Cases[] = {
         {0x7FFFFFFFull, INT32_MAX, 0},
-        {0x80000000ull, 0, OsCode::FileTooLarge},
-        {0x100000048ull, 0, OsCode::FileTooLarge}, // would wrap to 72
+        {0x80000000ull, 0, Failure::FileTooLarge},
+        {0x100000048ull, 0, Failure::FileTooLarge}, // would wrap to 72
     };
     for (const SizeCase& Case : Cases) {
         SCOPED_TRACE(Case.bytes);
@@ -115,14 +115,14 @@ TEST(ByteFileHost, HostErrorsBecomeTheirCodes)
     fs::create_symlink("loop", Dir.file("loop"));
     ASSERT_EQ(mkfifo(Dir.file("pipe").c_str(), 0644), 0);
     const HostCase Cases[] = {
-        {"no such file", "none.bin", OsCode::FileNotFound, 0},
-        {"no such file in an existing directory", "sub/none.bin", OsCode::FileNotFound, 0},
-        {"a missing directory on the path", "nodir/fw.bin", OsCode::PathNotFound, 0},
-        {"two missing directories", "nodir/deeper/fw.bin", OsCode::PathNotFound, 0},
-        {"a file used as a directory", "fw.bin/x", OsCode::PathNotFound, 0},
-        {"a symbolic link loop", "loop", OsCode::PathNotFound, 0},
-        {"a directory", "sub", OsCode::AccessDenied, 0},
-        {"a pipe cannot move", "pipe", 0, OsCode::SeekError},
+        {"no such file", "none.bin", Failure::FileNotFound, 0},
+        {"no such file in an existing directory", "sub/none.bin", Failure::FileNotFound, 0},
+        {"a missing directory on the path", "nodir/fw.bin", Failure::PathNotFound, 0},
+        {"two missing directories", "nodir/deeper/fw.bin", Failure::PathNotFound, 0},
+        {"a file used as a directory", "fw.bin/x", Failure::PathNotFound, 0},
+        {"a symbolic link loop", "loop", Failure::PathNotFound, 0},
+        {"a directory", "sub", Failure::AccessDenied, 0},
+        {"a pipe cannot move", "pipe", 0, Failure::SeekError},
     };
     for (const HostCase& Case : Cases) {
         SCOPED_TRACE(Case.behaviour);
@@ -154,7 +154,7 @@ TEST(ByteFileHost, NoSpaceOnAWriteIsMediumFull)
     ASSERT_EQ(PendingIoError, 0);
     uint8_t Byte = 0x42;
     WriteByteFile(File, Byte);
-    EXPECT_EQ(PendingIoError, OsCode::DiskFull);
+    EXPECT_EQ(PendingIoError, Failure::DiskFull);
     CloseByteFile(File);
 }
 

@@ -276,7 +276,7 @@ TEST(ConsoleIn, FailedReadsLeaveTheirCode)
         Setup.inputChunks = Each.chunks;
         Setup.faultAt = Each.faultAt;
         Setup.fault = FaultKind::Error;
-        Setup.faultCode = OsCode::ReadFault;
+        Setup.faultCode = Failure::ReadFault;
         Read Got = RunStatements(Setup);
         ASSERT_TRUE(Got.isComplete);
         EXPECT_EQ(Got.answers.codeAfterNumber, Each.code);

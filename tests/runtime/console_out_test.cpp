@@ -243,7 +243,7 @@ TEST(ConsoleOut, WriteFailures)
         Setup.outputCapacity = Each.capacity;
         Setup.faultAt = Each.faultAt;
         Setup.fault = Each.fault;
-        Setup.faultCode = OsCode::BrokenPipe;
+        Setup.faultCode = Failure::BrokenPipe;
         Outcome Run = RunScripted(Setup, [] {
             StartRuntime();
             Perform({TextOf(200), End});
@@ -270,7 +270,7 @@ TEST(ConsoleOut, AFailureInTheMiddleOfAnAppendDoesNotStopIt)
     Script Setup;
     Setup.faultAt = 2;
     Setup.fault = FaultKind::Error;
-    Setup.faultCode = OsCode::WriteFault;
+    Setup.faultCode = Failure::WriteFault;
     Outcome Run = RunScripted(Setup, [] {
         StartRuntime();
         Perform({TextOf(300), End});
@@ -291,7 +291,7 @@ TEST(ConsoleOut, TheFinalHandOverPrecedesTheReportAndItsFailureChangesNothing)
         Script Setup;
         Setup.faultAt = 2; // the one write, at termination
         Setup.fault = Fault;
-        Setup.faultCode = OsCode::DiskFull;
+        Setup.faultCode = Failure::DiskFull;
         Outcome Run = RunScripted(Setup, [] {
             StartRuntime();
             WriteText(ConsoleOut, "tekst");

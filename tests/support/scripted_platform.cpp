@@ -143,7 +143,7 @@ OsError ScriptedRead(OsHandle Handle, uint8_t* Buffer, uint32_t Count, uint32_t&
         return 0;
     }
     if (Handle < 5 || static_cast<size_t>(Handle - 5) >= Handles.size() || Handles[size_t(Handle - 5)].index < 0)
-        return OsCode::InvalidHandle;
+        return Failure::InvalidHandle;
     OpenFile& File = Handles[size_t(Handle - 5)];
     std::string& Bytes = Setup.files[size_t(File.index)].bytes;
     uint64_t Available = File.position < Bytes.size() ? Bytes.size() - File.position : 0;
@@ -175,7 +175,7 @@ OsError ScriptedWrite(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, ui
         return 0;
     }
     if (Handle < 5 || static_cast<size_t>(Handle - 5) >= Handles.size() || Handles[size_t(Handle - 5)].index < 0)
-        return OsCode::InvalidHandle;
+        return Failure::InvalidHandle;
     OpenFile& File = Handles[size_t(Handle - 5)];
     std::string& Bytes = Setup.files[size_t(File.index)].bytes;
     uint32_t Put = Short && Count > 0 ? Count - 1 : Count;
@@ -208,15 +208,15 @@ OsError ScriptedOpen(const char* Name, uint8_t AccessMode, OsHandle& Handle)
         if (File.name != Wanted)
             continue;
         if (File.directory || (File.readOnly && AccessMode != 0))
-            return OsCode::AccessDenied;
+            return Failure::AccessDenied;
         Handles.push_back({static_cast<int>(Each), 0});
         Handle = static_cast<OsHandle>(Handles.size() + 4);
         return 0;
     }
     for (const ScriptedFile& File : Setup.files)
         if (File.directory && Wanted.substr(0, File.name.size() + 1) == File.name + "/")
-            return OsCode::FileNotFound;
-    return Wanted.find('/') != std::string_view::npos ? OsCode::PathNotFound : OsCode::FileNotFound;
+            return Failure::FileNotFound;
+    return Wanted.find('/') != std::string_view::npos ? Failure::PathNotFound : Failure::FileNotFound;
 }
 
 OsError ScriptedSeek(OsHandle Handle, uint32_t Offset, SeekOrigin Origin, uint64_t& Position)
@@ -228,7 +228,7 @@ OsError ScriptedSeek(OsHandle Handle, uint32_t Offset, SeekOrigin Origin, uint64
     if (Error != 0)
         return Error;
     if (Handle < 5 || static_cast<size_t>(Handle - 5) >= Handles.size() || Handles[size_t(Handle - 5)].index < 0)
-        return OsCode::InvalidHandle;
+        return Failure::InvalidHandle;
     OpenFile& File = Handles[size_t(Handle - 5)];
     if (Origin == SeekOrigin::Start)
         File.position = Offset;
@@ -246,7 +246,7 @@ OsError ScriptedClose(OsHandle Handle)
     if (Error != 0)
         return Error;
     if (Handle < 5 || static_cast<size_t>(Handle - 5) >= Handles.size() || Handles[size_t(Handle - 5)].index < 0)
-        return OsCode::InvalidHandle;
+        return Failure::InvalidHandle;
     Handles[size_t(Handle - 5)].index = -1;
     return 0;
 }
@@ -297,9 +297,20 @@ Outcome RunScripted(const Script& Given, const std::function<void()>& Body)
         Result = {};
         InputAt = ChunkAt = 0;
         Handles.clear();
-        Os = PlatformTable{ScriptedRead,  ScriptedWrite,   ScriptedIsCharDevice,     ScriptedOpen,
-                           ScriptedSeek,  ScriptedClose,   ScriptedPutChar,          ScriptedTakeOverSignals,
-                           ScriptedReinstateSignals, ScriptedEnvironmentEntry, ScriptedCodeAddress, ScriptedExit};
+        Os = PlatformTable{.read = ScriptedRead,
+                           .write = ScriptedWrite,
+                           .isCharDevice = ScriptedIsCharDevice,
+                           .open = ScriptedOpen,
+                           .seek = ScriptedSeek,
+                           .close = ScriptedClose,
+                           .lockFile = nullptr, // not requested by the dialogue
+                           .flushFile = nullptr,
+                           .putChar = ScriptedPutChar,
+                           .takeOverSignals = ScriptedTakeOverSignals,
+                           .reinstateSignals = ScriptedReinstateSignals,
+                           .environmentEntry = ScriptedEnvironmentEntry,
+                           .codeAddress = ScriptedCodeAddress,
+                           .exit = ScriptedExit};
         Body();
         Result.status = -1;
         Log("returned");

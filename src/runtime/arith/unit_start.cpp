@@ -102,19 +102,24 @@ void ReinstateArithmetic()
     }
 }
 
+FailureCode ArithmeticFailureCode(ArithmeticFlags Unmasked)
+{
+    if ((Unmasked & ArithmeticFlag::Invalid) != 0)
+        return Failure::InvalidOperation;
+    if ((Unmasked & ArithmeticFlag::DivideByZero) != 0)
+        return Failure::DivisionByZero;
+    if ((Unmasked & ArithmeticFlag::Overflow) != 0)
+        return Failure::ArithmeticOverflow;
+    if ((Unmasked & ArithmeticFlag::Underflow) != 0)
+        return Failure::ArithmeticUnderflow;
+    return Failure::InvalidOperation; // inexact alone
+}
+
 void FailArithmetic(ArithmeticFlags Unmasked, const void* ReturnAddress)
 {
     FailureLocation Location = CurrentArithmeticMode == ArithmeticMode::Coprocessor ? LocationOfCall(ReturnAddress)
                                                                                   : LocationOfCode(ReturnAddress);
-    FailureCode Code = 207;
-    if ((Unmasked & ArithmeticFlag::Invalid) != 0)
-        Code = 207;
-    else if ((Unmasked & ArithmeticFlag::DivideByZero) != 0)
-        Code = 200;
-    else if ((Unmasked & ArithmeticFlag::Overflow) != 0)
-        Code = 205;
-    else if ((Unmasked & ArithmeticFlag::Underflow) != 0)
-        Code = 206;
+    FailureCode Code = ArithmeticFailureCode(Unmasked);
     ResetArithmeticUnit();
     RunErrorAt(Code, Location);
 }

@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
+#include "runtime/failure_codes.h"
+
 // A handle as the runtime sees it: 0 standard input, 1 standard output, 0 to
 // 4 the standard handles, files as returned by `open` (5 or above).
 using OsHandle = int32_t;
 
 // 0 when a request succeeded; otherwise the failure code the runtime records
 // for it, already mapped from the host's error (see MapHostError).
-using OsError = uint16_t;
+using OsError = FailureCode;
 
 enum class SeekOrigin : uint8_t { Start, Current, End };
 
@@ -24,6 +26,8 @@ struct FaultHandlers {
     void (*divideFault)(const void* codeAddress);
 };
 
+// Filled with designated initialisers, so that two entries of one type cannot
+// be swapped unnoticed.
 struct PlatformTable {
     // One read of at most Count bytes; Done = 0 with success is end of input.
     OsError (*read)(OsHandle Handle, uint8_t* Buffer, uint32_t Count, uint32_t& Done);
@@ -39,6 +43,11 @@ struct PlatformTable {
     // position or the end. Position receives the resulting position.
     OsError (*seek)(OsHandle Handle, uint32_t Offset, SeekOrigin Origin, uint64_t& Position);
     OsError (*close)(OsHandle Handle);
+    // An exclusive lock on the whole file of Handle, waiting while another
+    // process holds one; released by the handle's close (or the process's end).
+    OsError (*lockFile)(OsHandle Handle);
+    // The file's written data handed to the medium before it returns.
+    OsError (*flushFile)(OsHandle Handle);
     // One byte straight to standard output; failures are ignored.
     void (*putChar)(uint8_t Byte);
     // Record the previous handlers and install the runtime's own.
@@ -57,24 +66,3 @@ struct PlatformTable {
 };
 
 extern PlatformTable Os;
-
-// Failure codes the platform layers share (the rest are mapped per host).
-namespace OsCode {
-inline constexpr OsError InvalidFunction = 1;
-inline constexpr OsError FileNotFound = 2;
-inline constexpr OsError PathNotFound = 3;
-inline constexpr OsError NoFreeHandle = 4;
-inline constexpr OsError AccessDenied = 5;
-inline constexpr OsError InvalidHandle = 6;
-inline constexpr OsError SeekError = 25;
-inline constexpr OsError BrokenPipe = 29;
-inline constexpr OsError FileTooLarge = 98;
-inline constexpr OsError Other = 99;
-inline constexpr OsError DiskFull = 101;
-inline constexpr OsError DeviceFailure = 150; // + device error number
-inline constexpr OsError WriteProtected = DeviceFailure + 0;
-inline constexpr OsError DriveNotReady = DeviceFailure + 2;
-inline constexpr OsError WriteFault = DeviceFailure + 10;
-inline constexpr OsError ReadFault = DeviceFailure + 11;
-inline constexpr OsError GeneralFailure = DeviceFailure + 12;
-} // namespace OsCode

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,36 +25,36 @@ enum class RequestKind : uint8_t { Read, Write, Other };
 OsError MapHostError(int Error, RequestKind Kind)
 {
     switch (Error) {
-    case ENOENT: return OsCode::FileNotFound;
+    case ENOENT: return Failure::FileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return OsCode::PathNotFound;
+    case ELOOP: return Failure::PathNotFound;
     case EMFILE:
-    case ENFILE: return OsCode::NoFreeHandle;
+    case ENFILE: return Failure::NoFreeHandle;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case ETXTBSY: return OsCode::AccessDenied;
-    case EBADF: return OsCode::InvalidHandle;
-    case EINVAL: return OsCode::InvalidFunction;
-    case ESPIPE: return OsCode::SeekError;
-    case EPIPE: return OsCode::BrokenPipe;
+    case ETXTBSY: return Failure::AccessDenied;
+    case EBADF: return Failure::InvalidHandle;
+    case EINVAL: return Failure::InvalidFunction;
+    case ESPIPE: return Failure::SeekError;
+    case EPIPE: return Failure::BrokenPipe;
     case EFBIG:
-    case EOVERFLOW: return OsCode::FileTooLarge;
-    case EROFS: return OsCode::WriteProtected;
+    case EOVERFLOW: return Failure::FileTooLarge;
+    case EROFS: return Failure::WriteProtected;
     case ENOSPC:
-    case EDQUOT: return Kind == RequestKind::Write ? OsCode::DiskFull : OsCode::Other;
+    case EDQUOT: return Kind == RequestKind::Write ? Failure::DiskFull : Failure::Other;
     case EIO:
-        return Kind == RequestKind::Write  ? OsCode::WriteFault
-               : Kind == RequestKind::Read ? OsCode::ReadFault
-                                           : OsCode::GeneralFailure;
+        return Kind == RequestKind::Write  ? Failure::WriteFault
+               : Kind == RequestKind::Read ? Failure::ReadFault
+                                           : Failure::GeneralFailure;
     case ENXIO:
     case ENODEV:
 #ifdef ENOMEDIUM
     case ENOMEDIUM:
 #endif
-        return OsCode::DriveNotReady;
-    default: return OsCode::Other;
+        return Failure::DriveNotReady;
+    default: return Failure::Other;
     }
 }
 
@@ -124,7 +125,7 @@ OsError WaitForInput(int Fd)
         int Ready = ppoll(&Poll, 1, nullptr, &WaitMask);
         if (Ready > 0) {
             if (Poll.revents & POLLNVAL)
-                Result = OsCode::InvalidHandle;
+                Result = Failure::InvalidHandle;
             break;
         }
         if (Ready < 0 && errno != EINTR)
@@ -197,17 +198,17 @@ OsError MissingFileOrPath(const char* Name)
 {
     const char* Slash = std::strrchr(Name, '/');
     if (Slash == nullptr || Slash == Name)
-        return OsCode::FileNotFound;
+        return Failure::FileNotFound;
     char Directory[512];
     size_t Length = static_cast<size_t>(Slash - Name);
     if (Length >= sizeof Directory)
-        return OsCode::PathNotFound;
+        return Failure::PathNotFound;
     std::memcpy(Directory, Name, Length);
     Directory[Length] = '\0';
     struct stat Info;
     if (stat(Directory, &Info) != 0 || !S_ISDIR(Info.st_mode))
-        return OsCode::PathNotFound;
-    return OsCode::FileNotFound;
+        return Failure::PathNotFound;
+    return Failure::FileNotFound;
 }
 
 // Handles 0 to 4 are the standard handles, which the runtime never closes;
@@ -254,6 +255,24 @@ OsError PosixClose(OsHandle Handle)
     if (::close(Descriptor(Handle)) != 0 && errno != EINTR)
         return MapHostError(errno, RequestKind::Other);
     return 0;
+}
+
+OsError PosixLockFile(OsHandle Handle)
+{
+    TakePendingBreak();
+    int Locked;
+    while ((Locked = flock(Descriptor(Handle), LOCK_EX)) != 0 && errno == EINTR)
+        TakePendingBreak();
+    return Locked == 0 ? 0 : MapHostError(errno, RequestKind::Other);
+}
+
+OsError PosixFlushFile(OsHandle Handle)
+{
+    TakePendingBreak();
+    int Flushed;
+    while ((Flushed = fdatasync(Descriptor(Handle))) != 0 && errno == EINTR) {
+    }
+    return Flushed == 0 ? 0 : MapHostError(errno, RequestKind::Write);
 }
 
 void PosixPutChar(uint8_t Byte)
@@ -339,7 +358,18 @@ uint32_t PosixCodeAddress(const void* Address)
 } // namespace
 
 PlatformTable Os = {
-    PosixRead,  PosixWrite,           PosixIsCharDevice,      PosixOpen,
-    PosixSeek,  PosixClose,           PosixPutChar,           PosixTakeOverSignals,
-    PosixReinstateSignals, PosixEnvironmentEntry, PosixCodeAddress, PosixExit,
+    .read = PosixRead,
+    .write = PosixWrite,
+    .isCharDevice = PosixIsCharDevice,
+    .open = PosixOpen,
+    .seek = PosixSeek,
+    .close = PosixClose,
+    .lockFile = PosixLockFile,
+    .flushFile = PosixFlushFile,
+    .putChar = PosixPutChar,
+    .takeOverSignals = PosixTakeOverSignals,
+    .reinstateSignals = PosixReinstateSignals,
+    .environmentEntry = PosixEnvironmentEntry,
+    .codeAddress = PosixCodeAddress,
+    .exit = PosixExit,
 };

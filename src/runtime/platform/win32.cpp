@@ -27,26 +27,26 @@ enum class RequestKind : uint8_t { Read, Write, Other };
 OsError MapHostError(DWORD Error, RequestKind Kind)
 {
     if (Error >= ERROR_WRITE_PROTECT && Error <= ERROR_GEN_FAILURE)
-        return static_cast<OsError>(OsCode::DeviceFailure + (Error - ERROR_WRITE_PROTECT));
+        return static_cast<OsError>(Failure::DeviceFailure + (Error - ERROR_WRITE_PROTECT));
     switch (Error) {
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_FULL: return OsCode::DiskFull;
+    case ERROR_DISK_FULL: return Failure::DiskFull;
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return OsCode::BrokenPipe;
+    case ERROR_NO_DATA: return Failure::BrokenPipe;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_DIRECTORY: return OsCode::PathNotFound;
+    case ERROR_DIRECTORY: return Failure::PathNotFound;
     case ERROR_NEGATIVE_SEEK:
-    case ERROR_SEEK_ON_DEVICE: return OsCode::SeekError;
-    case ERROR_FILE_TOO_LARGE: return OsCode::FileTooLarge;
+    case ERROR_SEEK_ON_DEVICE: return Failure::SeekError;
+    case ERROR_FILE_TOO_LARGE: return Failure::FileTooLarge;
     case ERROR_NOT_ENOUGH_QUOTA:
-    case ERROR_WORKING_SET_QUOTA: return Kind == RequestKind::Write ? OsCode::DiskFull : OsCode::Other;
+    case ERROR_WORKING_SET_QUOTA: return Kind == RequestKind::Write ? Failure::DiskFull : Failure::Other;
     default: break;
     }
     if (Error >= 1 && Error <= 99)
         return static_cast<OsError>(Error);
-    return OsCode::Other;
+    return Failure::Other;
 }
 
 // Runtime handle numbers: 0 to 2 the standard handles, 3 and 4 reserved (the
@@ -246,7 +246,7 @@ OsError Win32Open(const char* Name, uint8_t AccessMode, OsHandle& Handle)
     while (Slot < FileSlotCount && FileSlots[Slot] != nullptr)
         ++Slot;
     if (Slot == FileSlotCount)
-        return OsCode::NoFreeHandle;
+        return Failure::NoFreeHandle;
     DWORD Access = AccessMode == 0 ? GENERIC_READ : AccessMode == 1 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
     // The default sharing: others may read and write the file meanwhile.
     HANDLE Host = CreateFileA(Name, Access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -264,7 +264,7 @@ OsError Win32Seek(OsHandle Handle, uint32_t Offset, SeekOrigin Origin, uint64_t&
     HANDLE Host = HostHandle(Handle);
     // A pipe has no position; the call would not say so.
     if (GetFileType(Host) == FILE_TYPE_PIPE)
-        return OsCode::SeekError;
+        return Failure::SeekError;
     LARGE_INTEGER Move;
     Move.QuadPart = Origin == SeekOrigin::Start ? static_cast<LONGLONG>(Offset) : 0;
     DWORD Method = Origin == SeekOrigin::Start ? FILE_BEGIN : Origin == SeekOrigin::Current ? FILE_CURRENT : FILE_END;
@@ -281,11 +281,29 @@ OsError Win32Close(OsHandle Handle)
     TakePendingBreak();
     if (Handle < FirstFileHandle || Handle >= FirstFileHandle + static_cast<OsHandle>(FileSlotCount) ||
         FileSlots[Handle - FirstFileHandle] == nullptr)
-        return OsCode::InvalidHandle;
+        return Failure::InvalidHandle;
     HANDLE Host = FileSlots[Handle - FirstFileHandle];
     FileSlots[Handle - FirstFileHandle] = nullptr;
     if (!CloseHandle(Host))
         return MapHostError(GetLastError(), RequestKind::Other);
+    return 0;
+}
+
+// The whole file, and beyond its end, so that a file that grows stays locked.
+OsError Win32LockFile(OsHandle Handle)
+{
+    TakePendingBreak();
+    OVERLAPPED From{};
+    if (!LockFileEx(HostHandle(Handle), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &From))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    return 0;
+}
+
+OsError Win32FlushFile(OsHandle Handle)
+{
+    TakePendingBreak();
+    if (!FlushFileBuffers(HostHandle(Handle)))
+        return MapHostError(GetLastError(), RequestKind::Write);
     return 0;
 }
 
@@ -360,7 +378,18 @@ uint32_t Win32CodeAddress(const void* Address)
 } // namespace
 
 PlatformTable Os = {
-    Win32Read,  Win32Write,           Win32IsCharDevice,      Win32Open,
-    Win32Seek,  Win32Close,           Win32PutChar,           Win32TakeOverSignals,
-    Win32ReinstateSignals, Win32EnvironmentEntry, Win32CodeAddress, Win32Exit,
+    .read = Win32Read,
+    .write = Win32Write,
+    .isCharDevice = Win32IsCharDevice,
+    .open = Win32Open,
+    .seek = Win32Seek,
+    .close = Win32Close,
+    .lockFile = Win32LockFile,
+    .flushFile = Win32FlushFile,
+    .putChar = Win32PutChar,
+    .takeOverSignals = Win32TakeOverSignals,
+    .reinstateSignals = Win32ReinstateSignals,
+    .environmentEntry = Win32EnvironmentEntry,
+    .codeAddress = Win32CodeAddress,
+    .exit = Win32Exit,
 };

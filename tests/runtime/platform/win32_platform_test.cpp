@@ -58,10 +58,10 @@ TEST(Win32Open, FailuresKeepTheirClassicNumbersAndCreateNothing)
     Scratch Dir;
     CreateDirectoryA(Dir.file("sub").c_str(), nullptr);
     const OpenFailure Cases[] = {
-        {"missing file", "nosuch.bin", OsCode::FileNotFound},
-        {"missing directory", "nodir\\fw.bin", OsCode::PathNotFound},
-        {"missing directory, forward slash", "nodir/fw.bin", OsCode::PathNotFound},
-        {"a directory", "sub", OsCode::AccessDenied},
+        {"missing file", "nosuch.bin", Failure::FileNotFound},
+        {"missing directory", "nodir\\fw.bin", Failure::PathNotFound},
+        {"missing directory, forward slash", "nodir/fw.bin", Failure::PathNotFound},
+        {"a directory", "sub", Failure::AccessDenied},
     };
     for (const OpenFailure& Case : Cases) {
         OsHandle Handle = -1;
@@ -84,7 +84,7 @@ TEST(Win32Open, ReadOnlyFileRefusesWritingButOpensForReading)
         SetFileAttributesA(Name.c_str(), FILE_ATTRIBUTE_NORMAL);
         GTEST_SKIP() << "this host lets the user write a read-only file";
     }
-    EXPECT_EQ(Writing, OsCode::AccessDenied);
+    EXPECT_EQ(Writing, Failure::AccessDenied);
     ASSERT_EQ(Os.open(Name.c_str(), 0, Handle), 0);
     EXPECT_EQ(Os.close(Handle), 0);
     SetFileAttributesA(Name.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -100,16 +100,16 @@ TEST(Win32Files, HandlesStartAtFiveAndRunOutAfterSixteen)
         EXPECT_GE(Handle, 5);
     }
     OsHandle Extra = -1;
-    EXPECT_EQ(Os.open(Name.c_str(), 2, Extra), OsCode::NoFreeHandle);
+    EXPECT_EQ(Os.open(Name.c_str(), 2, Extra), Failure::NoFreeHandle);
     EXPECT_EQ(Os.close(Handles[3]), 0);
-    EXPECT_EQ(Os.close(Handles[3]), OsCode::InvalidHandle); // closed twice
+    EXPECT_EQ(Os.close(Handles[3]), Failure::InvalidHandle); // closed twice
     ASSERT_EQ(Os.open(Name.c_str(), 2, Extra), 0);           // the freed slot
     EXPECT_EQ(Extra, Handles[3]);
     Handles[3] = Extra;
     for (OsHandle Handle : Handles)
         EXPECT_EQ(Os.close(Handle), 0);
-    EXPECT_EQ(Os.close(0), OsCode::InvalidHandle); // standard handles are never closed here
-    EXPECT_EQ(Os.close(4), OsCode::InvalidHandle);
+    EXPECT_EQ(Os.close(0), Failure::InvalidHandle); // standard handles are never closed here
+    EXPECT_EQ(Os.close(4), Failure::InvalidHandle);
 }
 
 TEST(Win32Files, MovesTransfersAndTheEnd)
@@ -202,7 +202,7 @@ TEST(Win32StandardHandles, PipedInputEndsWhenTheWriterHasGone)
     EXPECT_EQ(Done, 0u); // end of input, not a failure
     EXPECT_FALSE(Os.isCharDevice(0));
     uint64_t Position = 0;
-    EXPECT_EQ(Os.seek(0, 0, SeekOrigin::Current, Position), OsCode::SeekError);
+    EXPECT_EQ(Os.seek(0, 0, SeekOrigin::Current, Position), Failure::SeekError);
 }
 
 TEST(Win32StandardHandles, WritingToAPipeWithoutReaderIsABrokenPipe)
@@ -211,7 +211,7 @@ TEST(Win32StandardHandles, WritingToAPipeWithoutReaderIsABrokenPipe)
     Output.closeRead();
     uint32_t Done = 7;
     const uint8_t Bytes[] = {'x', '\r', '\n'};
-    EXPECT_EQ(Os.write(1, Bytes, sizeof Bytes, Done), OsCode::BrokenPipe);
+    EXPECT_EQ(Os.write(1, Bytes, sizeof Bytes, Done), Failure::BrokenPipe);
     EXPECT_EQ(Done, 0u);
     Os.putChar('x'); // ignored
 }
