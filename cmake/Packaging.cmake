@@ -32,7 +32,7 @@ if(WIN32)
   endif()
   add_custom_command(
     OUTPUT ${PROJECT_BINARY_DIR}/quarzset.1.html
-    COMMAND ${QUARZSET_MANDOC} -T html -O style=none ${QUARZSET_MANUAL} > ${PROJECT_BINARY_DIR}/quarzset.1.html
+    COMMAND ${QUARZSET_MANDOC} -T html ${QUARZSET_MANUAL} > ${PROJECT_BINARY_DIR}/quarzset.1.html
     DEPENDS ${QUARZSET_MANUAL}
     COMMENT "Rendering the manual page as HTML"
     VERBATIM)
