@@ -34,7 +34,7 @@ void PatchImage(const Text& Path, const TuningBlock& Block)
     CheckIo();
 
     for (uint8_t Each = 1; Each <= TuningBlockSize; ++Each) {
-        ReadByteFile(Image, OldBlock.bytes[Each]);
+        ReadByteFile(Image, &OldBlock.bytes[Each], 1);
         CheckIo();
     }
 
@@ -43,7 +43,7 @@ void PatchImage(const Text& Path, const TuningBlock& Block)
         CheckIo();
 
         for (uint8_t Each = 1; Each <= TuningBlockSize; ++Each) {
-            WriteByteFile(Image, Block.bytes[Each]);
+            WriteByteFile(Image, &Block.bytes[Each], 1);
             CheckIo();
         }
 
