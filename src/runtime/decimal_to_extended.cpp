@@ -10,7 +10,7 @@
 #include <array>
 #include <cstddef>
 
-#include "runtime/text_stream.h"
+#include "runtime/decimal_to_extended.h"
 
 namespace {
 
