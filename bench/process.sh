@@ -114,6 +114,7 @@ resident_at_exit() {
     pid=$(pgrep -P "$tracer" | head -n 1 || true)
     if [[ -n $pid ]] && read -r number _ <"/proc/$pid/syscall" 2>/dev/null && [[ $number == "$exit_group" ]]; then
       rss=$(awk '/^Rss:/ { print $2 }' "/proc/$pid/smaps_rollup")
+      cp "/proc/$pid/smaps" "smaps.${1##*/}" 2>/dev/null || true
       break
     fi
     sleep 0.002
@@ -142,6 +143,25 @@ if [[ -n $exit_group ]]; then
   tool_rss=$(largest resident_at_exit "$tool")
   floor_rss=$(largest resident_at_exit "$floor")
 fi
+# The commands' code, linked in a segment of its own (cmake/CommandsApart.cmake):
+# how much of it the last dialogue run left resident (KiB; empty when the
+# binary has no such section). Anything but 0 means the dialogue reached it.
+apart_rss=""
+apart_start=$(readelf -SW "$tool" 2>/dev/null |
+  awk '{ for (i = 1; i < NF; ++i) if ($i == ".text.commands") print $(i + 2) }' || true)
+if [[ -n $apart_start && -s smaps.${tool##*/} ]]; then
+  at=$((16#$apart_start))
+  inside=false
+  while read -r first second _; do
+    if [[ $first =~ ^([0-9a-f]+)-([0-9a-f]+)$ ]]; then
+      inside=false
+      ((16#${BASH_REMATCH[1]} <= at && at < 16#${BASH_REMATCH[2]})) && inside=true
+    elif [[ $first == Rss: ]] && $inside; then
+      apart_rss=$second
+      break
+    fi
+  done <"smaps.${tool##*/}"
+fi
 tool_time_rss=$(largest time_maximum "$tool")
 floor_time_rss=$(largest time_maximum "$floor")
 
@@ -155,6 +175,7 @@ if ((tool_rss > 0 && floor_rss > 0)); then
   verdict=within
   ((above <= rss_budget_kib)) || verdict=OVER
   echo "rss    at exit, page tables: quarzset $tool_rss KiB, exit_only $floor_rss KiB, $above KiB above   budget <= $rss_budget_kib KiB  $verdict"
+  [[ -z $apart_rss ]] || echo "       of it the commands' code, linked apart: $apart_rss KiB (0 unless the dialogue reaches it)"
 else
   echo "rss    at exit, page tables: not measured (no exit_group number for $(uname -m), or strace missing)"
 fi

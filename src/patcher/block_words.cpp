@@ -1,5 +1,6 @@
-// A block's bytes, frame and words, and the operands that name a block or a
-// set frequency as text.
+// A block's bytes and words, and the operands that name a block or a set
+// frequency as text (the frame test, which the dialogue runs too, is in
+// block_frame.cpp).
 #include "patcher/core.h"
 
 #include "runtime/decimal_to_extended.h"
@@ -15,12 +16,6 @@ void BlockFromBytes(const uint8_t* Bytes, TuningBlock& Block)
     Block.bytes[0] = 0;
     for (uint8_t Each = 1; Each <= TuningBlockSize; ++Each)
         Block.bytes[Each] = Bytes[Each - 1];
-}
-
-bool HasBlockFrame(const TuningBlock& Block)
-{
-    return Block.bytes[1] == 0x00 && Block.bytes[2] == 0xFF && Block.bytes[35] == 0xFF &&
-           Block.bytes[36] == 0x00;
 }
 
 void DecodeWords(const TuningBlock& Block, BlockWords& Words)

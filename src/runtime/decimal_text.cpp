@@ -197,14 +197,3 @@ void ExtendedToHex(ExtendedReal X, char (&Text)[21])
         Text[4 + At] = HexDigits[(X.significand >> (60 - 4 * At)) & 0xF];
     Text[20] = '\0';
 }
-
-int32_t HexDigitValue(uint8_t Byte)
-{
-    if (Byte >= '0' && Byte <= '9')
-        return Byte - '0';
-    if (Byte >= 'A' && Byte <= 'F')
-        return Byte - 'A' + 10;
-    if (Byte >= 'a' && Byte <= 'f')
-        return Byte - 'a' + 10;
-    return -1;
-}
