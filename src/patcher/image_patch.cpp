@@ -2,19 +2,10 @@
 // 36 bytes at its end, and overwrite them with the new block when their frame
 // is 00 FF .. FF 00, listing both blocks; otherwise refuse it untouched. Every
 // statement is followed by its check, so the first failure ends the run there.
+#include "patcher/core.h"
 #include "patcher/patcher.h"
 
 #include "runtime/failure.h"
-
-namespace {
-
-bool HasCurrentFrame(const TuningBlock& Block)
-{
-    return Block.bytes[1] == 0x00 && Block.bytes[2] == 0xFF && Block.bytes[35] == 0xFF &&
-           Block.bytes[36] == 0x00;
-}
-
-} // namespace
 
 void PatchImage(const Text& Path, const TuningBlock& Block)
 {
@@ -38,7 +29,7 @@ void PatchImage(const Text& Path, const TuningBlock& Block)
         CheckIo();
     }
 
-    if (HasCurrentFrame(OldBlock)) {
+    if (HasBlockFrame(OldBlock)) {
         SeekByteFile(Image, PatchPos);
         CheckIo();
 
