@@ -3,6 +3,8 @@
 // with: size, the block's offset, the four frame bytes, the block.
 #include "web/web.h"
 
+#include <initializer_list>
+
 #include "runtime/arithmetic.h"
 
 PageInputRecord PageInput;
@@ -49,7 +51,7 @@ void PutImageFacts(uint32_t Size, ImageState State, const TuningBlock& Block)
     // Bytes 1, 2, 35 and 36, which carry 00 FF .. FF 00 in a block of this layout.
     char Frame[9];
     uint32_t Length = 0;
-    for (uint8_t Index : {1, 2, 35, 36}) {
+    for (uint8_t Index : {uint8_t{1}, uint8_t{2}, uint8_t{35}, uint8_t{36}}) {
         Frame[Length++] = HexDigits[Block.bytes[Index] >> 4];
         Frame[Length++] = HexDigits[Block.bytes[Index] & 0xF];
     }

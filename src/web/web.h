@@ -65,15 +65,15 @@ ImageState ReadImageTail(uint32_t Size, uint32_t TailCount, TuningBlock& Block);
 // "block"; offset, frame and block null for an image shorter than 36 bytes.
 void PutImageFacts(uint32_t Size, ImageState State, const TuningBlock& Block);
 
-// ---- The calls of the script (exported under these names) ------------------
+// ---- The calls of the script: the module's exports, under these names -------
 
 extern "C" {
 // Starts the arithmetic unit as a run without the variable "87" does
 // (coprocessor mode on the exact software unit). Once, before any other call.
-void PageStart();
-uint8_t* PageTail();
-uint8_t* PageText(uint32_t Index); // Index 0 or 1
-const char* PageResultBytes();
+[[clang::export_name("PageStart")]] void PageStart();
+[[clang::export_name("PageTail")]] uint8_t* PageTail();
+[[clang::export_name("PageText")]] uint8_t* PageText(uint32_t Index); // Index 0 or 1
+[[clang::export_name("PageResultBytes")]] const char* PageResultBytes();
 
 // What inspect shows for an image of Size bytes whose last TailCount bytes
 // (min(Size, 36)) are in PageInput.tail: size, offset, the frame bytes and
@@ -81,16 +81,16 @@ const char* PageResultBytes();
 // range of crystals, its output and error at the block's crystal, and the
 // crystal the block was made for (or which words disagree). Returns the
 // answer's length.
-uint32_t PageInspect(uint32_t Size, uint32_t TailCount);
+[[clang::export_name("PageInspect")]] uint32_t PageInspect(uint32_t Size, uint32_t TailCount);
 
 // The new block for the crystal typed in text 0 (TextLength bytes), beside
 // the image's current block; or the reason there is none. Returns the
 // answer's length.
-uint32_t PagePatchCrystal(uint32_t Size, uint32_t TailCount, uint32_t TextLength);
+[[clang::export_name("PagePatchCrystal")]] uint32_t PagePatchCrystal(uint32_t Size, uint32_t TailCount, uint32_t TextLength);
 
 // The calibration: text 0 the frequency the generator was set to, text 1 the
 // frequency measured; the crystal found from the image's current block, its
 // deviation from the block's crystal, and the new block for it; or the reason
 // there is none. Returns the answer's length.
-uint32_t PagePatchCalibration(uint32_t Size, uint32_t TailCount, uint32_t SetLength, uint32_t MeasuredLength);
+[[clang::export_name("PagePatchCalibration")]] uint32_t PagePatchCalibration(uint32_t Size, uint32_t TailCount, uint32_t SetLength, uint32_t MeasuredLength);
 }

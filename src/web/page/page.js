@@ -31,8 +31,12 @@ function DecodeBase64(Encoded) {
   return Bytes;
 }
 
+// What the module asks of its host: only the return address that a failure
+// report would name, which the page never shows.
+const ModuleImports = { env: { emscripten_return_address: () => 0 } };
+
 async function LoadCore() {
-  const { instance } = await WebAssembly.instantiate(DecodeBase64(QuarzsetWasm), {});
+  const { instance } = await WebAssembly.instantiate(DecodeBase64(QuarzsetWasm), ModuleImports);
   const Core = instance.exports;
   Core._initialize();
   Core.PageStart();
