@@ -42,7 +42,7 @@ void PutImageFacts(uint32_t Size, ImageState State, const TuningBlock& Block)
     PutString("arithmetic", CurrentArithmeticMode == ArithmeticMode::Coprocessor ? "coprocessor" : "software");
     if (State == ImageState::Empty || State == ImageState::Short) {
         PutNull("offset");
-        PutNull("frame");
+        PutNull("frame_bytes");
         PutBoolean("framed", false);
         PutNull("block");
         return;
@@ -56,7 +56,7 @@ void PutImageFacts(uint32_t Size, ImageState State, const TuningBlock& Block)
         Frame[Length++] = HexDigits[Block.bytes[Index] & 0xF];
     }
     Frame[Length] = '\0';
-    PutString("frame", Frame);
+    PutString("frame_bytes", Frame);
     PutBoolean("framed", State == ImageState::Framed);
     PutBlock("block", Block);
 }

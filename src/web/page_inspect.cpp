@@ -50,9 +50,9 @@ void PutBlockCrystals(const TuningBlock& Block)
     PutRange("crystal", Found.shared);
     PutRange("agreed", Found.agreed);
     if (HasCrystal)
-        PutExtended("crystal", Crystal);
+        PutExtended("output_crystal", Crystal);
     else
-        PutNull("crystal");
+        PutNull("output_crystal");
 }
 
 } // namespace

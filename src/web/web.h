@@ -61,7 +61,7 @@ enum class ImageState : uint8_t { Empty, Short, Unframed, Framed };
 ImageState ReadImageTail(uint32_t Size, uint32_t TailCount, TuningBlock& Block);
 // What every answer begins with: "size", "image_state" ("empty", "short",
 // "unframed" or "framed"), "arithmetic" ("coprocessor" or "software"),
-// "offset", "frame" (bytes 1, 2, 35, 36 in hexadecimal), "framed" and
+// "offset", "frame_bytes" (bytes 1, 2, 35, 36 in hexadecimal), "framed" and
 // "block"; offset, frame and block null for an image shorter than 36 bytes.
 void PutImageFacts(uint32_t Size, ImageState State, const TuningBlock& Block);
 

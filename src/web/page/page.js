@@ -184,8 +184,8 @@ function ShowInspect() {
   ById('fact-name').textContent = Page.image.name;
   ById('fact-size').textContent = Say('bytes')(Facts.size);
   ById('fact-offset').textContent = Facts.offset === null ? '—' : `${Facts.offset} (0x${Facts.offset.toString(16).toUpperCase()})`;
-  ById('fact-frame').textContent = Facts.frame === null ? '—'
-    : `${Facts.frame.match(/../g).join(' ')}: ${Say(Facts.framed ? 'frameCarried' : 'frameMissing')}`;
+  ById('fact-frame').textContent = Facts.frame_bytes === null ? '—'
+    : `${Facts.frame_bytes.match(/../g).join(' ')}: ${Say(Facts.framed ? 'frameCarried' : 'frameMissing')}`;
   ById('fact-arithmetic').textContent = Say(Facts.arithmetic);
 
   const Body = ById('words').tBodies[0];
@@ -207,10 +207,12 @@ function ShowInspect() {
     Body.appendChild(Row);
   });
   if (Facts.crystal_min !== null) {
-    MadeFor.textContent = Say('madeFor')(Facts.crystal_min, Facts.crystal_max, Facts.crystal);
+    MadeFor.textContent = Say('madeFor')(Facts.crystal_min, Facts.crystal_max, Facts.output_crystal);
+  } else if (Facts.agreed_min === null) {
+    MadeFor.textContent = Say('noCrystal');
   } else {
     const Outside = Facts.words.map((Word, Step) => (Word.outside ? StepNames[Step] : null)).filter(Name => Name);
-    MadeFor.textContent = Say('noCrystal')(Outside.join(', '));
+    MadeFor.textContent = `${Say('noCrystal')} ${Say('outsideAgreed')(Facts.agreed_min, Facts.agreed_max, Outside.join(', '), Facts.output_crystal)}`;
   }
 }
 
@@ -294,6 +296,8 @@ async function TakeFile(Chosen) {
   Inspect();
   Preview();
   Show();
+  // How many files the page has shown, for anything waiting on one.
+  document.documentElement.dataset.filesShown = String(Number(document.documentElement.dataset.filesShown ?? 0) + 1);
 }
 
 function Typed(Happening) {
