@@ -88,8 +88,9 @@ describe('the page gives the bytes and the words the native tool gives', () => {
   const Crystals = [
     // the reference crystals, positive and negative
     '125000000', '50000000', '-125000000',
-    // just above the smallest crystal whose 10 MHz word fits 32 bits
-    '20000001', '20000000.0047', '-20000001',
+    // just above the smallest crystal whose 10 MHz word fits 32 bits, and
+    // its negative mirror, whose word is exactly the smallest 32-bit integer
+    '20000001', '20000000.0047', '-20000000',
     // 2^33: the 1 Hz word is exactly a half and rounds to the even 0
     '8589934592',
     // large and small words
@@ -219,7 +220,7 @@ describe('the page refuses what cannot be written, with the reason', () => {
     ['1', English.belowRange('20000000.0046566128767')],
     ['1e-4940', English.belowRange('20000000.0046566128767')],
     ['0', English.zeroCrystal],
-    ['-20000000', English.aboveRange('-20000000.0046566128767')],
+    ['-19999999', English.aboveRange('-19999999.9953433871287')],
   ];
   for (const [Crystal, Message] of Fields) {
     test(`crystal field ${JSON.stringify(Crystal.length > 20 ? `${Crystal.slice(0, 20)}...` : Crystal)}`, async () => {
