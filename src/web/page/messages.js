@@ -48,8 +48,8 @@ const Messages = {
     framePart: 'Frame',
 
     bytes: n => (n === 1 ? '1 byte' : `${n} bytes`),
-    frameCarried: 'carry the frame 00 FF … FF 00',
-    frameMissing: 'do not carry the frame 00 FF … FF 00',
+    frameCarried: 'the block frame',
+    frameMissing: 'not the block frame 00 FF … FF 00',
     coprocessor: 'floating-point unit (the exact software unit)',
     software: 'software arithmetic',
     madeFor: (min, max, mid) => `The block was made for a crystal from ${min} to ${max} Hz; the outputs above are for its middle, ${mid} Hz.`,
@@ -118,8 +118,8 @@ const Messages = {
     framePart: 'Ramka',
 
     bytes: n => `${n} ${PolishPlural(n, 'bajt', 'bajty', 'bajtów')}`,
-    frameCarried: 'tworzą ramkę 00 FF … FF 00',
-    frameMissing: 'nie tworzą ramki 00 FF … FF 00',
+    frameCarried: 'ramka bloku',
+    frameMissing: 'to nie ramka bloku 00 FF … FF 00',
     coprocessor: 'jednostka zmiennoprzecinkowa (dokładna jednostka programowa)',
     software: 'arytmetyka programowa',
     madeFor: (min, max, mid) => `Blok obliczono dla kwarcu od ${min} do ${max} Hz; powyższe wyjścia podano dla jego środka, ${mid} Hz.`,

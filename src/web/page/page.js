@@ -25,6 +25,7 @@ const Say = Key => Messages[Page.language][Key];
 // ---- The core module ---------------------------------------------------------
 
 function DecodeBase64(Encoded) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(Encoded);
   const Binary = atob(Encoded);
   const Bytes = new Uint8Array(Binary.length);
   for (let Index = 0; Index < Binary.length; ++Index) Bytes[Index] = Binary.charCodeAt(Index);
@@ -35,12 +36,24 @@ function DecodeBase64(Encoded) {
 // report would name, which the page never shows.
 const ModuleImports = { env: { emscripten_return_address: () => 0 } };
 
-async function LoadCore() {
-  const { instance } = await WebAssembly.instantiate(DecodeBase64(QuarzsetWasm), ModuleImports);
-  const Core = instance.exports;
+function Started(Instance) {
+  const Core = Instance.exports;
   Core._initialize();
   Core.PageStart();
   return Core;
+}
+
+// The module is small enough to compile at once, which makes the page ready
+// sooner; a browser that compiles it on the main thread only asynchronously
+// gets that instead.
+function LoadCore() {
+  const Bytes = DecodeBase64(QuarzsetWasm);
+  try {
+    return Promise.resolve(Started(new WebAssembly.Instance(new WebAssembly.Module(Bytes), ModuleImports)));
+  } catch (Problem) {
+    if (!(Problem instanceof RangeError)) return Promise.reject(Problem);
+    return WebAssembly.instantiate(Bytes, ModuleImports).then(Made => Started(Made.instance));
+  }
 }
 
 const Encoder = new TextEncoder();
@@ -184,8 +197,9 @@ function ShowInspect() {
   ById('fact-name').textContent = Page.image.name;
   ById('fact-size').textContent = Say('bytes')(Facts.size);
   ById('fact-offset').textContent = Facts.offset === null ? '—' : `${Facts.offset} (0x${Facts.offset.toString(16).toUpperCase()})`;
-  ById('fact-frame').textContent = Facts.frame_bytes === null ? '—'
-    : `${Facts.frame_bytes.match(/../g).join(' ')}: ${Say(Facts.framed ? 'frameCarried' : 'frameMissing')}`;
+  const Frame = Facts.frame_bytes === null ? null : Facts.frame_bytes.match(/../g);
+  ById('fact-frame').textContent = Frame === null ? '—'
+    : `${Frame[0]} ${Frame[1]} … ${Frame[2]} ${Frame[3]} (${Say(Facts.framed ? 'frameCarried' : 'frameMissing')})`;
   ById('fact-arithmetic').textContent = Say(Facts.arithmetic);
 
   const Body = ById('words').tBodies[0];
@@ -350,7 +364,6 @@ const CoreReady = LoadCore().then(
   Failure => { Page.failed = true; console.error(Failure); });
 
 Wire();
-Show();
 CoreReady.then(() => {
   Preview();
   Show();
