@@ -53,9 +53,9 @@ ExtendedReal NumberOperand(const char* Option, const char* Value)
     } else {
         PutDecimal(StandardError, Xtal);
     }
-    Put(StandardError, " Hz gives no valid block (");
-    Put(StandardError, FailureReason(Code));
-    Put(StandardError, "); valid crystals are");
+    Put(StandardError, " Hz gives no valid block");
+    PutReason(Code);
+    Put(StandardError, "; valid crystals are");
     CrystalRange Positive = ValidCrystals(false);
     CrystalRange Negative = ValidCrystals(true);
     if (!Positive.isEmpty) {
