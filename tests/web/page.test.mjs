@@ -56,6 +56,12 @@ async function ShownNewBlock(Page) {
   return /^[0-9A-F]{72}$/.test(Hex) ? Hex : null;
 }
 
+// The offsets in the image of the bytes marked as changed in the new block.
+async function MarkedOffsets(Page, Size) {
+  const Bytes = await Page.locator('#blocks tbody tr td:nth-child(3) > *').evaluateAll(All => All.map(Byte => Byte.tagName));
+  return Bytes.flatMap((Tag, Index) => (Tag === 'MARK' ? [String(Size - 36 + Index)] : []));
+}
+
 async function ShownWords(Page) {
   return Page.locator('#words tbody tr').evaluateAll(Rows => Rows.map(Row => {
     const Cells = Row.querySelectorAll('td');
@@ -106,6 +112,7 @@ describe('the page gives the bytes and the words the native tool gives', () => {
         await ChooseImage(Page, Path);
         await Page.fill('#crystal', Crystal);
         assert.equal(await ShownNewBlock(Page), Expected.new_block);
+        assert.deepEqual(await MarkedOffsets(Page, Image.length), Expected.changed_offsets, 'bytes marked as changed');
         assert.equal(await Page.isEnabled('#download'), true);
         const Saved = await Download(Page);
         assert.equal(Saved.name, 'crystal.bin');
