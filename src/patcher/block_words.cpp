@@ -2,6 +2,8 @@
 // set frequency as text.
 #include "patcher/core.h"
 
+#include "runtime/decimal_to_extended.h"
+
 namespace {
 
 bool IsBlank(uint8_t Byte) { return Byte <= 0x20; }

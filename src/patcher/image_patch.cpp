@@ -17,15 +17,17 @@ void PatchImage(const Text& Path, const TuningBlock& Block)
     int32_t Size = ByteFileSize(Image);
     CheckIo();
 
-    // Negative for an image shorter than the block; the seek then lies beyond
-    // the end and the first read fails.
+    // The block's first byte: 36 bytes before the end, the eight 4-byte words
+    // (32) and the two 2-byte frame marks (4), counted apart as the original
+    // did. Computed in 32 bits: negative for an image shorter than the block,
+    // whose seek then lies beyond the end, so the first read fails with 100.
     PatchPos = static_cast<int32_t>(static_cast<uint32_t>(Size) - 32u - 4u);
 
     SeekByteFile(Image, PatchPos);
     CheckIo();
 
     for (uint8_t Each = 1; Each <= TuningBlockSize; ++Each) {
-        ReadByteFile(Image, OldBlock.bytes[Each]);
+        ReadByteFile(Image, &OldBlock.bytes[Each], 1);
         CheckIo();
     }
 
@@ -34,7 +36,7 @@ void PatchImage(const Text& Path, const TuningBlock& Block)
         CheckIo();
 
         for (uint8_t Each = 1; Each <= TuningBlockSize; ++Each) {
-            WriteByteFile(Image, Block.bytes[Each]);
+            WriteByteFile(Image, &Block.bytes[Each], 1);
             CheckIo();
         }
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 
 #include "runtime/decimal_text.h"
-#include "runtime/text_stream.h"
+#include "runtime/decimal_to_extended.h"
 
 namespace {
 

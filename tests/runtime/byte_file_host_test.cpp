@@ -153,7 +153,7 @@ TEST(ByteFileHost, NoSpaceOnAWriteIsMediumFull)
     OpenByteFile(File, 1);
     ASSERT_EQ(PendingIoError, 0);
     uint8_t Byte = 0x42;
-    WriteByteFile(File, Byte);
+    WriteByteFile(File, &Byte, 1);
     EXPECT_EQ(PendingIoError, Failure::DiskFull);
     CloseByteFile(File);
 }
