@@ -1,7 +1,10 @@
-// The in-place patch of the image: open it for reading and writing, read the
-// 36 bytes at its end, and overwrite them with the new block when their frame
-// is 00 FF .. FF 00, listing both blocks; otherwise refuse it untouched. Every
-// statement is followed by its check, so the first failure ends the run there.
+// The in-place patch of the image: open and lock it for reading and writing,
+// read the 36 bytes at its end, and overwrite them with the new block when
+// their frame is 00 FF .. FF 00, listing both blocks; otherwise refuse it
+// untouched. Every statement is followed by its check, so the first failure
+// ends the run there. The lock keeps a second run off the image until this
+// one has closed it; the 36 writes are made whole or, when a write is
+// refused, stop there, but neither a signal nor the file-size limit stops them.
 #include "patcher/patcher.h"
 
 #include "runtime/failure.h"
@@ -16,11 +19,15 @@ bool HasCurrentFrame(const TuningBlock& Block)
 
 } // namespace
 
-void PatchImage(const Text& Path, const TuningBlock& Block)
+void PatchImage(const Text& Path, bool PathIsCut, const TuningBlock& Block)
 {
-    NameByteFile(Image, Path.bytes, Path.length); // cannot fail: no check
+    // A cut name is handed on as longer than its bytes: no file has it.
+    NameByteFile(Image, Path.bytes, uint32_t{Path.length} + (PathIsCut ? 1u : 0u)); // cannot fail: no check
 
     OpenByteFile(Image, 1);
+    CheckIo();
+
+    LockByteFile(Image);
     CheckIo();
 
     int32_t Size = ByteFileSize(Image);
@@ -39,13 +46,21 @@ void PatchImage(const Text& Path, const TuningBlock& Block)
     }
 
     if (HasCurrentFrame(OldBlock)) {
+        CheckFileSizeLimit(Image, PatchPos, TuningBlockSize);
+        CheckIo();
+
         SeekByteFile(Image, PatchPos);
         CheckIo();
 
+        HoldInterruptions(); // cannot fail: no check
         for (uint8_t Each = 1; Each <= TuningBlockSize; ++Each) {
             WriteByteFile(Image, Block.bytes[Each]);
             CheckIo();
         }
+        ReleaseInterruptions();
+
+        FlushByteFile(Image);
+        CheckIo();
 
         WriteText(ConsoleOut, "  Dane: ");
         WriteText(ConsoleOut, Path);

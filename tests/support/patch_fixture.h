@@ -31,7 +31,8 @@ inline std::vector<std::string> CountedRequests(const Outcome& Done)
     for (const std::string& Each : Done.requests) {
         std::string Word = Each.substr(0, Each.find(' '));
         if (Word == "read" || Word == "write" || Word == "isdevice" || Word == "open" || Word == "seek" ||
-            Word == "close")
+            Word == "close" || Word == "lock" || Word == "limit" || Word == "hold" || Word == "release" ||
+            Word == "flush")
             Counted.push_back(Each);
     }
     return Counted;
