@@ -19,22 +19,11 @@ using PatchFixture::NewBytes;
 using PatchFixture::OldBytes;
 using Requests = std::vector<std::string>;
 
-const std::string Banner = "# QUARZSET.EXE V1.0\r\n"
-                           "  Program sluzy do modyfikowania czestotliwosci generatora Xtal w pliki .BIN \r\n"
-                           "  Prosze wpisac czest. w Hz bez przecinkow  : "
-                           "  Podaj nazwe pliku binarnego npGENZFR.BIN ";
+using PatchFixture::Accepted;
+using PatchFixture::Banner;
+using PatchFixture::NewListing;
+using PatchFixture::OldListing;
 
-const std::string NewListing = "  00  FF  \r\n"
-                               "  14  7A  E1  48  02  0C  49  BA  00  34  6D  C6  00  05  3E  2D  \r\n"
-                               "  00  00  86  38  00  00  0D  6C  00  00  01  58  00  00  00  22  \r\n"
-                               "  FF  00  \r\n";
-const std::string OldListing = "  00  FF  \r\n"
-                               "  01  23  45  67  89  AB  CD  EF  0A  1B  2C  3D  4E  5F  60  71  \r\n"
-                               "  82  93  A4  B5  C6  D7  E8  F9  0F  F0  FF  00  10  20  30  40  \r\n"
-                               "  FF  00  \r\n";
-
-const std::string Accepted = "  Dane: fw.bin zamieniono z zapisu: \r\n" + OldListing + "  na nastepuj: \r\n" + NewListing +
-                             "  Plik zostal zmodyfikowany.\r\n# 2ZFR\r\n";
 const std::string Refused = "  Brak mozliwosci modyfikowania plikow z poprzednich wersji programu!!!!!!\r\n"
                             "  Podaj prawidlowy plik do modyfi!\r\n# 2ZFR\r\n";
 
@@ -298,6 +287,30 @@ TEST(ImagePatchScripted, FailingListingEndsTheRunWithTheImagePatchedAndOpen)
     EXPECT_EQ(FileRequests(Done).back(), "flush 5"); // never closed
     ASSERT_EQ(Done.files.size(), 1u);
     EXPECT_EQ(Done.files[0].bytes, Head + NewBytes);
+}
+
+// The limit is asked before the second seek; when the block would pass it,
+// nothing is written and the run ends there with 101.
+TEST(ImagePatchScripted, FileSizeLimitBeforeTheBlocksEndStopsTheRunBeforeAnyWrite)
+{
+    const std::string Image = Head + OldBytes;
+    for (uint64_t Limit : {uint64_t{20}, uint64_t{55}, uint64_t{56}}) {
+        SCOPED_TRACE(Limit);
+        Script Setup = WithImage(Image);
+        Setup.fileSizeLimit = Limit;
+        Outcome Done = RunTool(Setup);
+        Requests Expected = OpenSizeSeekRead("20");
+        Expected.push_back("limit");
+        if (Limit >= Image.size()) {
+            EXPECT_EQ(Done.status, 0);
+            EXPECT_EQ(Done.files.at(0).bytes, Head + NewBytes);
+            continue;
+        }
+        EXPECT_EQ(Done.status, 101);
+        EXPECT_EQ(Done.output.substr(0, Banner.size() + 21), Banner + Report(101));
+        EXPECT_EQ(FileRequests(Done), Expected);
+        EXPECT_EQ(Done.files.at(0).bytes, Image);
+    }
 }
 
 } // namespace
