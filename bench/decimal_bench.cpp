@@ -10,7 +10,7 @@
 #include "budgets.h"
 #include "runtime/arithmetic.h"
 #include "runtime/platform/platform.h"
-#include "runtime/text_stream.h"
+#include "runtime/decimal_to_extended.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #   T  redirect -c 'quarzset <answers >out'
 #   F  redirect -c 'exit_only <answers >out'
 #   E  exit_only
+#   I  redirect -c 'quarzset inspect GENZFR.BIN >out'
 # redirect (bench/redirect.c) is a static program that only opens the two
 # files and execs; T - F is what quarzset costs beyond exit_only, launcher and
 # redirection cancelling out, so quarzset's whole process takes E + (T - F)
@@ -40,6 +41,7 @@ tool=$(realpath "$build/quarzset")
 floor=$(realpath "$build/bench/exit_only")
 launcher=$(realpath "$build/bench/redirect")
 time_budget=1.25
+inspect_budget=1.5
 rss_budget_kib=64
 
 # A RAM file system where there is one: the tool flushes the image to its
@@ -67,30 +69,37 @@ if ((status != 0)) || ! cmp -s GENZFR.BIN patched.bin || ! tail -c 8 out | cmp -
 fi
 
 echo "== time: hyperfine, $rounds rounds of $runs runs of each command, a fresh image before every run"
-commands=(-n T "$launcher -c '$tool <answers >out'" -n F "$launcher -c '$floor <answers >out'" -n E "$floor")
+commands=(-n T "$launcher -c '$tool <answers >out'" -n F "$launcher -c '$floor <answers >out'" -n E "$floor"
+          -n I "$launcher -c '$tool inspect GENZFR.BIN >out'")
 lines=()
 for ((round = 0; round < rounds; ++round)); do
-  # Rotate the three commands (each is two arguments: -n NAME, then the command).
-  shift_by=$((round % 3 * 3))
+  # Rotate the four commands (each is three words: -n, NAME, the command).
+  shift_by=$((round % 4 * 3))
   order=("${commands[@]:shift_by}" "${commands[@]:0:shift_by}")
   if ! hyperfine -N --style none --warmup 3 --runs "$runs" --prepare "/bin/sh prepare" \
     --export-json "round$round.json" "${order[@]}" >hyperfine.log 2>&1; then
     cat hyperfine.log >&2
     exit 1
   fi
-  lines+=("$(jq -r '[.results[] | {(.command): (.median * 1e6)}] | add | "\(.T) \(.F) \(.E)"' "round$round.json")")
+  lines+=("$(jq -r '[.results[] | {(.command): (.median * 1e6)}] | add | "\(.T) \(.F) \(.E) \(.I)"' "round$round.json")")
 done
-echo "median us per round: T (quarzset through the launcher), F (exit_only through it), E (exit_only); ratio (E + T - F) / E"
+echo "median us per round: T (quarzset through the launcher), F (exit_only through it), E (exit_only); ratio (E + T - F) / E;"
+echo "  I (quarzset inspect through the launcher); inspect/dialogue (E + I - F) / (E + T - F)"
 ratios=()
+inspect_ratios=()
 for line in "${lines[@]}"; do
-  read -r t f e <<<"$line"
+  read -r t f e i <<<"$line"
   ratio=$(awk -v t="$t" -v f="$f" -v e="$e" 'BEGIN { printf "%.3f", (e + t - f) / e }')
   ratios+=("$ratio")
-  printf '  T %7.1f  F %7.1f  E %7.1f   quarzset %7.1f us   ratio %sx\n' "$t" "$f" "$e" \
-    "$(awk -v t="$t" -v f="$f" -v e="$e" 'BEGIN { print e + t - f }')" "$ratio"
+  inspect_ratios+=("$(awk -v t="$t" -v f="$f" -v e="$e" -v i="$i" 'BEGIN { printf "%.3f", (e + i - f) / (e + t - f) }')")
+  printf '  T %7.1f  F %7.1f  E %7.1f   quarzset %7.1f us   ratio %sx   I %7.1f  inspect/dialogue %sx\n' \
+    "$t" "$f" "$e" "$(awk -v t="$t" -v f="$f" -v e="$e" 'BEGIN { print e + t - f }')" "$ratio" "$i" \
+    "${inspect_ratios[-1]}"
 done
 judged=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
 spread=$(printf '%s\n' "${ratios[@]}" | sort -g | awk 'NR == 1 { low = $1 } { high = $1 } END { print low " to " high }')
+inspect_judged=$(printf '%s\n' "${inspect_ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+inspect_spread=$(printf '%s\n' "${inspect_ratios[@]}" | sort -g | awk 'NR == 1 { low = $1 } { high = $1 } END { print low " to " high }')
 
 echo
 echo "== peak resident memory"
@@ -142,6 +151,8 @@ floor_time_rss=$(largest time_maximum "$floor")
 echo
 awk -v r="$judged" -v b="$time_budget" -v s="$spread" \
   'BEGIN { printf "time   median ratio %.3fx (rounds %sx)   budget <= %.2fx  %s\n", r, s, b, r <= b ? "within" : "OVER" }'
+awk -v r="$inspect_judged" -v b="$inspect_budget" -v s="$inspect_spread" \
+  'BEGIN { printf "inspect beside the dialogue: median ratio %.3fx (rounds %sx)   budget <= %.2fx  %s\n", r, s, b, r <= b ? "within" : "OVER" }'
 if ((tool_rss > 0 && floor_rss > 0)); then
   above=$((tool_rss - floor_rss))
   verdict=within

@@ -1,48 +1,147 @@
-# Installation of the manual page and the packages built from the install tree:
-# a Debian package on Linux, a zip archive for Windows.
-
-# The manual page: gzipped as Debian keeps its manuals, where gzip is at hand.
+# Installation of the manual page, the licence and the packages built from the
+# install tree: a Debian package on Linux, a zip archive for Windows.
+set(QUARZSET_PACKAGING ${PROJECT_SOURCE_DIR}/cmake/packaging)
 set(QUARZSET_MANUAL ${PROJECT_SOURCE_DIR}/docs/quarzset.1)
+set(QUARZSET_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(QUARZSET_PACKAGE_CONTACT "quarzset maintainers <maintainers@quarzset.invalid>"
+    CACHE STRING "Maintainer named in the packages")
 find_program(QUARZSET_GZIP gzip)
 mark_as_advanced(QUARZSET_GZIP)
-if(QUARZSET_GZIP AND NOT WIN32)
-  # -n leaves out name and time stamp, so the same page gives the same bytes.
+
+# Compresses SOURCE into the build tree as NAME (gzip -9 -n: no name, no time
+# stamp, so the same text gives the same bytes) and installs it in DESTINATION.
+function(quarzset_install_gzipped Source Name Destination)
   add_custom_command(
-    OUTPUT ${PROJECT_BINARY_DIR}/quarzset.1.gz
-    COMMAND ${QUARZSET_GZIP} -9 -n -c ${QUARZSET_MANUAL} > ${PROJECT_BINARY_DIR}/quarzset.1.gz
-    DEPENDS ${QUARZSET_MANUAL}
-    COMMENT "Compressing the manual page"
+    OUTPUT ${PROJECT_BINARY_DIR}/${Name}
+    COMMAND ${QUARZSET_GZIP} -9 -n -c ${Source} > ${PROJECT_BINARY_DIR}/${Name}
+    DEPENDS ${Source}
+    COMMENT "Compressing ${Name}"
     VERBATIM)
-  add_custom_target(quarzset_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/quarzset.1.gz)
-  install(FILES ${PROJECT_BINARY_DIR}/quarzset.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  string(MAKE_C_IDENTIFIER ${Name} Target)
+  add_custom_target(quarzset_${Target} ALL DEPENDS ${PROJECT_BINARY_DIR}/${Name})
+  install(FILES ${PROJECT_BINARY_DIR}/${Name} DESTINATION ${Destination})
+endfunction()
+
+if(WIN32)
+  # The zip: everything in its top folder, the manual as HTML rendered from the
+  # same page, a README.txt with the CR LF line ends Windows editors expect.
+  find_program(QUARZSET_MANDOC mandoc)
+  mark_as_advanced(QUARZSET_MANDOC)
+  if(NOT QUARZSET_MANDOC)
+    message(FATAL_ERROR "mandoc is needed to render the manual page as HTML for the zip (Debian package mandoc)")
+  endif()
+  add_custom_command(
+    OUTPUT ${PROJECT_BINARY_DIR}/quarzset.1.html
+    COMMAND ${QUARZSET_MANDOC} -T html ${QUARZSET_MANUAL} > ${PROJECT_BINARY_DIR}/quarzset.1.html
+    DEPENDS ${QUARZSET_MANUAL}
+    COMMENT "Rendering the manual page as HTML"
+    VERBATIM)
+  add_custom_target(quarzset_manual_html ALL DEPENDS ${PROJECT_BINARY_DIR}/quarzset.1.html)
+  install(FILES ${PROJECT_BINARY_DIR}/quarzset.1.html ${QUARZSET_LICENSE} DESTINATION .)
+
+  # The browser page, when a web build has made one.
+  set(QUARZSET_WEB_PAGE "" CACHE FILEPATH "The browser page (quarzset.html of the web build) to put in the zip")
+  set(QUARZSET_WEB_PAGE_LINE "")
+  if(QUARZSET_WEB_PAGE)
+    if(NOT EXISTS ${QUARZSET_WEB_PAGE})
+      message(FATAL_ERROR "QUARZSET_WEB_PAGE names ${QUARZSET_WEB_PAGE}, which does not exist")
+    endif()
+    install(FILES ${QUARZSET_WEB_PAGE} DESTINATION . RENAME quarzset.html)
+    set(QUARZSET_WEB_PAGE_LINE "    quarzset.html   the same tool in a web browser: open it in any browser\n")
+  endif()
+  set(QUARZSET_VERSION ${PROJECT_VERSION})
+  file(READ ${QUARZSET_PACKAGING}/README.txt Text)
+  string(CONFIGURE "${Text}" Text @ONLY)
+  string(REPLACE "\n" "\r\n" Text "${Text}")
+  file(WRITE ${PROJECT_BINARY_DIR}/README.txt "${Text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUARZSET_PACKAGING}/README.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
 else()
-  install(FILES ${QUARZSET_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The manual page, gzipped as Debian keeps its manuals, where gzip is at hand.
+  if(QUARZSET_GZIP)
+    quarzset_install_gzipped(${QUARZSET_MANUAL} quarzset.1.gz ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${QUARZSET_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+
+  # The licence as a machine-readable Debian copyright file: the licence text
+  # after its title line, each line indented by one blank, empty lines as " .".
+  file(STRINGS ${QUARZSET_LICENSE} LicenseLines)
+  list(FILTER LicenseLines EXCLUDE REGEX "^(MIT License|Copyright .*)$")
+  set(QUARZSET_LICENSE_PARAGRAPH "")
+  set(Leading TRUE)
+  foreach(Line IN LISTS LicenseLines)
+    if(Line STREQUAL "" AND Leading)
+      continue()
+    endif()
+    set(Leading FALSE)
+    if(Line STREQUAL "")
+      string(APPEND QUARZSET_LICENSE_PARAGRAPH " .\n")
+    else()
+      string(APPEND QUARZSET_LICENSE_PARAGRAPH " ${Line}\n")
+    endif()
+  endforeach()
+  string(REGEX REPLACE "\n$" "" QUARZSET_LICENSE_PARAGRAPH "${QUARZSET_LICENSE_PARAGRAPH}")
+  configure_file(${QUARZSET_PACKAGING}/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
+  set(QUARZSET_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/quarzset)
+  install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${QUARZSET_DOCDIR})
+  if(QUARZSET_GZIP)
+    configure_file(${QUARZSET_PACKAGING}/changelog.Debian.in ${PROJECT_BINARY_DIR}/changelog.Debian @ONLY)
+    quarzset_install_gzipped(${PROJECT_BINARY_DIR}/changelog.Debian changelog.Debian.gz ${QUARZSET_DOCDIR})
+    quarzset_install_gzipped(${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog.gz ${QUARZSET_DOCDIR})
+  endif()
+  # The detached debug file (made after each link, see the quarzset target),
+  # for the quarzset-dbg package only: debuggers look for it under /usr/lib/debug.
+  install(DIRECTORY ${PROJECT_BINARY_DIR}/debug/ DESTINATION lib/debug
+          COMPONENT Debug EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quarzset-dbg
+          COMPONENT Debug EXCLUDE_FROM_ALL)
+  if(QUARZSET_GZIP)
+    install(FILES ${PROJECT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quarzset-dbg
+            COMPONENT Debug EXCLUDE_FROM_ALL)
+  endif()
+  install(FILES ${QUARZSET_PACKAGING}/lintian-overrides-dbg
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quarzset-dbg
+          COMPONENT Debug EXCLUDE_FROM_ALL)
+  # What lintian is told to accept, each with its reason.
+  install(FILES ${QUARZSET_PACKAGING}/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quarzset)
 endif()
 
 # What every package says about itself.
 set(CPACK_PACKAGE_NAME quarzset)
 set(CPACK_PACKAGE_VENDOR "quarzset")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "re-target a DDS generator's firmware image to another crystal")
-set(CPACK_PACKAGE_DESCRIPTION
-    "quarzset asks for the frequency of the generator's crystal in hertz and for the
-name of its firmware image, computes the eight 32-bit tuning words for the output
-steps from 10 MHz down to 1 Hz, and rewrites them in place in the last 36 bytes of
-the image, listing the old and the new bytes in hexadecimal. An image whose block
-does not carry the frame of the current layout is refused and left untouched.
-It is a byte-for-byte port of the DOS tool QUARZSET.EXE V1.0, with its Polish
-dialogue, its numbered failure reports and its exit statuses.")
-set(QUARZSET_PACKAGE_CONTACT "quarzset maintainers <maintainers@quarzset.invalid>"
-    CACHE STRING "Maintainer named in the packages")
+# Description lines within 72 columns: Debian shows them indented by one
+# blank, and lintian wants them within 80.
+set(QUARZSET_SUMMARY "re-target a DDS generator's firmware image to another crystal")
+set(QUARZSET_DESCRIPTION
+    "quarzset asks for the frequency of the generator's crystal in hertz
+and for the name of its firmware image, computes the eight 32-bit tuning
+words for the output steps from 10 MHz down to 1 Hz, and rewrites them in
+place in the last 36 bytes of the image, listing the old and the new
+bytes in hexadecimal. An image whose block does not carry the frame of
+the current layout is refused and left untouched.
+Its dialogue is a byte-for-byte port of the DOS tool QUARZSET.EXE V1.0,
+with its Polish prompts, numbered failure reports and exit statuses.")
+if(WIN32)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${QUARZSET_SUMMARY}")
+  set(CPACK_PACKAGE_DESCRIPTION "${QUARZSET_DESCRIPTION}")
+endif()
 set(CPACK_PACKAGE_CONTACT "${QUARZSET_PACKAGE_CONTACT}")
 
-# Failure reports name code addresses; the installed binary keeps its debug
-# information so that addr2line can turn them into source lines.
-set(CPACK_STRIP_FILES OFF)
-
+# Failure reports name code addresses. The Debian package holds the binary
+# stripped (CPack strips what install(TARGETS) installs); its debug information
+# goes into a detached file in a package of its own, quarzset-dbg, under
+# /usr/lib/debug/.build-id, where addr2line finds it by the binary's build ID.
+# The build tree's binary and a plain cmake --install keep it all in one file.
+# The zip keeps quarzset.exe as built.
+if(NOT WIN32)
+  set(CPACK_STRIP_FILES ON)
+endif()
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
 else()
   set(CPACK_GENERATOR DEB)
 endif()
@@ -52,6 +151,24 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUARZSET_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# Two packages: quarzset (the tool, its manual, its documents) and quarzset-dbg
+# (the binary's detached debug file).
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL Runtime Debug)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME quarzset)
+set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME quarzset-dbg)
+set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
+set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "quarzset (= ${PROJECT_VERSION}-1)")
+# Each package's own summary line: the Debian generator would put the common
+# CPACK_PACKAGE_DESCRIPTION_SUMMARY before both, so that one is left unset.
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${QUARZSET_SUMMARY}\n${QUARZSET_DESCRIPTION}")
+set(CPACK_DEBIAN_DEBUG_DESCRIPTION "debug information for quarzset
+The detached debug file of the quarzset binary, found by its build ID.
+With it installed, addr2line -e /usr/bin/quarzset turns the location in
+a failure report (Runtime error NNN at SSSS:OOOO) into a function, a
+source file and a line.")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 find_program(QUARZSET_DPKG dpkg)
 mark_as_advanced(QUARZSET_DPKG)
 if(QUARZSET_DPKG AND NOT QUARZSET_DEB_ARCHITECTURE)

@@ -1,7 +1,11 @@
-// Process entry: the whole run is the dialogue, which ends the process itself.
+// Process entry: with no arguments the whole run is the dialogue, which ends
+// the process itself; with arguments, the commands.
+#include "commands/commands.h"
 #include "patcher/patcher.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    RunDialogue();
+    if (argc <= 1)
+        RunDialogue();
+    RunCommands(argc, argv);
 }

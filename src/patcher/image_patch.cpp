@@ -5,19 +5,10 @@
 // ends the run there. The lock keeps a second run off the image until this
 // one has closed it; the 36 writes are made whole or, when a write is
 // refused, stop there, but neither a signal nor the file-size limit stops them.
+#include "patcher/core.h"
 #include "patcher/patcher.h"
 
 #include "runtime/failure.h"
-
-namespace {
-
-bool HasCurrentFrame(const TuningBlock& Block)
-{
-    return Block.bytes[1] == 0x00 && Block.bytes[2] == 0xFF && Block.bytes[35] == 0xFF &&
-           Block.bytes[36] == 0x00;
-}
-
-} // namespace
 
 void PatchImage(const Text& Path, bool PathIsCut, const TuningBlock& Block)
 {
@@ -33,19 +24,21 @@ void PatchImage(const Text& Path, bool PathIsCut, const TuningBlock& Block)
     int32_t Size = ByteFileSize(Image);
     CheckIo();
 
-    // Negative for an image shorter than the block; the seek then lies beyond
-    // the end and the first read fails.
+    // The block's first byte: 36 bytes before the end, the eight 4-byte words
+    // (32) and the two 2-byte frame marks (4), counted apart as the original
+    // did. Computed in 32 bits: negative for an image shorter than the block,
+    // whose seek then lies beyond the end, so the first read fails with 100.
     PatchPos = static_cast<int32_t>(static_cast<uint32_t>(Size) - 32u - 4u);
 
     SeekByteFile(Image, PatchPos);
     CheckIo();
 
     for (uint8_t Each = 1; Each <= TuningBlockSize; ++Each) {
-        ReadByteFile(Image, OldBlock.bytes[Each]);
+        ReadByteFile(Image, &OldBlock.bytes[Each], 1);
         CheckIo();
     }
 
-    if (HasCurrentFrame(OldBlock)) {
+    if (HasBlockFrame(OldBlock)) {
         CheckFileSizeLimit(Image, PatchPos, TuningBlockSize);
         CheckIo();
 
@@ -54,7 +47,7 @@ void PatchImage(const Text& Path, bool PathIsCut, const TuningBlock& Block)
 
         HoldInterruptions(); // cannot fail: no check
         for (uint8_t Each = 1; Each <= TuningBlockSize; ++Each) {
-            WriteByteFile(Image, Block.bytes[Each]);
+            WriteByteFile(Image, &Block.bytes[Each], 1);
             CheckIo();
         }
         ReleaseInterruptions();

@@ -99,23 +99,36 @@ void SeekByteFile(ByteFile& File, int32_t RecordNumber)
     Failed(Os.seek(File.handle, Offset, SeekOrigin::Start, Position));
 }
 
-void ReadByteFile(ByteFile& File, uint8_t& Target)
+namespace {
+
+// A transfer of one record needs a buffer of at least a record.
+bool HoldsARecord(const ByteFile& File, uint32_t BufferSize)
 {
-    if (!IsOpen(File))
+    if (BufferSize >= File.recordSize)
+        return true;
+    PendingIoError = Failure::InvalidFunction;
+    return false;
+}
+
+} // namespace
+
+void ReadByteFile(ByteFile& File, uint8_t* Target, uint32_t TargetSize)
+{
+    if (!IsOpen(File) || !HoldsARecord(File, TargetSize))
         return;
     uint32_t Done = 0;
-    if (Failed(Os.read(File.handle, &Target, File.recordSize, Done)))
+    if (Failed(Os.read(File.handle, Target, File.recordSize, Done)))
         return;
     if (Done < File.recordSize)
         PendingIoError = Failure::ReadPastEnd;
 }
 
-void WriteByteFile(ByteFile& File, const uint8_t& Source)
+void WriteByteFile(ByteFile& File, const uint8_t* Source, uint32_t SourceSize)
 {
-    if (!IsOpen(File))
+    if (!IsOpen(File) || !HoldsARecord(File, SourceSize))
         return;
     uint32_t Done = 0;
-    if (Failed(Os.write(File.handle, &Source, File.recordSize, Done)))
+    if (Failed(Os.write(File.handle, Source, File.recordSize, Done)))
         return;
     if (Done < File.recordSize)
         PendingIoError = Failure::DiskFull;

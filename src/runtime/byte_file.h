@@ -79,11 +79,13 @@ int32_t ByteFileSize(ByteFile& File);
 void SeekByteFile(ByteFile& File, int32_t RecordNumber);
 
 // One read (write) request of one record at the OS's position, straight into
-// Target (from Source), which holds one record: in this program records are
-// one byte. Not open: 103; refused: the OS's code; fewer bytes than a record:
-// 100 for a read, 101 for a write.
-void ReadByteFile(ByteFile& File, uint8_t& Target);
-void WriteByteFile(ByteFile& File, const uint8_t& Source);
+// Target (from Source), which the caller gives with its size in bytes: in this
+// program records are one byte. Not open: 103. A buffer smaller than a record:
+// Failure::InvalidFunction, no request, the buffer untouched, so a record size
+// other than the caller's never transfers past the caller's bytes. Refused:
+// the OS's code; fewer bytes than a record: 100 for a read, 101 for a write.
+void ReadByteFile(ByteFile& File, uint8_t* Target, uint32_t TargetSize);
+void WriteByteFile(ByteFile& File, const uint8_t* Source, uint32_t SourceSize);
 
 // Not open: 103, state unchanged. Otherwise a handle above 4 is closed (a
 // refusal stores the OS's code) and the file is closed in any case, keeping

@@ -1,6 +1,7 @@
 // The reading side of a text stream: refills of at most 128 bytes, the number
 // reader, the text reader and the line discard, with CR as the line end and
 // 0x1A as the end mark that no operation takes.
+#include "runtime/decimal_to_extended.h"
 #include "runtime/failure.h"
 #include "runtime/text_stream.h"
 

@@ -10,7 +10,8 @@
 #include <array>
 #include <cstddef>
 
-#include "runtime/text_stream.h"
+#include "runtime/decimal_text.h"
+#include "runtime/decimal_to_extended.h"
 
 namespace {
 
@@ -74,18 +75,6 @@ struct DecimalSyntax {
 };
 
 bool IsDigit(uint8_t Byte) { return Byte >= '0' && Byte <= '9'; }
-
-// The value of a hexadecimal digit, or -1.
-int32_t HexDigitValue(uint8_t Byte)
-{
-    if (IsDigit(Byte))
-        return Byte - '0';
-    if (Byte >= 'A' && Byte <= 'F')
-        return Byte - 'A' + 10;
-    if (Byte >= 'a' && Byte <= 'f')
-        return Byte - 'a' + 10;
-    return -1;
-}
 
 // Scans sign, mantissa and exponent from the left, stopping at the first byte
 // that cannot continue the number. False when the part scanned is not a

@@ -41,8 +41,11 @@ void CheckIo();
 void HoldInterruptions();
 void ReleaseInterruptions();
 
-// Called at the entry of each of the tool's routines with the size of its
-// local storage; ends the run with 202 when the stack could not hold it.
+// Called with the size of a routine's local storage at its entry; ends the run
+// with 202 at the caller's call site when the stack could not hold it. Its
+// callers: RunDialogue, once at the start (its frame holds one ExtendedReal),
+// and WriteHexByte (no locals), once for each byte listed. No other routine
+// makes the check.
 void StackCheck(uint16_t Size);
 
 // The lowest stack position a routine may reach: 0, or 230 with software

@@ -75,16 +75,3 @@ void ReadText(TextStream& Stream, Text& Target, uint8_t MaxLength);
 // LF if needed); stops before 0x1A and at end of input. True when a byte
 // other than the line end was discarded (a text read before was cut there).
 bool SkipLine(TextStream& Stream);
-
-// The number grammar: [sign] mantissa [exponent], mantissa = digits with at
-// most one point and at least one digit or the point, exponent = E or e,
-// [sign], decimal digits or "$" and hexadecimal digits (32 bits, two's
-// complement). The value is the mantissa accumulated digit by digit and
-// scaled by 10^(exponent - fraction digits), every step rounded to an
-// ExtendedReal with all exceptions masked, on the software implementation
-// of the unit that gives the mode's results (the caller's arithmetic control
-// stays in force throughout); the unit's flags are left cleared. Returns
-// false when the bytes scanned are not a complete number, the exponent lies
-// outside -4998..4998 or the value overflows. Leftover receives the number of
-// bytes from the first one that does not fit the grammar.
-bool DecimalToExtended(const uint8_t* Token, uint32_t Length, ExtendedReal& Value, uint32_t& Leftover);

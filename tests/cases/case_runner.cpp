@@ -56,7 +56,9 @@ struct Case {
     int line = 0;
     std::set<std::string> tags;
     std::vector<std::string> environment;
+    std::vector<std::string> arguments; // the tool's own, after it
     std::string input;
+    std::string errors; // expected standard error; empty unless given
     std::string output;
     bool outputGiven = false;
     std::optional<int> status;
@@ -273,6 +275,10 @@ std::vector<Case> ReadCases(const std::string& Path)
             if (Entry.find('=') == std::string::npos)
                 Reader.fail("env needs NAME=VALUE");
             Current.environment.push_back(Entry);
+        } else if (Key == "arg") {
+            Current.arguments.push_back(Texts(Reader, Defined));
+        } else if (Key == "err") {
+            Current.errors += Texts(Reader, Defined);
         } else if (Key == "in") {
             Current.input += Texts(Reader, Defined);
         } else if (Key == "out") {
@@ -585,8 +591,9 @@ std::vector<std::string> Check(const std::vector<std::string>& Command, const Ca
                            std::to_string(Output.size()) + "\n      got      " + Around(Output, Offset) +
                            "\n      expected " + Around(Each.output, std::min(Offset, Each.output.size())));
     }
-    if (!Errors.empty())
-        Failures.push_back("standard error is not empty: \"" + Escaped(Errors) + "\"");
+    if (Errors != Each.errors)
+        Failures.push_back("standard error is \"" + Escaped(Errors) + "\", expected \"" + Escaped(Each.errors) +
+                           "\"");
 
     // The work directory holds exactly the fixtures, with the expected bytes.
     std::set<std::string> Present;
@@ -637,6 +644,13 @@ std::vector<std::string> CaseCommand(const std::vector<std::string>& Command, co
     Full.push_back("--");
     Full.push_back(Command.back());
     return Full;
+}
+
+// The command with the case's own arguments after the tool.
+std::vector<std::string> WithArguments(std::vector<std::string> Command, const Case& Each)
+{
+    Command.insert(Command.end(), Each.arguments.begin(), Each.arguments.end());
+    return Command;
 }
 
 int Usage()
@@ -708,7 +722,7 @@ int main(int Argc, char** Argv)
             ++SkippedCount;
             continue;
         }
-        std::vector<std::string> Failures = Check(CaseCommand(Command, Helper, Each), Each, TimeoutSeconds);
+        std::vector<std::string> Failures = Check(WithArguments(CaseCommand(Command, Helper, Each), Each), Each, TimeoutSeconds);
         if (Failures.empty()) {
             ++Passed;
             std::printf("ok    %s\n", Each.name.c_str());

@@ -2,6 +2,7 @@
 // dialogue, each end of a run, the failure report and the exit status.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 
 #include "support/binary_harness.h"
@@ -32,6 +33,10 @@ struct FailureCase {
     int code;
     bool secondPromptShown;
 };
+
+// GoogleTest prints a parameter in its listing and its messages: the case's
+// name and code, never the input's raw bytes.
+void PrintTo(const FailureCase& Case, std::ostream* Out) { *Out << Case.name << " (status " << Case.code << ")"; }
 
 class RunFailures : public testing::TestWithParam<FailureCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "patcher/patcher.h"
 #include "runtime/failure.h"
@@ -43,6 +44,10 @@ struct BlockCase {
     int64_t xtal;
     std::string block;
 };
+
+// GoogleTest prints a parameter in its listing and its messages: the case's
+// name and crystal, never the block's raw bytes.
+void PrintTo(const BlockCase& Case, std::ostream* Out) { *Out << Case.name << " (" << Case.xtal << " Hz)"; }
 
 class TuningBlockFor : public testing::TestWithParam<BlockCase> {};
 

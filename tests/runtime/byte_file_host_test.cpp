@@ -130,8 +130,8 @@ TEST(ByteFileHost, UnderALowDescriptorLimitTheFileKeepsItsDescriptorAndIsClosed)
             LockByteFile(File);
             SeekByteFile(File, 4);
             uint8_t Byte = 0;
-            ReadByteFile(File, Byte);
-            WriteByteFile(File, Byte);
+            ReadByteFile(File, &Byte, 1);
+            WriteByteFile(File, &Byte, 1);
             FlushByteFile(File);
             if (PendingIoError != 0 || Byte != '4')
                 _exit(12);
@@ -228,7 +228,7 @@ TEST(ByteFileHost, NoSpaceOnAWriteIsMediumFull)
     OpenByteFile(File, 1);
     ASSERT_EQ(PendingIoError, 0);
     uint8_t Byte = 0x42;
-    WriteByteFile(File, Byte);
+    WriteByteFile(File, &Byte, 1);
     EXPECT_EQ(PendingIoError, Failure::DiskFull);
     CloseByteFile(File);
 }

@@ -74,9 +74,9 @@ void EveryOperationButOpen(ByteFile& File)
     Note();
     SeekByteFile(File, 0);
     Note();
-    ReadByteFile(File, Byte);
+    ReadByteFile(File, &Byte, 1);
     Note();
-    WriteByteFile(File, Byte);
+    WriteByteFile(File, &Byte, 1);
     Note();
     CloseByteFile(File);
     Note();
@@ -103,7 +103,7 @@ TEST(ByteFileScripted, StateMachineAndItsRequests)
          [](ByteFile& F) { Name(F, "fw.bin"); OpenByteFile(F, 1); Note(); CloseByteFile(F); Note(); CloseByteFile(F); Note(); },
          "0 0 103 C", {"open fw.bin 2", "close 5"}},
         {"failed open leaves it closed", 0,
-         [](ByteFile& F) { Name(F, "nofile.bin"); OpenByteFile(F, 1); Note(); uint8_t B; ReadByteFile(F, B); Note(); },
+         [](ByteFile& F) { Name(F, "nofile.bin"); OpenByteFile(F, 1); Note(); uint8_t B; ReadByteFile(F, &B, 1); Note(); },
          "2 103 C", {"open nofile.bin 2"}},
         {"open again after a close, without naming", 0,
          [](ByteFile& F) { Name(F, "fw.bin"); OpenByteFile(F, 1); CloseByteFile(F); OpenByteFile(F, 1); Note();
@@ -114,18 +114,18 @@ TEST(ByteFileScripted, StateMachineAndItsRequests)
          [](ByteFile& F) { Name(F, "fw.bin"); OpenByteFile(F, 1); OpenByteFile(F, 1); Note(); Say(std::to_string(F.handle) + " "); },
          "0 6 O", {"open fw.bin 2", "close 5", "open fw.bin 2"}},
         {"a refused close still closes", 2,
-         [](ByteFile& F) { Name(F, "fw.bin"); OpenByteFile(F, 1); CloseByteFile(F); Note(); uint8_t B; ReadByteFile(F, B); Note(); },
+         [](ByteFile& F) { Name(F, "fw.bin"); OpenByteFile(F, 1); CloseByteFile(F); Note(); uint8_t B; ReadByteFile(F, &B, 1); Note(); },
          "6 103 C", {"open fw.bin 2", "close 5"}},
         {"a refused close inside an open keeps its code", 2,
          [](ByteFile& F) { Name(F, "fw.bin"); OpenByteFile(F, 1); OpenByteFile(F, 1); Note(); },
          "6 O", {"open fw.bin 2", "close 5", "open fw.bin 2"}},
         {"failed transfers leave it open", 2,
-         [](ByteFile& F) { Name(F, "fw.bin"); OpenByteFile(F, 1); uint8_t B; ReadByteFile(F, B); Note(); ReadByteFile(F, B); Note(); },
+         [](ByteFile& F) { Name(F, "fw.bin"); OpenByteFile(F, 1); uint8_t B; ReadByteFile(F, &B, 1); Note(); ReadByteFile(F, &B, 1); Note(); },
          "6 0 O", {"open fw.bin 2", "read 5 1", "read 5 1"}},
         // The pending word is neither looked at nor cleared on success, and replaced on failure.
         {"success leaves an earlier code", 0,
          [](ByteFile& F) { PendingIoError = 7; Name(F, "fw.bin"); OpenByteFile(F, 1); SeekByteFile(F, 1);
-                           uint8_t B; ReadByteFile(F, B); WriteByteFile(F, B); Note(); },
+                           uint8_t B; ReadByteFile(F, &B, 1); WriteByteFile(F, &B, 1); Note(); },
          "7 O", {"open fw.bin 2", "seek 5 1 start", "read 5 1", "write 5 1"}},
         {"failure replaces an earlier code", 0,
          [](ByteFile& F) { PendingIoError = 7; Name(F, "fw.bin"); CloseByteFile(F); Note(); }, "103 C", {}},
@@ -187,7 +187,7 @@ TEST(ByteFileScripted, SizeMovesThreeTimesAndKeepsThePosition)
         SeekByteFile(F, 10);
         Say(std::to_string(ByteFileSize(F)) + " ");
         uint8_t Byte = 0;
-        ReadByteFile(F, Byte);
+        ReadByteFile(F, &Byte, 1);
         Say(std::to_string(Byte) + " ");
         Note();
     });
@@ -234,10 +234,10 @@ TEST(ByteFileScripted, ShortTransfersAreReadAndWriteErrors)
         Name(F, "fw.bin");
         OpenByteFile(F, 1);
         uint8_t Byte = 0;
-        ReadByteFile(F, Byte);
-        ReadByteFile(F, Byte);
+        ReadByteFile(F, &Byte, 1);
+        ReadByteFile(F, &Byte, 1);
         Note();
-        ReadByteFile(F, Byte); // at the end
+        ReadByteFile(F, &Byte, 1); // at the end
         Note();
         Say(std::to_string(Byte) + " ");
         CloseByteFile(F);
@@ -251,12 +251,39 @@ TEST(ByteFileScripted, ShortTransfersAreReadAndWriteErrors)
         Name(F, "fw.bin");
         OpenByteFile(F, 1);
         uint8_t Byte = 'Z';
-        WriteByteFile(F, Byte);
+        WriteByteFile(F, &Byte, 1);
         Note();
     });
     EXPECT_EQ(Run.output, "101 O");
     ASSERT_EQ(Run.files.size(), 1u);
     EXPECT_EQ(Run.files[0].bytes, "AB");
+}
+
+// A record larger than the caller's buffer is refused before any request, and
+// the bytes beside the buffer stay as they were; a buffer that holds the
+// record gets exactly one record.
+TEST(ByteFileScripted, TransfersAreBoundedByTheCallersBuffer)
+{
+    Script Setup = WithImage("0123456789");
+    Outcome Run = RunFile(Setup, [](ByteFile& F) {
+        Name(F, "fw.bin");
+        OpenByteFile(F, 4);
+        uint8_t Bytes[6] = {'a', 'b', 'c', 'd', 'e', 'f'};
+        ReadByteFile(F, &Bytes[1], 1); // a one-byte buffer, a four-byte record
+        Note();
+        WriteByteFile(F, &Bytes[1], 3);
+        Note();
+        Say(std::string(reinterpret_cast<const char*>(Bytes), sizeof Bytes) + " ");
+        ReadByteFile(F, &Bytes[1], 4);
+        Note();
+        Say(std::string(reinterpret_cast<const char*>(Bytes), sizeof Bytes) + " ");
+        WriteByteFile(F, &Bytes[0], 5); // a larger buffer: one record of it
+        Note();
+    });
+    EXPECT_EQ(Run.output, "1 1 abcdef 0 a0123f 0 O");
+    EXPECT_EQ(FileRequests(Run), (Requests{"open fw.bin 2", "read 5 4", "write 5 4"}));
+    ASSERT_EQ(Run.files.size(), 1u);
+    EXPECT_EQ(Run.files[0].bytes, "0123a01289");
 }
 
 struct NameCase {
@@ -293,7 +320,7 @@ TEST(ByteFileScripted, NameReachesTheOsWholeOrNotAtAll)
             OpenByteFile(F, 1);
             Note();
             uint8_t Byte = 0;
-            ReadByteFile(F, Byte);
+            ReadByteFile(F, &Byte, 1);
             Say(std::string(1, static_cast<char>(Byte)) + " " + std::to_string(F.handle) + " ");
             CloseByteFile(F);
             Note();

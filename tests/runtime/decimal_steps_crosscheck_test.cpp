@@ -15,7 +15,7 @@
 
 #include "runtime/arithmetic.h"
 #include "runtime/failure.h"
-#include "runtime/text_stream.h"
+#include "runtime/decimal_to_extended.h"
 #include "support/scripted_platform.h"
 
 namespace {

@@ -85,7 +85,7 @@ std::vector<char*> EnvironmentBlock(std::vector<std::string>& Entries)
 
 } // namespace
 
-[[noreturn]] void ExecTool(std::vector<std::string> Environment)
+[[noreturn]] void ExecTool(std::vector<std::string> Environment, const std::vector<std::string>& Arguments)
 {
     // The tool itself, or a launcher (an emulator) given the tool.
     const char* Launcher[] = {QUARZSET_LAUNCHER_ARGUMENTS nullptr};
@@ -94,6 +94,8 @@ std::vector<char*> EnvironmentBlock(std::vector<std::string>& Entries)
         if (Each != nullptr)
             Argv.push_back(const_cast<char*>(Each));
     Argv.push_back(const_cast<char*>(QUARZSET_BINARY));
+    for (const std::string& Each : Arguments)
+        Argv.push_back(const_cast<char*>(Each.c_str()));
     Argv.push_back(nullptr);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGINT, SIG_DFL);
@@ -188,7 +190,7 @@ BinaryRun RunBinary(const BinaryOptions& Options)
             if (setgid(Options.runAsUser) != 0 || setuid(Options.runAsUser) != 0)
                 _exit(125);
         }
-        ExecTool(Options.environment);
+        ExecTool(Options.environment, Options.arguments);
     }
     close(ErrPipe[1]);
     BinaryRun Run;

@@ -32,6 +32,7 @@ struct BinaryOptions {
     OutputKind outputKind = OutputKind::File;
     std::string workDir;                  // default: a fresh temporary directory
     std::vector<std::string> environment; // replaces the environment when not empty ("NAME=value")
+    std::vector<std::string> arguments;   // the tool's arguments (none: the dialogue)
     unsigned runAsUser = 0;               // when non-zero and running as root, drop to this uid
     // With OutputKind::Pipe and more than 0: the reader takes this many bytes
     // of output, then exits (closes its end), and only then is input sent.
@@ -77,7 +78,7 @@ private:
 // In a child process: replaces it by the tool (through the build's launcher,
 // such as an emulator, when there is one), signals and mask back to their
 // defaults. Environment replaces the environment when not empty.
-[[noreturn]] void ExecTool(std::vector<std::string> Environment = {});
+[[noreturn]] void ExecTool(std::vector<std::string> Environment = {}, const std::vector<std::string>& Arguments = {});
 
 // Standard answers and texts of the dialogue.
 extern const std::string BannerAndFirstPrompt;

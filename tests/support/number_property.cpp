@@ -9,6 +9,7 @@
 
 #include "runtime/arithmetic.h"
 #include "runtime/failure.h"
+#include "runtime/decimal_to_extended.h"
 #include "runtime/text_stream.h"
 
 namespace {

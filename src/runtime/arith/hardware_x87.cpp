@@ -7,6 +7,16 @@
 // meet an unmasked exception.
 #include "runtime/arith/x87_unit.h"
 
+#include <cstddef>
+
+// fldt and fstpt move ten bytes of memory: the 64-bit significand at the
+// lowest address, then the 16-bit sign and exponent. ExtendedReal must lay
+// its fields out exactly so, with nothing in between.
+static_assert(offsetof(ExtendedReal, significand) == 0, "the significand must come first");
+static_assert(offsetof(ExtendedReal, signExponent) == 8, "sign and exponent must follow the significand");
+static_assert(sizeof(ExtendedReal::significand) == 8 && sizeof(ExtendedReal::signExponent) == 2,
+              "an ExtendedReal must hold the ten bytes of the x87 format");
+
 namespace {
 
 // Status word bits 0-5 are the flags in the order of ArithmeticFlags.

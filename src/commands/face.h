@@ -1,0 +1,123 @@
+// What the commands share: their output to the two standard handles, the
+// messages and exit, the command line as parsed, the image's block as read,
+// and the JSON and text pieces both commands render.
+#pragma once
+
+#include <cstdint>
+
+#include "commands/commands.h"
+#include "patcher/core.h"
+#include "runtime/platform/platform.h"
+
+// ---- Output -----------------------------------------------------------------
+
+// Bytes for one standard handle, handed over when the buffer is full and at
+// the end; the first failing write is kept and later bytes dropped.
+struct CommandOutput {
+    OsHandle handle;
+    uint32_t length;
+    OsError failure;
+    uint8_t bytes[8192];
+};
+extern CommandOutput StandardOut;
+extern CommandOutput StandardError;
+
+void PutBytes(CommandOutput& Out, const uint8_t* Bytes, uint32_t Length);
+void Put(CommandOutput& Out, const char* Text); // NUL-terminated
+// Text, then blanks up to Width columns.
+void PutPadded(CommandOutput& Out, const char* Text, uint32_t Width);
+// Decimal digits of Value with a "-" when negative, and a byte 0.
+inline constexpr uint32_t IntegerTextSize = 24;
+void IntegerText(int64_t Value, char (&Text)[IntegerTextSize]);
+void PutInteger(CommandOutput& Out, int64_t Value);
+// 21 significant digits, correctly rounded (ExtendedToDecimal).
+void PutDecimal(CommandOutput& Out, ExtendedReal Value);
+// Two upper-case hexadecimal digits a byte; a blank between bytes when Spaced.
+void PutHexBytes(CommandOutput& Out, const uint8_t* Bytes, uint32_t Count, bool Spaced);
+// A JSON string of the bytes: '"', '\' and bytes below 0x20 escaped, the rest as they are.
+void PutJsonString(CommandOutput& Out, const char* Text);
+
+// Hands over both outputs and ends the process with Status.
+[[noreturn]] void EndCommands(uint8_t Status);
+
+// An error: "quarzset: " on standard error, then the caller's pieces, then
+// FailWith ends the line (and for a usage error adds the hint to --help) and
+// the process.
+void StartError();
+[[noreturn]] void FailWith(uint8_t Status);
+[[noreturn]] void FailUsage();
+// The host's reason for a failure code in plain English, e.g. "no such file".
+const char* FailureReason(FailureCode Code);
+// " (" + FailureReason + ", code N)" on standard error.
+void PutReason(FailureCode Code);
+
+// ---- The command line ---------------------------------------------------------
+
+enum class CommandKind : uint8_t { Help, Version, Inspect, Patch };
+enum class PatchSource : uint8_t { None, Crystal, Calibration, Block };
+
+struct CommandLine {
+    CommandKind kind;
+    PatchSource source;
+    const char* image;
+    const char* crystal;  // --crystal HZ
+    const char* setHz;    // --at SET
+    const char* measured; // --measured HZ
+    const char* block;    // --block HEX
+    bool isDryRun;
+    bool isJson;
+};
+// Parses Arguments[1..Count-1]; a usage error ends the process (status 2).
+void ParseCommandLine(int Count, char** Arguments, CommandLine& Line);
+
+void RunInspect(const CommandLine& Line);
+void RunPatch(const CommandLine& Line);
+
+// ---- The image ----------------------------------------------------------------
+
+struct ImageBlock {
+    uint64_t size;
+    bool isShort; // fewer than 36 bytes: no block, offset meaningless
+    uint32_t offset;
+    TuningBlock block;
+    bool isFramed;
+};
+// Opens Name with AccessMode (0 reading, 2 reading and writing); a refusal
+// ends the process with its message (status 2).
+OsHandle OpenImage(const char* Name, uint8_t AccessMode);
+// The exclusive lock on the whole image; a refusal ends the process.
+void LockImage(const char* Name, OsHandle Handle);
+// Size, offset and the last 36 bytes; a failing request ends the process.
+void ReadImageBlock(const char* Name, OsHandle Handle, ImageBlock& Found);
+// Block at Found.offset in one write, flushed to the medium, read back and
+// compared; any failure ends the process (status 2).
+void WriteImageBlock(const char* Name, OsHandle Handle, const ImageBlock& Found, const TuningBlock& Block);
+// Closes; a refusal ends the process.
+void CloseImage(const char* Name, OsHandle Handle);
+
+// ---- Rendering ------------------------------------------------------------------
+
+// A JSON object being written: keys on lines of their own, indented.
+struct JsonObject {
+    CommandOutput* out;
+    bool hasMember;
+};
+// Starts a member: the separator, the key and ": ".
+void JsonKey(JsonObject& Object, const char* Key);
+void JsonDecimal(JsonObject& Object, const char* Key, ExtendedReal Value);
+// Key and Key + "_x80" for one end of a range, or null for both.
+void JsonRangeEnd(JsonObject& Object, const char* Key, const CrystalRange& Range, bool IsHigh);
+void JsonBlock(JsonObject& Object, const char* Key, const TuningBlock& Block);
+
+// The members every command's JSON holds for the image and its block:
+// image, size, offset, frame_bytes, framed, block, arithmetic, words (each
+// with its crystal range, output frequency and error) and the crystal range
+// of the block. Found holds the crystals of a framed block.
+void JsonImageMembers(JsonObject& Object, const char* Name, const ImageBlock& Held, const BlockCrystals* Found);
+// The same as text lines.
+void TextImageReport(const char* Name, const ImageBlock& Held, const BlockCrystals* Found);
+
+// The name of the arithmetic mode in force: "coprocessor" or "software".
+const char* ArithmeticName();
+// The step's name: "10 MHz" .. "1 Hz".
+const char* StepName(uint8_t Step);

@@ -1,0 +1,209 @@
+// The crystals a tuning word allows. On each side of zero a word is a
+// nonincreasing function of the crystal, so the ends of the set that gives a
+// word are found by binary search over the extended values of that side in
+// their order: each positive finite value has an index (exponent x 2^63 +
+// the significand's fraction bits, the denormals first), and consecutive
+// indices are neighbouring values.
+#include "patcher/core.h"
+
+namespace {
+
+__extension__ typedef unsigned __int128 ValueIndex;
+
+constexpr uint64_t IntegerBit = uint64_t{1} << 63;
+constexpr uint16_t SignBit = 0x8000;
+// The largest finite value: exponent 7FFE, every significand bit set.
+constexpr ValueIndex LargestIndex = (ValueIndex{0x7FFE} << 63) | (IntegerBit - 1);
+
+ValueIndex IndexOf(ExtendedReal X)
+{
+    return (ValueIndex{static_cast<uint16_t>(X.signExponent & 0x7FFF)} << 63) | (X.significand & (IntegerBit - 1));
+}
+
+ExtendedReal ValueAt(ValueIndex Index, bool IsNegative)
+{
+    uint16_t Exponent = static_cast<uint16_t>(Index >> 63);
+    uint64_t Significand = static_cast<uint64_t>(Index) & (IntegerBit - 1);
+    if (Exponent != 0)
+        Significand |= IntegerBit;
+    return ExtendedReal{Significand, static_cast<uint16_t>(Exponent | (IsNegative ? SignBit : 0))};
+}
+
+// Every finite value in order, zeros together in the middle.
+ValueIndex OrderOf(ExtendedReal X)
+{
+    constexpr ValueIndex Middle = ValueIndex{1} << 79;
+    return (X.signExponent & SignBit) != 0 ? Middle - IndexOf(X) : Middle + IndexOf(X);
+}
+
+bool Contains(const CrystalRange& Range, ExtendedReal X)
+{
+    return !Range.isEmpty && OrderOf(Range.low) <= OrderOf(X) && OrderOf(X) <= OrderOf(Range.high);
+}
+
+// One side of the block computation for one step. Height grows as the
+// crystal's magnitude shrinks: the word on the positive side, the word
+// negated on the negative side, and beyond every word where the step fails.
+struct StepOnSide {
+    ArithmeticEngine engine;
+    ArithmeticControl control;
+    uint8_t step;
+    bool isNegative;
+
+    int64_t height(ValueIndex Index) const
+    {
+        constexpr int64_t Failed = INT64_MAX;
+        auto Unmasked = [this](ArithmeticFlags Raised) { return UnmaskedBy(control, Raised) != 0; };
+        RealOutcome Q = EngineQuotient(engine, PhaseSpanValue, ValueAt(Index, isNegative), control);
+        if (Unmasked(Q.flags))
+            return Failed;
+        ExtendedReal T = Q.value;
+        if (step < StepCount - 1) {
+            RealOutcome P = EngineProduct(engine, T, WidenInt32(DecadeSteps[step]), control);
+            if (Unmasked(P.flags))
+                return Failed;
+            T = P.value;
+        }
+        IntegerOutcome W = EngineRoundToInt32(engine, T, control);
+        if (Unmasked(W.flags))
+            return Failed;
+        return isNegative ? -W.value : W.value;
+    }
+
+    // The smallest index whose height is at most Target; false when none.
+    bool firstAtMost(int64_t Target, ValueIndex& Found) const
+    {
+        if (height(LargestIndex) > Target)
+            return false;
+        ValueIndex Low = 1, High = LargestIndex;
+        while (Low < High) {
+            ValueIndex Middle = Low + (High - Low) / 2;
+            if (height(Middle) <= Target)
+                High = Middle;
+            else
+                Low = Middle + 1;
+        }
+        Found = Low;
+        return true;
+    }
+
+    // The largest index whose height is at least Target (the smallest
+    // magnitude always fails, so there is one).
+    ValueIndex lastAtLeast(int64_t Target) const
+    {
+        ValueIndex Low = 1, High = LargestIndex;
+        while (Low < High) {
+            ValueIndex Middle = Low + (High - Low + 1) / 2;
+            if (height(Middle) >= Target)
+                Low = Middle;
+            else
+                High = Middle - 1;
+        }
+        return Low;
+    }
+
+    // The crystals between two indices, in increasing order of value.
+    CrystalRange between(ValueIndex Small, ValueIndex Large) const
+    {
+        if (isNegative)
+            return CrystalRange{false, ValueAt(Large, true), ValueAt(Small, true)};
+        return CrystalRange{false, ValueAt(Small, false), ValueAt(Large, false)};
+    }
+};
+
+// Half of a value, exactly (or rounded into the denormals) on the unit.
+ExtendedReal Half(ExtendedReal X)
+{
+    constexpr ExtendedReal OneHalf = {IntegerBit, 0x3FFF - 1};
+    return EngineProduct(ArithmeticEngine::Hardware, X, OneHalf, ControlWord387).value;
+}
+
+// Every nonzero finite crystal of one side.
+CrystalRange WholeSide(bool IsNegative)
+{
+    if (IsNegative)
+        return CrystalRange{false, ValueAt(LargestIndex, true), ValueAt(1, true)};
+    return CrystalRange{false, ValueAt(1, false), ValueAt(LargestIndex, false)};
+}
+
+CrystalRange Intersection(const CrystalRange& A, const CrystalRange& B)
+{
+    if (A.isEmpty || B.isEmpty)
+        return CrystalRange{true, {}, {}};
+    ExtendedReal Low = OrderOf(A.low) >= OrderOf(B.low) ? A.low : B.low;
+    ExtendedReal High = OrderOf(A.high) <= OrderOf(B.high) ? A.high : B.high;
+    if (OrderOf(Low) > OrderOf(High))
+        return CrystalRange{true, {}, {}};
+    return CrystalRange{false, Low, High};
+}
+
+} // namespace
+
+CrystalRange WordCrystalRangeOn(ArithmeticEngine Engine, ArithmeticControl Control, uint8_t Step, TuningWord Word,
+                                bool IsNegativeSide)
+{
+    StepOnSide Side{Engine, Control, Step, IsNegativeSide};
+    int64_t Target = IsNegativeSide ? -int64_t{Word} : int64_t{Word};
+    ValueIndex Small = 0;
+    if (!Side.firstAtMost(Target, Small) || Side.height(Small) != Target)
+        return CrystalRange{true, {}, {}};
+    return Side.between(Small, Side.lastAtLeast(Target));
+}
+
+CrystalRange WordCrystalRange(uint8_t Step, TuningWord Word, bool IsNegativeSide)
+{
+    return WordCrystalRangeOn(ArithmeticEngine::Hardware, ControlWord387, Step, Word, IsNegativeSide);
+}
+
+CrystalRange ValidCrystals(bool IsNegativeSide)
+{
+    // The 10 MHz word is the largest in magnitude and the first to fail.
+    StepOnSide Side{EngineInForce(), GetArithmeticControl(), 0, IsNegativeSide};
+    ValueIndex Small = 0;
+    if (!Side.firstAtMost(IsNegativeSide ? int64_t{2147483648} : int64_t{2147483647}, Small))
+        return CrystalRange{true, {}, {}};
+    return Side.between(Small, LargestIndex);
+}
+
+void FindBlockCrystals(const BlockWords& Words, BlockCrystals& Found)
+{
+    Found = {};
+    int32_t NegativeCount = 0, PositiveCount = 0;
+    for (TuningWord Word : Words) {
+        NegativeCount += Word < 0;
+        PositiveCount += Word > 0;
+    }
+    Found.isNegativeSide = NegativeCount > PositiveCount;
+
+    Found.shared = WholeSide(Found.isNegativeSide);
+    for (uint8_t Step = 0; Step < StepCount; ++Step) {
+        Found.words[Step] = WordCrystalRange(Step, Words[Step], Found.isNegativeSide);
+        Found.shared = Intersection(Found.shared, Found.words[Step]);
+    }
+
+    // The low end covered by the most ranges; ranges that cover it agree.
+    int32_t BestCount = 0;
+    ExtendedReal Point{};
+    for (const CrystalRange& Candidate : Found.words) {
+        if (Candidate.isEmpty)
+            continue;
+        int32_t Count = 0;
+        for (const CrystalRange& Range : Found.words)
+            Count += Contains(Range, Candidate.low);
+        if (Count > BestCount) {
+            BestCount = Count;
+            Point = Candidate.low;
+        }
+    }
+    Found.agreed = BestCount > 0 ? WholeSide(Found.isNegativeSide) : CrystalRange{true, {}, {}};
+    for (uint8_t Step = 0; Step < StepCount; ++Step) {
+        Found.isOutside[Step] = !Contains(Found.words[Step], Point) || BestCount == 0;
+        if (!Found.isOutside[Step])
+            Found.agreed = Intersection(Found.agreed, Found.words[Step]);
+    }
+}
+
+ExtendedReal RangeMiddle(const CrystalRange& Range)
+{
+    return EngineSum(ArithmeticEngine::Hardware, Half(Range.low), Half(Range.high), ControlWord387).value;
+}

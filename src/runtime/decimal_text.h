@@ -1,0 +1,28 @@
+// ExtendedReal values as text: correctly rounded decimal with 21 significant
+// digits, and the 20 hexadecimal digits of the 10-byte pattern. Exact integer
+// arithmetic in fixed-size arrays; no allocation, no library conversion.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/arithmetic.h"
+
+inline constexpr uint8_t DecimalTextDigits = 21;
+// The longest text and its terminating byte 0.
+inline constexpr uint32_t DecimalTextSize = 32;
+
+// X to 21 significant digits, the exact value rounded to nearest with ties to
+// the even last digit, as a JSON number: plain notation ("125000000.000000000000",
+// "0.000123000000000000000000") when the decimal exponent lies in -7..20,
+// otherwise "d.ddddddddddddddddddddE+NNNN" / "E-NNNN". Zero is "0" or "-0";
+// an infinity "Infinity" or "-Infinity" and a NaN "NaN" (not JSON numbers).
+// Text is terminated by a byte 0; returns its length. Reads no process state.
+uint32_t ExtendedToDecimal(ExtendedReal X, char (&Text)[DecimalTextSize]);
+
+// The 10-byte pattern, sign and exponent first, then the 64-bit significand,
+// as 20 upper-case hexadecimal digits and a byte 0 (125000000 is
+// "4019EE6B280000000000").
+void ExtendedToHex(ExtendedReal X, char (&Text)[21]);
+
+// The value of a hexadecimal digit (0-9, A-F, a-f), or -1 for any other byte.
+int32_t HexDigitValue(uint8_t Byte);

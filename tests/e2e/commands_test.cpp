@@ -1,0 +1,478 @@
+// The commands run as the built binary, standard output and error captured
+// byte for byte: the block of `patch --crystal` against the dialogue's for a
+// table of crystals in both modes, inspect's ranges against the core's, the
+// calibration, putting an old block back, two patches at once, and the bad
+// operands, each with its message, status and the image unchanged.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "patcher/core.h"
+#include "support/binary_harness.h"
+
+namespace {
+
+const std::string Head = "twenty bytes of code";
+// A block of the current layout whose words agree on no crystal.
+const std::string OldBlock("\x00\xFF\x01\x23\x45\x67\x89\xAB\xCD\xEF\x0A\x1B\x2C\x3D\x4E\x5F\x60\x71"
+                           "\x82\x93\xA4\xB5\xC6\xD7\xE8\xF9\x0F\xF0\xFF\x00\x10\x20\x30\x40\xFF\x00",
+                           36);
+const std::string Block125M("\x00\xFF\x14\x7A\xE1\x48\x02\x0C\x49\xBA\x00\x34\x6D\xC6\x00\x05\x3E\x2D"
+                            "\x00\x00\x86\x38\x00\x00\x0D\x6C\x00\x00\x01\x58\x00\x00\x00\x22\xFF\x00",
+                            36);
+
+BinaryRun Command(const TempDir& Dir, std::vector<std::string> Arguments, std::vector<std::string> Environment = {})
+{
+    BinaryOptions Options;
+    Options.workDir = Dir.path();
+    Options.arguments = std::move(Arguments);
+    Options.environment = std::move(Environment);
+    return RunBinary(Options);
+}
+
+// The value of a JSON member (the text up to the next comma, brace or line
+// end; a string without its quotes), the Nth occurrence from 0.
+std::string Member(const std::string& Json, const std::string& Key, size_t Nth = 0)
+{
+    size_t At = 0;
+    for (size_t Each = 0; Each <= Nth; ++Each) {
+        At = Json.find("\"" + Key + "\": ", At);
+        if (At == std::string::npos)
+            return "<missing " + Key + ">";
+        At += Key.size() + 4;
+    }
+    size_t End = Json.find_first_of(",}\n", At);
+    std::string Value = Json.substr(At, End - At);
+    if (Value.size() >= 2 && Value.front() == '"')
+        Value = Value.substr(1, Value.size() - 2);
+    return Value;
+}
+
+std::string Hex(ExtendedReal X)
+{
+    char Text[21];
+    ExtendedToHex(X, Text);
+    return Text;
+}
+
+ExtendedReal FromHex(const std::string& Text)
+{
+    return ExtendedReal{std::stoull(Text.substr(4), nullptr, 16),
+                        static_cast<uint16_t>(std::stoul(Text.substr(0, 4), nullptr, 16))};
+}
+
+std::string BlockHex(const std::string& Bytes)
+{
+    static const char Digits[] = "0123456789ABCDEF";
+    std::string Text;
+    for (char Each : Bytes) {
+        uint8_t Byte = static_cast<uint8_t>(Each);
+        Text += Digits[Byte >> 4];
+        Text += Digits[Byte & 0xF];
+    }
+    return Text;
+}
+
+// ---- The same block as the dialogue ---------------------------------------
+
+struct ModeCase {
+    const char* name;
+    std::vector<std::string> environment;
+};
+
+class SameBlockAsTheDialogue : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(SameBlockAsTheDialogue, ForEveryCrystalOfTheTable)
+{
+    const char* Crystals[] = {
+        "125000000", "50000000", "20000001", "8589934592", "-125000000", "125001887.11", "125001887.5",
+        "1.25E8", "125e$6", "0.5e9", "99999999.99999999999999", "180000000.000000001", "1e18", "1e4000",
+        "-20000000", "1.1E4932", "1.18973149535723176502E4932",
+        // refused by both: no valid block
+        "20000000", "0", "-0", "10000000", "1e-4940", "1e-4900", "-1",
+    };
+    for (const char* Crystal : Crystals) {
+        SCOPED_TRACE(Crystal);
+        TempDir Dir;
+        const std::string Image = Head + OldBlock;
+        Dir.write("dialogue.bin", Image);
+        Dir.write("command.bin", Image);
+        BinaryRun Dialogue =
+            RunBinary(std::string(Crystal) + "\r\ndialogue.bin\r\n", Dir.path(), GetParam().environment);
+        BinaryRun Patch = Command(Dir, {"patch", "command.bin", "--crystal", Crystal}, GetParam().environment);
+        EXPECT_EQ(Dir.read("command.bin"), Dir.read("dialogue.bin"));
+        if (Dialogue.status == 106) {
+            // Beyond the largest finite value after the reader's roundings.
+            EXPECT_EQ(Patch.status, 2);
+            EXPECT_NE(Patch.errors.find("is not a number"), std::string::npos) << Patch.errors;
+        } else if (Dialogue.status == 0) {
+            EXPECT_EQ(Patch.status, 0) << Patch.errors;
+            EXPECT_NE(Dir.read("command.bin"), Image);
+            EXPECT_EQ(Patch.errors, "");
+        } else {
+            EXPECT_EQ(Patch.status, 1);
+            EXPECT_EQ(Patch.output, "");
+            EXPECT_EQ(Patch.errors.rfind(std::string("quarzset: the crystal ") + Crystal + " Hz gives no valid block (",
+                                         0),
+                      0u)
+                << Patch.errors;
+            EXPECT_NE(Patch.errors.find(", code " + std::to_string(Dialogue.status) + "); valid crystals are from "),
+                      std::string::npos)
+                << Patch.errors;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SameBlockAsTheDialogue,
+                         testing::Values(ModeCase{"Coprocessor", {}}, ModeCase{"CoprocessorByY", {"87=Y"}},
+                                         ModeCase{"Software", {"87=N"}}),
+                         [](const testing::TestParamInfo<ModeCase>& Info) { return std::string(Info.param.name); });
+
+// ---- inspect ----------------------------------------------------------------
+
+TEST(Inspect, ShowsTheRangesTheCoreFindsAndNeverWrites)
+{
+    TempDir Dir;
+    const std::string Image = Head + Block125M;
+    Dir.write("fw.bin", Image);
+    chmod(Dir.file("fw.bin").c_str(), 0444);
+    // The ranges are the floating-point unit's whatever the mode.
+    for (const char* Mode : {"87=Y", "87=N"}) {
+        BinaryRun Run = Command(Dir, {"inspect", "fw.bin", "--json"}, {Mode});
+        ASSERT_EQ(Run.status, 0) << Run.errors;
+        EXPECT_EQ(Run.errors, "");
+        EXPECT_EQ(Member(Run.output, "size"), "56");
+        EXPECT_EQ(Member(Run.output, "offset"), "20");
+        EXPECT_EQ(Member(Run.output, "framed"), "true");
+        EXPECT_EQ(Member(Run.output, "block"), BlockHex(Block125M));
+        EXPECT_EQ(Member(Run.output, "arithmetic"), std::string(Mode) == "87=N" ? "software" : "coprocessor");
+        BlockWords Words;
+        TuningBlock Block;
+        BlockFromBytes(reinterpret_cast<const uint8_t*>(Block125M.data()), Block);
+        DecodeWords(Block, Words);
+        BlockCrystals Found;
+        FindBlockCrystals(Words, Found);
+        for (uint8_t Step = 0; Step < StepCount; ++Step) {
+            EXPECT_EQ(Member(Run.output, "step_hz", Step), std::to_string(DecadeSteps[Step]));
+            EXPECT_EQ(Member(Run.output, "word", Step), std::to_string(Words[Step]));
+            EXPECT_EQ(Member(Run.output, "crystal_min_x80", Step), Hex(Found.words[Step].low));
+            EXPECT_EQ(Member(Run.output, "crystal_max_x80", Step), Hex(Found.words[Step].high));
+            char Low[DecimalTextSize];
+            ExtendedToDecimal(Found.words[Step].low, Low);
+            EXPECT_EQ(Member(Run.output, "crystal_min", Step), Low);
+        }
+        // The intersection holds 125000000 and is the 10 MHz word's own.
+        EXPECT_EQ(Member(Run.output, "crystal_min_x80", 8), Hex(Found.shared.low));
+        EXPECT_EQ(Member(Run.output, "crystal_max_x80", 8), Hex(Found.shared.high));
+        EXPECT_LT(Member(Run.output, "crystal_min_x80", 8), "4019EE6B280000000000");
+        EXPECT_GT(Member(Run.output, "crystal_max_x80", 8), "4019EE6B280000000000");
+        EXPECT_EQ(Member(Run.output, "outside_steps_hz"), "[]");
+    }
+    EXPECT_EQ(Dir.read("fw.bin"), Image);
+}
+
+TEST(Inspect, NamesTheWordsOutsideTheRangeTheOthersShare)
+{
+    TempDir Dir;
+    std::string Tampered = Block125M;
+    Tampered[33] = '\x23'; // the 1 Hz word 34 becomes 35
+    Dir.write("fw.bin", Head + Tampered);
+    BinaryRun Run = Command(Dir, {"inspect", "fw.bin"});
+    EXPECT_EQ(Run.status, 0);
+    EXPECT_NE(Run.output.find("The words agree on no crystal: the block was not computed this way.\n"
+                              "Outside the range the others share ("),
+              std::string::npos)
+        << Run.output;
+    EXPECT_NE(Run.output.find(" Hz): 1 Hz\n"), std::string::npos) << Run.output;
+    BinaryRun Json = Command(Dir, {"inspect", "fw.bin", "--json"});
+    EXPECT_EQ(Member(Json.output, "crystal_min", 8), "null");
+    EXPECT_EQ(Member(Json.output, "outside_steps_hz"), "[1]");
+}
+
+// ---- patch ------------------------------------------------------------------
+
+TEST(Calibration, FindsTheCrystalTheMeasurementImpliesAndWritesItsBlock)
+{
+    // Made for 125 MHz; set to 10 MHz the generator showed 10.000008 MHz, so
+    // the crystal is 0.8 ppm fast.
+    for (const char* Mode : {"87=Y", "87=N"}) {
+        SCOPED_TRACE(Mode);
+        TempDir Dir;
+        Dir.write("fw.bin", Head + Block125M);
+        BinaryRun Run =
+            Command(Dir, {"patch", "fw.bin", "--at", "10000000", "--measured", "10000008", "--json"}, {Mode});
+        ASSERT_EQ(Run.status, 0) << Run.errors;
+        EXPECT_EQ(Member(Run.output, "increment"), "343597384");
+        EXPECT_EQ(Member(Run.output, "written"), "true");
+        const std::string Deviation = Member(Run.output, "deviation_ppm");
+        EXPECT_NEAR(std::stod(Deviation), 0.8, 1e-9) << Deviation;
+        // The crystal found lies in the range of the block now in the image.
+        const std::string Found = Member(Run.output, "crystal_x80");
+        BinaryRun After = Command(Dir, {"inspect", "fw.bin", "--json"});
+        EXPECT_LE(Member(After.output, "crystal_min_x80", 8), Found);
+        EXPECT_GE(Member(After.output, "crystal_max_x80", 8), Found);
+        EXPECT_EQ(Member(After.output, "block"), Member(Run.output, "new_block"));
+        // And that block is the dialogue's for the crystal found, in the mode.
+        TuningBlock Expected{};
+        ASSERT_EQ(BlockForCrystalOn(std::string(Mode) == "87=N" ? ArithmeticEngine::Twin : ArithmeticEngine::Hardware,
+                                    std::string(Mode) == "87=N" ? ControlWordSoftware : ControlWord387,
+                                    FromHex(Found), Expected),
+                  0);
+        EXPECT_EQ(Dir.read("fw.bin"), Head + std::string(reinterpret_cast<char*>(Expected.bytes + 1), 36));
+    }
+}
+
+TEST(Calibration, WithSeveralDigitsSumsTheirWords)
+{
+    TempDir Dir;
+    Dir.write("fw.bin", Head + Block125M);
+    BinaryRun Run = Command(Dir, {"patch", "fw.bin", "--at", "12345678", "--measured", "12345678", "--dry-run",
+                                  "--json"});
+    ASSERT_EQ(Run.status, 0) << Run.errors;
+    EXPECT_EQ(Member(Run.output, "increment"),
+              std::to_string(343597384 + 2 * 34359738 + 3 * 3435974 + 4 * 343597 + 5 * 34360 + 6 * 3436 + 7 * 344 +
+                             8 * 34));
+    EXPECT_EQ(Member(Run.output, "written"), "false");
+    EXPECT_EQ(Dir.read("fw.bin"), Head + Block125M);
+}
+
+TEST(PatchBlock, PutsBackTheOldBlockAnEarlierPatchListed)
+{
+    TempDir Dir;
+    const std::string Image = Head + OldBlock;
+    Dir.write("fw.bin", Image);
+    BinaryRun First = Command(Dir, {"patch", "fw.bin", "--crystal", "125000000"});
+    ASSERT_EQ(First.status, 0) << First.errors;
+    EXPECT_EQ(Dir.read("fw.bin"), Head + Block125M);
+    size_t At = First.output.find("Old block:    ");
+    ASSERT_NE(At, std::string::npos);
+    std::string Listed = First.output.substr(At + 14, 72);
+    EXPECT_EQ(Listed, BlockHex(OldBlock));
+    // Blanks between the digits are allowed, and lower case.
+    std::string Spaced;
+    for (size_t Each = 0; Each < Listed.size(); Each += 2)
+        Spaced += (Each ? " " : "") + Listed.substr(Each, 2);
+    for (char& Each : Spaced)
+        Each = static_cast<char>(std::tolower(static_cast<unsigned char>(Each)));
+    BinaryRun Back = Command(Dir, {"patch", "fw.bin", "--block", Spaced});
+    ASSERT_EQ(Back.status, 0) << Back.errors;
+    EXPECT_EQ(Dir.read("fw.bin"), Image);
+}
+
+TEST(PatchDryRun, ShowsTheNewBlockAndWritesNothing)
+{
+    TempDir Dir;
+    Dir.write("fw.bin", Head + OldBlock);
+    BinaryRun Run = Command(Dir, {"patch", "fw.bin", "--crystal", "125000000", "--dry-run", "--json"});
+    ASSERT_EQ(Run.status, 0) << Run.errors;
+    EXPECT_EQ(Member(Run.output, "old_block"), BlockHex(OldBlock));
+    EXPECT_EQ(Member(Run.output, "new_block"), BlockHex(Block125M));
+    EXPECT_EQ(Member(Run.output, "crystal"), "125000000.000000000000");
+    EXPECT_EQ(Member(Run.output, "crystal_x80"), "4019EE6B280000000000");
+    EXPECT_EQ(Member(Run.output, "written"), "false");
+    EXPECT_EQ(Dir.read("fw.bin"), Head + OldBlock);
+}
+
+// Two real processes patch one image at once, many times over: under the
+// lock one sees the image before the other's patch or after it, never a mix,
+// and the image ends with one of the two blocks whole.
+TEST(PatchesAtOnce, NeverInterleave)
+{
+    TempDir Dir;
+    const std::string Image = Head + OldBlock;
+    const std::string Block50M = "00FF33333333051EB8520083126F000D1B7100014F8B0000218E0000035B00000056FF00";
+    for (int Round = 0; Round < 20; ++Round) {
+        Dir.write("fw.bin", Image);
+        BinaryRun Runs[2];
+        pid_t Children[2];
+        int Pipes[2][2];
+        const char* Crystals[2] = {"125000000", "50000000"};
+        for (int Each = 0; Each < 2; ++Each) {
+            ASSERT_EQ(pipe(Pipes[Each]), 0);
+            Children[Each] = fork();
+            if (Children[Each] == 0) {
+                close(Pipes[Each][0]);
+                BinaryRun Run = Command(Dir, {"patch", "fw.bin", "--crystal", Crystals[Each], "--json"});
+                std::string Old = Member(Run.output, "old_block") + "\n" + std::to_string(Run.status) + "\n";
+                if (write(Pipes[Each][1], Old.data(), Old.size()) < 0)
+                    _exit(1);
+                _exit(0);
+            }
+            close(Pipes[Each][1]);
+        }
+        std::string Seen[2];
+        for (int Each = 0; Each < 2; ++Each) {
+            char Chunk[256];
+            ssize_t Got;
+            while ((Got = read(Pipes[Each][0], Chunk, sizeof Chunk)) > 0)
+                Seen[Each].append(Chunk, static_cast<size_t>(Got));
+            close(Pipes[Each][0]);
+            int Status = 0;
+            waitpid(Children[Each], &Status, 0);
+        }
+        const std::string Original = BlockHex(OldBlock) + "\n0\n";
+        const std::string After125 = BlockHex(Block125M) + "\n0\n";
+        const std::string After50 = Block50M + "\n0\n";
+        std::string Final = BlockHex(Dir.read("fw.bin").substr(Head.size()));
+        // Whoever came second saw the first one's block, and its own is last.
+        if (Seen[0] == Original) {
+            EXPECT_EQ(Seen[1], After125);
+            EXPECT_EQ(Final, Block50M);
+        } else {
+            EXPECT_EQ(Seen[0], After50);
+            EXPECT_EQ(Seen[1], Original);
+            EXPECT_EQ(Final, BlockHex(Block125M));
+        }
+        EXPECT_EQ(Dir.read("fw.bin").substr(0, Head.size()), Head);
+    }
+}
+
+// ---- Refusals and usage errors -----------------------------------------------
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string image; // fw.bin's bytes; a directory named firmware is always there
+    int status;
+    std::string errors;
+};
+
+class Refused : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refused, WithItsMessageAndStatusLeavingTheImageAsItWas)
+{
+    TempDir Dir;
+    Dir.write("fw.bin", GetParam().image);
+    mkdir(Dir.file("firmware").c_str(), 0755);
+    BinaryRun Run = Command(Dir, GetParam().arguments);
+    EXPECT_EQ(Run.status, GetParam().status);
+    EXPECT_EQ(Run.errors, GetParam().errors);
+    EXPECT_EQ(Run.output, "");
+    EXPECT_EQ(Dir.read("fw.bin"), GetParam().image);
+}
+
+const std::string Framed = Head + OldBlock;
+const std::string Hint = "Try 'quarzset --help'.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Operands, Refused,
+    testing::Values(
+        RefusalCase{"NotANumber", {"patch", "fw.bin", "--crystal", "125,000,000"}, Framed, 2,
+                    "quarzset: --crystal: '125,000,000' is not a number (digits, an optional point and exponent)\n" +
+                        Hint},
+        RefusalCase{"BlanksInTheNumber", {"patch", "fw.bin", "--crystal", "125 000 000"}, Framed, 2,
+                    "quarzset: --crystal: '125 000 000' is not a number (digits, an optional point and exponent)\n" +
+                        Hint},
+        RefusalCase{"EmptyCrystal", {"patch", "fw.bin", "--crystal", ""}, Framed, 2,
+                    "quarzset: --crystal: '' is empty: a number of hertz is needed\n" + Hint},
+        RefusalCase{"EmptyMeasurement", {"patch", "fw.bin", "--at", "10000000", "--measured="}, Framed, 2,
+                    "quarzset: --measured: '' is empty: a number of hertz is needed\n" + Hint},
+        RefusalCase{"SetFrequencyNotWhole", {"patch", "fw.bin", "--at", "1.5", "--measured", "1.5"}, Framed, 2,
+                    "quarzset: --at: '1.5' is not a whole number of hertz from 1 to 99999999\n" + Hint},
+        RefusalCase{"SetFrequencyTooLarge", {"patch", "fw.bin", "--at", "100000000", "--measured", "1"}, Framed, 2,
+                    "quarzset: --at: '100000000' is not a whole number of hertz from 1 to 99999999\n" + Hint},
+        RefusalCase{"ShortBlockHex", {"patch", "fw.bin", "--block", "00FF"}, Framed, 2,
+                    "quarzset: --block: '00FF' is not 72 hexadecimal digits\n" + Hint},
+        RefusalCase{"BlockWithoutFrame", {"patch", "fw.bin", "--block", std::string(72, '0')}, Framed, 1,
+                    "quarzset: --block: the block does not carry the frame 00 FF .. FF 00; nothing written\n"},
+        RefusalCase{"DirectoryToPatch", {"patch", "firmware", "--crystal", "125000000"}, Framed, 2,
+                    "quarzset: cannot open 'firmware' for writing (access denied, code 5)\n"},
+        RefusalCase{"DirectoryToInspect", {"inspect", "firmware"}, Framed, 2,
+                    "quarzset: cannot read 'firmware' (access denied, code 5)\n"},
+        RefusalCase{"MissingImage", {"inspect", "nosuch.bin"}, Framed, 2,
+                    "quarzset: cannot open 'nosuch.bin' (no such file, code 2)\n"},
+        RefusalCase{"MissingDirectory", {"patch", "nodir/fw.bin", "--crystal", "1e8"}, Framed, 2,
+                    "quarzset: cannot open 'nodir/fw.bin' for writing (no such directory, code 3)\n"},
+        RefusalCase{"ShortImage", {"patch", "fw.bin", "--crystal", "125000000"}, std::string(16, 'Z'), 1,
+                    "quarzset: cannot patch 'fw.bin': it is shorter than 36 bytes and holds no block; nothing "
+                    "written\n"},
+        RefusalCase{"EmptyImage", {"patch", "fw.bin", "--crystal", "125000000"}, "", 1,
+                    "quarzset: cannot patch 'fw.bin': it is shorter than 36 bytes and holds no block; nothing "
+                    "written\n"},
+        RefusalCase{"NoFrame", {"patch", "fw.bin", "--crystal", "125000000"}, Head + std::string(36, '\xA5'), 1,
+                    "quarzset: cannot patch 'fw.bin': its last 36 bytes do not carry the frame 00 FF .. FF 00; "
+                    "nothing written\n"},
+        RefusalCase{"LastFrameByteWrong", {"patch", "fw.bin", "--crystal", "125000000"},
+                    Head + OldBlock.substr(0, 35) + "\x01", 1,
+                    "quarzset: cannot patch 'fw.bin': its last 36 bytes do not carry the frame 00 FF .. FF 00; "
+                    "nothing written\n"},
+        RefusalCase{"CalibrationOnZeroWords", {"patch", "fw.bin", "--at", "1", "--measured", "1"},
+                    Head + std::string("\x00\xFF", 2) + std::string(32, '\0') + std::string("\xFF\x00", 2), 1,
+                    "quarzset: no crystal follows from the measurement: the increment for 1 Hz in the current block "
+                    "is 0 (division by zero, code 200); nothing written\n"},
+        RefusalCase{"UnknownCommand", {"frob"}, Framed, 2, "quarzset: unknown command 'frob'\n" + Hint},
+        RefusalCase{"UnknownOption", {"--frob"}, Framed, 2, "quarzset: unknown option '--frob'\n" + Hint},
+        RefusalCase{"UnknownOptionOfInspect", {"inspect", "fw.bin", "--crystal", "1e8"}, Framed, 2,
+                    "quarzset: inspect: unknown option '--crystal'\n" + Hint},
+        RefusalCase{"MissingImageOperand", {"patch", "--crystal", "1e8"}, Framed, 2,
+                    "quarzset: patch: missing image operand\n" + Hint},
+        RefusalCase{"ExtraOperand", {"inspect", "fw.bin", "other.bin"}, Framed, 2,
+                    "quarzset: inspect: extra operand 'other.bin'\n" + Hint},
+        RefusalCase{"MissingSource", {"patch", "fw.bin"}, Framed, 2,
+                    "quarzset: patch: missing --crystal HZ, --at SET --measured HZ or --block HEX\n" + Hint},
+        RefusalCase{"TwoSources", {"patch", "fw.bin", "--crystal", "1e8", "--block", "00"}, Framed, 2,
+                    "quarzset: patch: --crystal, --at/--measured and --block exclude each other\n" + Hint},
+        RefusalCase{"MissingValue", {"patch", "fw.bin", "--crystal"}, Framed, 2,
+                    "quarzset: --crystal: missing value\n" + Hint},
+        RefusalCase{"MeasurementWithoutSetting", {"patch", "fw.bin", "--measured", "1e7"}, Framed, 2,
+                    "quarzset: patch: --measured needs --at SET\n" + Hint},
+        RefusalCase{"ExtraAfterVersion", {"--version", "x"}, Framed, 2, "quarzset: extra operand 'x'\n" + Hint}),
+    [](const testing::TestParamInfo<RefusalCase>& Info) { return std::string(Info.param.name); });
+
+TEST(Inspect, OfAnImageWithoutABlockShowsWhatItHoldsAndRefuses)
+{
+    TempDir Dir;
+    Dir.write("fw.bin", std::string(16, 'Z'));
+    BinaryRun Short = Command(Dir, {"inspect", "fw.bin", "--json"});
+    EXPECT_EQ(Short.status, 1);
+    EXPECT_EQ(Member(Short.output, "size"), "16");
+    EXPECT_EQ(Member(Short.output, "offset"), "null");
+    EXPECT_EQ(Member(Short.output, "framed"), "false");
+    EXPECT_EQ(Short.errors, "quarzset: 'fw.bin' is shorter than 36 bytes: it holds no block\n");
+    Dir.write("fw.bin", Head + std::string(36, '\xA5'));
+    BinaryRun Unframed = Command(Dir, {"inspect", "fw.bin"});
+    EXPECT_EQ(Unframed.status, 1);
+    EXPECT_NE(Unframed.output.find("Frame bytes:  A5 A5 .. A5 A5 (not the block frame 00 FF .. FF 00)\n"),
+              std::string::npos)
+        << Unframed.output;
+    EXPECT_EQ(Unframed.errors,
+              "quarzset: 'fw.bin' holds no block: its last 36 bytes do not carry the frame 00 FF .. FF 00\n");
+}
+
+TEST(HelpAndVersion, GoToStandardOutput)
+{
+    TempDir Dir;
+    for (const char* Help : {"--help", "-h"}) {
+        BinaryRun Run = Command(Dir, {Help});
+        EXPECT_EQ(Run.status, 0);
+        EXPECT_EQ(Run.output.rfind("Usage: quarzset ", 0), 0u);
+        for (const char* Named : {"inspect IMAGE [--json]", "--crystal HZ", "--at SET --measured HZ", "--block HEX",
+                                  "--dry-run", "--version"})
+            EXPECT_NE(Run.output.find(Named), std::string::npos) << Named;
+        EXPECT_EQ(Run.errors, "");
+    }
+    BinaryRun Version = Command(Dir, {"--version"});
+    EXPECT_EQ(Version.status, 0);
+    EXPECT_EQ(Version.output, std::string("quarzset ") + QUARZSET_VERSION + "\n");
+}
+
+TEST(Results, ThatCannotBeWrittenAreAFailure)
+{
+    TempDir Dir;
+    Dir.write("fw.bin", Head + Block125M);
+    BinaryOptions Options;
+    Options.workDir = Dir.path();
+    Options.arguments = {"inspect", "fw.bin"};
+    Options.outputKind = OutputKind::DevFull;
+    BinaryRun Run = RunBinary(Options);
+    EXPECT_EQ(Run.status, 2);
+    EXPECT_EQ(Run.errors, "quarzset: cannot write the results to standard output (disk full, code 101)\n");
+}
+
+} // namespace

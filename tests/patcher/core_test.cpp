@@ -1,0 +1,319 @@
+// The core the faces share: the crystal range of each word checked at its
+// ends and one extended value beyond each, the agreement of a block's words,
+// the operands as text, the calibration increment, and the decimal text of
+// extended values against exact values worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "patcher/core.h"
+
+namespace {
+
+// The neighbouring extended values, for finite nonzero X, away from and
+// towards zero in magnitude.
+ExtendedReal Larger(ExtendedReal X)
+{
+    if (X.significand == UINT64_MAX)
+        return ExtendedReal{uint64_t{1} << 63, static_cast<uint16_t>(X.signExponent + 1)};
+    return ExtendedReal{X.significand + 1, X.signExponent};
+}
+ExtendedReal Smaller(ExtendedReal X)
+{
+    if (X.significand == uint64_t{1} << 63 && (X.signExponent & 0x7FFF) > 1)
+        return ExtendedReal{UINT64_MAX, static_cast<uint16_t>(X.signExponent - 1)};
+    return ExtendedReal{X.significand - 1, X.signExponent};
+}
+bool IsNegative(ExtendedReal X) { return (X.signExponent & 0x8000) != 0; }
+// The next value up and down in the order of the reals.
+ExtendedReal NextUp(ExtendedReal X) { return IsNegative(X) ? Smaller(X) : Larger(X); }
+ExtendedReal NextDown(ExtendedReal X) { return IsNegative(X) ? Larger(X) : Smaller(X); }
+
+bool SameValue(ExtendedReal A, ExtendedReal B)
+{
+    return A.significand == B.significand && A.signExponent == B.signExponent;
+}
+
+// The word of one step for a crystal on the floating-point unit under the
+// start-up setting, or a failure (reported as a value no word has).
+int64_t WordFor(ExtendedReal Xtal, uint8_t Step)
+{
+    RealOutcome Q = EngineQuotient(ArithmeticEngine::Hardware, PhaseSpanValue, Xtal, ControlWord387);
+    if (UnmaskedBy(ControlWord387, Q.flags) != 0)
+        return INT64_MAX;
+    if (Step < StepCount - 1) {
+        Q = EngineProduct(ArithmeticEngine::Hardware, Q.value, WidenInt32(DecadeSteps[Step]), ControlWord387);
+        if (UnmaskedBy(ControlWord387, Q.flags) != 0)
+            return INT64_MAX;
+    }
+    IntegerOutcome W = EngineRoundToInt32(ArithmeticEngine::Hardware, Q.value, ControlWord387);
+    return UnmaskedBy(ControlWord387, W.flags) != 0 ? INT64_MAX : W.value;
+}
+
+ExtendedReal Read(const char* Text)
+{
+    ExtendedReal Value{};
+    EXPECT_EQ(ReadNumberOperand(reinterpret_cast<const uint8_t*>(Text), static_cast<uint32_t>(std::strlen(Text)), Value),
+              NumberText::Number)
+        << Text;
+    return Value;
+}
+
+std::string Decimal(ExtendedReal X)
+{
+    char Text[DecimalTextSize];
+    uint32_t Length = ExtendedToDecimal(X, Text);
+    EXPECT_EQ(Length, std::strlen(Text));
+    return Text;
+}
+
+class WordRangesFor : public testing::TestWithParam<const char*> {};
+
+// Each word's range holds the crystal, its ends give the word and the
+// values just beyond them give another word (or fail).
+TEST_P(WordRangesFor, EndAtTheLastCrystalsThatGiveTheWord)
+{
+    ExtendedReal Xtal = Read(GetParam());
+    TuningBlock Block{};
+    ASSERT_EQ(BlockForCrystalOn(ArithmeticEngine::Hardware, ControlWord387, Xtal, Block), 0);
+    BlockWords Words;
+    DecodeWords(Block, Words);
+    BlockCrystals Found;
+    FindBlockCrystals(Words, Found);
+    ASSERT_FALSE(Found.shared.isEmpty);
+    for (uint8_t Step = 0; Step < StepCount; ++Step) {
+        SCOPED_TRACE(int{Step});
+        const CrystalRange& Range = Found.words[Step];
+        ASSERT_FALSE(Range.isEmpty);
+        EXPECT_FALSE(Found.isOutside[Step]);
+        EXPECT_EQ(WordFor(Range.low, Step), Words[Step]);
+        EXPECT_EQ(WordFor(Range.high, Step), Words[Step]);
+        EXPECT_NE(WordFor(NextDown(Range.low), Step), Words[Step]);
+        bool RunsToTheEnd = (Range.high.signExponent & 0x7FFF) == 0x7FFE && Range.high.significand == UINT64_MAX &&
+                            !IsNegative(Range.high);
+        if (!RunsToTheEnd) {
+            EXPECT_NE(WordFor(NextUp(Range.high), Step), Words[Step]);
+        }
+    }
+    // The crystal typed lies in the intersection.
+    EXPECT_EQ(WordFor(Found.shared.low, 0), Words[0]);
+    EXPECT_EQ(WordFor(RangeMiddle(Found.shared), 7), Words[7]);
+    TuningBlock Again{};
+    ASSERT_EQ(BlockForCrystalOn(ArithmeticEngine::Hardware, ControlWord387, RangeMiddle(Found.shared), Again), 0);
+    EXPECT_EQ(std::memcmp(Again.bytes + 1, Block.bytes + 1, TuningBlockSize), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crystals, WordRangesFor,
+                         testing::Values("125000000", "50000000", "20000001", "-125000000", "125001887.11",
+                                         "8589934592", "180000000.5", "1e12", "-20000000"),
+                         [](const testing::TestParamInfo<const char*>& Info) { return "Case" + std::to_string(Info.index); });
+
+TEST(WordRanges, OfWordZeroRunToTheLargestFiniteValue)
+{
+    CrystalRange Range = WordCrystalRange(7, 0, false);
+    ASSERT_FALSE(Range.isEmpty);
+    EXPECT_EQ(Range.high.signExponent, 0x7FFE);
+    EXPECT_EQ(Range.high.significand, UINT64_MAX);
+    // q = 2^32 / x rounds to 0 from x just above 2^33 (q = 0.5 goes to 0).
+    EXPECT_EQ(Decimal(Range.low), "8589934592.00000000000");
+    EXPECT_EQ(WordFor(NextDown(Range.low), 7), 1);
+    CrystalRange Negative = WordCrystalRange(7, 0, true);
+    ASSERT_FALSE(Negative.isEmpty);
+    EXPECT_EQ(Negative.low.signExponent, 0xFFFE);
+    EXPECT_EQ(Decimal(Negative.high), "-8589934592.00000000000");
+}
+
+TEST(WordRanges, AreEmptyForWordsNoCrystalGives)
+{
+    EXPECT_TRUE(WordCrystalRange(0, 5, true).isEmpty);  // a positive word from a negative crystal
+    EXPECT_TRUE(WordCrystalRange(0, -5, false).isEmpty);
+}
+
+TEST(BlockCrystalsOfATamperedBlock, NameTheWordOutsideTheRangeTheOthersShare)
+{
+    TuningBlock Block{};
+    ASSERT_EQ(BlockForCrystalOn(ArithmeticEngine::Hardware, ControlWord387, Read("125000000"), Block), 0);
+    BlockWords Words;
+    DecodeWords(Block, Words);
+    Words[5] += 7; // the 100 Hz word
+    BlockCrystals Found;
+    FindBlockCrystals(Words, Found);
+    EXPECT_TRUE(Found.shared.isEmpty);
+    ASSERT_FALSE(Found.agreed.isEmpty);
+    for (uint8_t Step = 0; Step < StepCount; ++Step)
+        EXPECT_EQ(Found.isOutside[Step], Step == 5) << int{Step};
+}
+
+TEST(ValidCrystals, StartAtTheSmallestCrystalWhoseTenMegahertzWordFits)
+{
+    CrystalRange Positive = ValidCrystals(false);
+    ASSERT_FALSE(Positive.isEmpty);
+    TuningBlock Block{};
+    EXPECT_EQ(BlockForCrystal(Positive.low, Block), 0);
+    EXPECT_EQ(BlockForCrystal(NextDown(Positive.low), Block), Failure::InvalidOperation);
+    CrystalRange Negative = ValidCrystals(true);
+    EXPECT_EQ(BlockForCrystal(Negative.high, Block), 0);
+    EXPECT_EQ(BlockForCrystal(NextUp(Negative.high), Block), Failure::InvalidOperation);
+}
+
+TEST(BlockForCrystal, HandsTheFailureBack)
+{
+    TuningBlock Block{};
+    EXPECT_EQ(BlockForCrystal(Read("0"), Block), Failure::DivisionByZero);
+    EXPECT_EQ(BlockForCrystal(Read("20000000"), Block), Failure::InvalidOperation);
+    EXPECT_EQ(BlockForCrystal(Read("1e-4940"), Block), Failure::ArithmeticOverflow);
+    EXPECT_EQ(BlockForCrystalOn(ArithmeticEngine::Twin, ControlWordSoftware, Read("20000000"), Block),
+              Failure::ArithmeticOverflow);
+}
+
+// ---- Operands ----------------------------------------------------------------
+
+struct OperandCase {
+    const char* text;
+    NumberText read;
+};
+
+TEST(NumberOperands, AreOneTokenOfTheGrammarWithBlanksAround)
+{
+    const std::string Long64 = std::string(55, '0') + "125000000";
+    const std::string Long65 = "0" + Long64;
+    const OperandCase Cases[] = {
+        {"125000000", NumberText::Number}, {" \t125000000 ", NumberText::Number}, {"1.25E8", NumberText::Number},
+        {"125e$6", NumberText::Number},    {"-.5", NumberText::Number},           {Long64.c_str(), NumberText::Number},
+        {"", NumberText::Empty},           {"  \t ", NumberText::Empty},          {"abc", NumberText::Malformed},
+        {"125 000 000", NumberText::Malformed}, {"125,000,000", NumberText::Malformed}, {"1e", NumberText::Malformed},
+        {"1e4999", NumberText::Malformed}, {"2e4932", NumberText::Malformed},     {Long65.c_str(), NumberText::Malformed},
+        {"-", NumberText::Malformed},      {"125000000Hz", NumberText::Malformed},
+    };
+    for (const OperandCase& Each : Cases) {
+        ExtendedReal Value{};
+        EXPECT_EQ(ReadNumberOperand(reinterpret_cast<const uint8_t*>(Each.text),
+                                    static_cast<uint32_t>(std::strlen(Each.text)), Value),
+                  Each.read)
+            << '"' << Each.text << '"';
+    }
+    EXPECT_TRUE(SameValue(Read(Long64.c_str()), ExtendedReal{0xEE6B280000000000, 0x4019}));
+    EXPECT_TRUE(SameValue(Read("125e$6"), ExtendedReal{0xEE6B280000000000, 0x4019}));
+}
+
+TEST(SetFrequencies, AreWholeNumbersFromOneTo99999999)
+{
+    auto Set = [](const char* Text, int32_t& Hz) {
+        return ReadSetFrequency(reinterpret_cast<const uint8_t*>(Text), static_cast<uint32_t>(std::strlen(Text)), Hz);
+    };
+    int32_t Hz = 0;
+    EXPECT_TRUE(Set("1", Hz));
+    EXPECT_EQ(Hz, 1);
+    EXPECT_TRUE(Set(" 99999999 ", Hz));
+    EXPECT_EQ(Hz, 99999999);
+    EXPECT_TRUE(Set("0010000000", Hz));
+    EXPECT_EQ(Hz, 10000000);
+    for (const char* Bad : {"0", "100000000", "", "1.5", "-1", "+1", "1e6", "12 34", "99999999999999999999"})
+        EXPECT_FALSE(Set(Bad, Hz)) << Bad;
+}
+
+TEST(BlockHex, TakesSeventyTwoDigitsWithBlanksAnywhere)
+{
+    const char* Spaced = "00 FF 14 7a E1 48 02 0C 49 BA 00 34 6D C6 00 05 3E 2D 00 00 86 38 00 00 0D 6C 00 00 01 58 "
+                         "00 00 00 22 FF 00";
+    TuningBlock Block{};
+    ASSERT_TRUE(ReadBlockHex(reinterpret_cast<const uint8_t*>(Spaced), static_cast<uint32_t>(std::strlen(Spaced)), Block));
+    EXPECT_TRUE(HasBlockFrame(Block));
+    BlockWords Words;
+    DecodeWords(Block, Words);
+    EXPECT_EQ(Words[0], 343597384);
+    EXPECT_EQ(Words[7], 34);
+    std::string Digits = "00FF147AE148020C49BA00346DC600053E2D0000863800000D6C0000015800000022FF00";
+    auto Hex = [&Block](const std::string& Text) {
+        return ReadBlockHex(reinterpret_cast<const uint8_t*>(Text.data()), static_cast<uint32_t>(Text.size()), Block);
+    };
+    EXPECT_TRUE(Hex(Digits));
+    EXPECT_FALSE(Hex(Digits.substr(1)));
+    EXPECT_FALSE(Hex(Digits + "0"));
+    EXPECT_FALSE(Hex(Digits.substr(0, 71) + "G"));
+    EXPECT_FALSE(Hex("0x" + Digits.substr(2)));
+}
+
+TEST(CalibrationIncrement, SumsDigitTimesWordOverTheSetFrequency)
+{
+    const BlockWords Words = {343597384, 34359738, 3435974, 343597, 34360, 3436, 344, 34};
+    EXPECT_EQ(CalibrationIncrement(Words, 10000000), 343597384);
+    EXPECT_EQ(CalibrationIncrement(Words, 1), 34);
+    EXPECT_EQ(CalibrationIncrement(Words, 12345678),
+              343597384 + 2 * 34359738 + 3 * 3435974 + 4 * 343597 + 5 * 34360 + 6 * 3436 + 7 * 344 + 8 * 34);
+    const BlockWords Largest = {2147483647, 2147483647, 2147483647, 2147483647,
+                                2147483647, 2147483647, 2147483647, 2147483647};
+    EXPECT_EQ(CalibrationIncrement(Largest, 99999999), int64_t{72} * 2147483647);
+}
+
+TEST(CalibratedCrystal, IsMeasuredTimesTheSpanOverTheIncrement)
+{
+    const BlockWords Words = {343597384, 34359738, 3435974, 343597, 34360, 3436, 344, 34};
+    ExtendedReal Xtal{};
+    // A single digit: the word itself; 10 MHz exact on 2^32 / 343597384.
+    ASSERT_EQ(CalibratedCrystal(Words, 10000000, Read("10000000"), Xtal), 0);
+    EXPECT_TRUE(SameValue(Xtal, ExtendedReal{0xEE6B27FC4653600F, 0x4019})); // 124999999.883584678282...
+    const BlockWords Zero = {};
+    EXPECT_EQ(CalibratedCrystal(Zero, 10000000, Read("10000000"), Xtal), Failure::DivisionByZero);
+}
+
+// ---- Decimal text ------------------------------------------------------------
+
+struct DecimalCase {
+    ExtendedReal value;
+    const char* text;
+};
+
+TEST(ExtendedToDecimal, RoundsTheExactValueToTwentyOneDigits)
+{
+    const DecimalCase Cases[] = {
+        // exact integers and simple fractions
+        {{0xEE6B280000000000, 0x4019}, "125000000.000000000000"},
+        {{0xEE6B280000000000, 0xC019}, "-125000000.000000000000"},
+        {{0x8000000000000000, 0x3FFE}, "0.500000000000000000000"},
+        {{0xFFFFFFFFFFFFFFFF, 0x403E}, "18446744073709551615.0"},
+        // 0.1 rounded to extended is 0.1000000000000000000013552...
+        {{0xCCCCCCCCCCCCCCCD, 0x3FFB}, "0.100000000000000000001"},
+        // exactly halfway after 21 digits: (2^62 + 1) / 16 keeps the even 2,
+        // (2^62 + 3) / 16 rounds the odd 7 up
+        {{0x8000000000000002, 0x4039}, "288230376151711744.062"},
+        {{0x8000000000000006, 0x4039}, "288230376151711744.188"},
+        // 2^70 = 1180591620717411303424: 22 digits, plain notation ends at 21
+        {{0x8000000000000000, 0x3FFF + 70}, "1.18059162071741130342E+21"},
+        {{0x8000000000000000, 0x3FFF + 66}, "73786976294838206464.0"},
+        // the smallest plain fraction and the first in exponent notation
+        {{0x8000000000000000, 0x3FFF - 20}, "0.000000953674316406250000000"},
+        {{0x8000000000000000, 0x3FFF - 30}, "9.31322574615478515625E-10"},
+        // largest finite, smallest normal, smallest denormal
+        {{0xFFFFFFFFFFFFFFFF, 0x7FFE}, "1.18973149535723176502E+4932"},
+        {{0x8000000000000000, 0x0001}, "3.36210314311209350626E-4932"},
+        {{0x0000000000000001, 0x0000}, "3.64519953188247460253E-4951"},
+        // zeros and the specials
+        {{0, 0}, "0"},
+        {{0, 0x8000}, "-0"},
+        {{0x8000000000000000, 0x7FFF}, "Infinity"},
+        {{0xC000000000000000, 0x7FFF}, "NaN"},
+    };
+    for (const DecimalCase& Each : Cases)
+        EXPECT_EQ(Decimal(Each.value), Each.text);
+}
+
+TEST(ExtendedToDecimal, CarriesARoundingThroughAllNinesIntoTheNextPower)
+{
+    // The largest extended values below 10^123 and 10^-205 lie within half a
+    // unit of the 21st digit of the power.
+    EXPECT_EQ(Decimal(ExtendedReal{0xC1A12D2FC3978937, 0x4197}), "1.00000000000000000000E+123");
+    EXPECT_EQ(Decimal(ExtendedReal{0x806BD9714632DFF6, 0x3D56}), "1.00000000000000000000E-205");
+}
+
+TEST(ExtendedToHex, GivesSignAndExponentThenTheSignificand)
+{
+    char Text[21];
+    ExtendedToHex(ExtendedReal{0xEE6B280000000000, 0x4019}, Text);
+    EXPECT_STREQ(Text, "4019EE6B280000000000");
+    ExtendedToHex(ExtendedReal{0x0000000000000001, 0x8000}, Text);
+    EXPECT_STREQ(Text, "80000000000000000001");
+}
+
+} // namespace
