@@ -1,0 +1,146 @@
+// The browser page's budgets, in Debian's chromium, headless, in one run:
+//   - the page file is at most 150 KiB;
+//   - from navigation to ready for a file takes at most twice what an empty
+//     page takes to load, both opened from disk side by side, round by round;
+//   - choosing an image and typing a crystal each update the preview within
+//     one frame of the browser (the median time and frames are reported).
+// A figure over its budget is reported, not a failure: the exit status says
+// only whether the page loaded and computed what it should.
+//   node bench/web_page.mjs [--rounds N] [--smoke]
+import { statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+import {
+  Block125MHz, Block50MHz, ImageBytes, LaunchBrowser, PagePath, PageUrl, TemporaryFolder,
+} from '../tests/web/support.mjs';
+
+const Arguments = process.argv.slice(2);
+let Rounds = 30;
+if (Arguments.includes('--smoke')) Rounds = 3;
+const RoundsAt = Arguments.indexOf('--rounds');
+if (RoundsAt >= 0) Rounds = Number(Arguments[RoundsAt + 1]);
+if (!(Rounds >= 1)) {
+  console.error('usage: node bench/web_page.mjs [--rounds N] [--smoke]');
+  process.exit(2);
+}
+
+const Median = Values => {
+  const Sorted = [...Values].sort((A, B) => A - B);
+  const Middle = Sorted.length >> 1;
+  return Sorted.length % 2 ? Sorted[Middle] : (Sorted[Middle - 1] + Sorted[Middle]) / 2;
+};
+const Verdict = IsWithin => (IsWithin ? 'within budget' : 'OVER BUDGET');
+const Ms = Value => `${Value.toFixed(2)} ms`;
+
+// ---- Size ------------------------------------------------------------------------------
+
+const Size = statSync(PagePath).size;
+const SizeBudget = 150 * 1024;
+console.log(`page size          ${(Size / 1024).toFixed(1)} KiB (${Size} bytes), budget 150 KiB: ${Verdict(Size <= SizeBudget)}`);
+
+// ---- Navigation to ready, beside an empty page -------------------------------------------
+
+const Folder = TemporaryFolder();
+const EmptyUrl = pathToFileURL(join(Folder, 'empty.html')).href;
+writeFileSync(join(Folder, 'empty.html'), '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>empty</title></head><body></body></html>\n');
+
+const Browser = await LaunchBrowser();
+let Failed = false;
+try {
+  const Context = await Browser.newContext();
+  // The time origin of a page is the start of its navigation.
+  async function EmptyLoad() {
+    const Page = await Context.newPage();
+    await Page.goto(EmptyUrl, { waitUntil: 'load' });
+    const Time = await Page.evaluate(() => new Promise(Done => setTimeout(() => Done(performance.getEntriesByType('navigation')[0].loadEventEnd))));
+    await Page.close();
+    return Time;
+  }
+  async function PageReady() {
+    const Page = await Context.newPage();
+    await Page.goto(PageUrl);
+    await Page.waitForSelector('html[data-ready]');
+    const [State, Time] = await Page.evaluate(() => [document.documentElement.dataset.ready, window.QuarzsetReadyAt]);
+    await Page.close();
+    if (State !== 'true') throw new Error(`the page is not ready: ${State}`);
+    return Time;
+  }
+  // One of each unmeasured first, then rounds alternating which goes first.
+  await EmptyLoad();
+  await PageReady();
+  const Empty = [], Ready = [];
+  for (let Round = 0; Round < Rounds; ++Round) {
+    if (Round % 2 === 0) {
+      Empty.push(await EmptyLoad());
+      Ready.push(await PageReady());
+    } else {
+      Ready.push(await PageReady());
+      Empty.push(await EmptyLoad());
+    }
+  }
+  const Ratio = Median(Ready) / Median(Empty);
+  console.log(`empty page load    median ${Ms(Median(Empty))} over ${Rounds} rounds`);
+  console.log(`page ready         median ${Ms(Median(Ready))}: ${Ratio.toFixed(2)} x the empty page, budget 2 x: ${Verdict(Ratio <= 2)}`);
+
+  // ---- Choosing an image, typing a crystal --------------------------------------------
+
+  const Page = await Context.newPage();
+  await Page.goto(PageUrl);
+  await Page.waitForSelector('html[data-ready="true"]');
+  const Images = [ImageBytes(65536, Block125MHz), ImageBytes(65536, Block50MHz)].map(Bytes => Bytes.toString('base64'));
+  const Measured = await Page.evaluate(async ([Images, Rounds]) => {
+    const Frame = () => new Promise(Done => requestAnimationFrame(Done));
+    const Input = document.getElementById('image');
+    const Crystal = document.getElementById('crystal');
+    const NewBlock = () => [...document.querySelectorAll('#blocks tbody td:nth-child(3)')].map(Cell => Cell.textContent).join('');
+    const Files = Images.map((Encoded, Index) => {
+      const Bytes = Uint8Array.from(atob(Encoded), Char => Char.charCodeAt(0));
+      const Chosen = new DataTransfer();
+      Chosen.items.add(new File([Bytes], `image-${Index}.bin`));
+      return Chosen.files;
+    });
+    const Crystals = ['50000000', '125000000', '100e6', '20000001'];
+    const Choose = [], ChooseFrames = [], Type = [], TypeInFrame = [];
+    for (let Round = 0; Round < Rounds; ++Round) {
+      // Choose: from the change of the input to the image shown; counted in frames.
+      await Frame();
+      const Shown = Number(document.documentElement.dataset.filesShown ?? 0);
+      const Start = performance.now();
+      Input.files = Files[Round % 2];
+      Input.dispatchEvent(new Event('change'));
+      let Frames = 0;
+      while (Number(document.documentElement.dataset.filesShown ?? 0) === Shown) {
+        await Frame();
+        ++Frames;
+      }
+      Choose.push(performance.now() - Start);
+      ChooseFrames.push(Frames);
+
+      // Type: one input event; the preview must be there before the next frame.
+      await Frame();
+      const Before = NewBlock();
+      const Typed = performance.now();
+      Crystal.value = Crystals[Round % Crystals.length];
+      Crystal.dispatchEvent(new Event('input', { bubbles: true }));
+      const Updated = performance.now();
+      const Changed = NewBlock() !== Before || Round === 0;
+      await Frame();
+      Type.push(Updated - Typed);
+      TypeInFrame.push(Changed);
+    }
+    return { Choose, ChooseFrames, Type, TypeInFrame };
+  }, [Images, Rounds]);
+  const TypedInFrame = Measured.TypeInFrame.filter(Each => Each).length;
+  const ChooseFrames = Median(Measured.ChooseFrames);
+  console.log(`choose an image    median ${Ms(Median(Measured.Choose))}, shown at frame ${ChooseFrames} after the change (64 KiB image; read by the browser, then inspected)`);
+  console.log(`type a crystal     median ${Ms(Median(Measured.Type))} per update (max ${Ms(Math.max(...Measured.Type))}); in place before the next frame in ${TypedInFrame} of ${Rounds}: ${Verdict(TypedInFrame === Rounds && Median(Measured.Type) < 1000 / 60)}`);
+  await Page.close();
+  await Context.close();
+} catch (Problem) {
+  console.error(`web_page: ${Problem.message}`);
+  Failed = true;
+} finally {
+  await Browser.close();
+}
+process.exit(Failed ? 1 : 0);

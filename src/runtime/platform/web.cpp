@@ -1,0 +1,72 @@
+// The platform seam in the browser page: the page has no console, no files
+// and no environment. The core runs there only through the calls that take
+// and return plain values; every request it could still make is answered as
+// the request of a machine without the device, and the end of the run is a
+// trap that the page's script catches.
+#include "runtime/platform/platform.h"
+
+namespace {
+
+// No console and no files: nothing can be read, written or opened.
+OsError WebRead(OsHandle, uint8_t*, uint32_t, uint32_t& Done)
+{
+    Done = 0;
+    return Failure::InvalidHandle;
+}
+
+OsError WebWrite(OsHandle, const uint8_t*, uint32_t, uint32_t& Done)
+{
+    Done = 0;
+    return Failure::InvalidHandle;
+}
+
+bool WebIsCharDevice(OsHandle) { return false; }
+
+OsError WebOpen(const char*, uint8_t, OsHandle& Handle)
+{
+    Handle = -1;
+    return Failure::FileNotFound;
+}
+
+OsError WebSeek(OsHandle, uint32_t, SeekOrigin, uint64_t& Position)
+{
+    Position = 0;
+    return Failure::InvalidHandle;
+}
+
+OsError WebNoHandle(OsHandle) { return Failure::InvalidHandle; }
+
+void WebPutChar(uint8_t) {}
+
+// Neither a break request nor a processor fault reaches code in the page.
+void WebTakeOverSignals(const FaultHandlers&) {}
+void WebReinstateSignals() {}
+
+// An empty environment: the variable "87" is never set, so the arithmetic
+// is that of the coprocessor, carried out by the exact software unit.
+const char* WebEnvironmentEntry(uint32_t) { return nullptr; }
+
+// A function's address in WebAssembly is its index in the function table.
+uint32_t WebCodeAddress(const void* Address) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Address)); }
+
+// The run cannot end the page: the module traps, and the call into it fails.
+void WebExit(uint8_t) { __builtin_trap(); }
+
+} // namespace
+
+PlatformTable Os = {
+    .read = WebRead,
+    .write = WebWrite,
+    .isCharDevice = WebIsCharDevice,
+    .open = WebOpen,
+    .seek = WebSeek,
+    .close = WebNoHandle,
+    .lockFile = WebNoHandle,
+    .flushFile = WebNoHandle,
+    .putChar = WebPutChar,
+    .takeOverSignals = WebTakeOverSignals,
+    .reinstateSignals = WebReinstateSignals,
+    .environmentEntry = WebEnvironmentEntry,
+    .codeAddress = WebCodeAddress,
+    .exit = WebExit,
+};

@@ -1,0 +1,95 @@
+// What the page's tests, its screenshot and its benchmark share: where the
+// page, the native tool and Debian's chromium are, a headless browser that
+// counts every request a page makes, fixture images made here, and the
+// native tool's JSON with its numbers kept as the text it printed.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { delimiter, dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const ProjectRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+// Each can be set in the environment; the defaults are the preset's page, the
+// native build's tool and the chromium on the PATH.
+export const PagePath = resolve(process.env.QUARZSET_PAGE ?? join(ProjectRoot, 'build-web', 'quarzset.html'));
+export const BinaryPath = resolve(process.env.QUARZSET_BINARY ?? join(ProjectRoot, 'build', 'quarzset'));
+export const PageUrl = pathToFileURL(PagePath).href;
+
+export function ChromiumPath() {
+  if (process.env.QUARZSET_CHROMIUM) return process.env.QUARZSET_CHROMIUM;
+  for (const Folder of (process.env.PATH ?? '').split(delimiter)) {
+    for (const Name of ['chromium', 'chromium-browser']) {
+      const Candidate = join(Folder, Name);
+      if (existsSync(Candidate)) return Candidate;
+    }
+  }
+  throw new Error('no chromium on the PATH (set QUARZSET_CHROMIUM)');
+}
+
+export async function LaunchBrowser() {
+  return chromium.launch({ executablePath: ChromiumPath(), headless: true, args: ['--no-sandbox'] });
+}
+
+// A fresh page of its own context, with the requests it makes counted; the
+// page itself loaded from Url and ready for a file.
+export async function OpenPage(Browser, { url = PageUrl, viewport = { width: 1100, height: 900 } } = {}) {
+  const Context = await Browser.newContext({ acceptDownloads: true, viewport });
+  const Page = await Context.newPage();
+  const Requests = [];
+  const Problems = [];
+  Context.on('request', Request => Requests.push(Request.url()));
+  Page.on('pageerror', Problem => Problems.push(Problem.message));
+  Page.on('console', Message => { if (Message.type() === 'error') Problems.push(Message.text()); });
+  await Page.goto(url);
+  await Page.waitForSelector('html[data-ready]');
+  return { context: Context, page: Page, requests: Requests, problems: Problems };
+}
+
+// ---- Fixture images -------------------------------------------------------------
+
+export const Block125MHz = '00FF147AE148020C49BA00346DC600053E2D0000863800000D6C0000015800000022FF00';
+export const Block50MHz = '00FF33333333051EB8520083126F000D1B7100014F8B0000218E0000035B00000056FF00';
+
+// Size bytes of a fixed pattern (no frame anywhere), ending in Block when given.
+export function ImageBytes(Size, Block = null) {
+  const Bytes = Buffer.alloc(Size);
+  for (let Index = 0; Index < Size; ++Index) Bytes[Index] = (Index * 37 + 11) & 0xFF;
+  if (Block !== null) Buffer.from(Block, 'hex').copy(Bytes, Size - 36);
+  return Bytes;
+}
+
+export function TemporaryFolder() {
+  return mkdtempSync(join(tmpdir(), 'quarzset-page-'));
+}
+
+export function WriteImage(Folder, Name, Bytes) {
+  const Path = join(Folder, Name);
+  writeFileSync(Path, Bytes);
+  return Path;
+}
+
+// ---- The native tool -------------------------------------------------------------
+
+// The JSON the tool printed, each number kept as its text (a JavaScript
+// number would round the 21 digits away).
+export function ParseKeepingNumbers(Text) {
+  return JSON.parse(Text.replace(/("(?:[^"\\]|\\.)*")|(-?\d[\d.eE+-]*)/g, (Whole, Quoted) => Quoted ?? `"${Whole}"`));
+}
+
+export function RunTool(...Arguments) {
+  const Run = spawnSync(BinaryPath, Arguments, { encoding: 'utf8', env: { PATH: process.env.PATH ?? '' } });
+  return { status: Run.status, stdout: Run.stdout, stderr: Run.stderr };
+}
+
+export function ToolJson(...Arguments) {
+  const Run = RunTool(...Arguments, '--json');
+  if (Run.status !== 0) throw new Error(`quarzset ${Arguments.join(' ')}: status ${Run.status}: ${Run.stderr}`);
+  return ParseKeepingNumbers(Run.stdout);
+}
+
+export function FileBytes(Path) {
+  return readFileSync(Path);
+}
+
+export { execFileSync };
