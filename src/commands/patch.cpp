@@ -121,7 +121,7 @@ void RenderText(const CommandLine& Line, const ImageBlock& Held, const PatchPlan
     DecodeWords(Held.block, Old);
     DecodeWords(Plan.newBlock, New);
     Put(Out, "\nStep      Old block     New block     New word\n");
-    auto Row = [&Out](const char* Name, const uint8_t* OldBytes, const uint8_t* NewBytes, uint32_t Count,
+    auto Row = [&](const char* Name, const uint8_t* OldBytes, const uint8_t* NewBytes, uint32_t Count,
                       const char* Word) {
         bool IsChanged = false;
         for (uint32_t At = 0; At < Count; ++At)
