@@ -27,8 +27,10 @@ export function ChromiumPath() {
   throw new Error('no chromium on the PATH (set QUARZSET_CHROMIUM)');
 }
 
+// Chromium's sandbox cannot start as root; only then is it turned off.
 export async function LaunchBrowser() {
-  return chromium.launch({ executablePath: ChromiumPath(), headless: true, args: ['--no-sandbox'] });
+  const AsRoot = process.getuid?.() === 0;
+  return chromium.launch({ executablePath: ChromiumPath(), headless: true, chromiumSandbox: !AsRoot });
 }
 
 // A fresh page of its own context, with the requests it makes counted; the
