@@ -163,6 +163,34 @@ TEST(ImagePatchFaults, FileSizeLimitOnTheOutputFileIsAWriteErrorNotADeath)
     EXPECT_EQ(Dir.read("fw.bin"), Image);
 }
 
+TEST(ImagePatchFaults, CommandPatchRefusesAFileSizeLimitBelowTheBlocksEndBeforeWriting)
+{
+    SKIP_THROUGH_LAUNCHER();
+    const std::string Big = std::string(4000, 'c') + OldBytes;
+    const LimitCase Cases[] = {
+        {"the limit at the block's start", 36, 2},
+        {"the limit in the middle of the block", 18, 2},
+        {"the limit one byte before the end", 1, 2},
+        {"the limit at the end: the write fits", 0, 0},
+    };
+    for (const LimitCase& Case : Cases) {
+        SCOPED_TRACE(Case.behaviour);
+        TempDir Dir;
+        Dir.write("fw.bin", Big);
+        const rlim_t Limit = static_cast<rlim_t>(static_cast<int64_t>(Big.size()) - Case.belowEnd);
+        SpawnOptions Options;
+        Options.workDir = Dir.path();
+        Options.outputFile = Dir.file(".stdout");
+        Options.arguments = {"patch", "fw.bin", "--crystal", "125000000"};
+        Options.inChild = [Limit] { SetLimit(RLIMIT_FSIZE, Limit); };
+        Spawned Patch(Options);
+        SpawnResult Run = Patch.finish();
+        EXPECT_EQ(Run.signal, 0);
+        EXPECT_EQ(Run.status, Case.status);
+        EXPECT_EQ(Dir.read("fw.bin"), Case.status == 0 ? std::string(4000, 'c') + NewBytes : Big);
+    }
+}
+
 // --- Signals in the middle of the writes.
 
 struct SignalCase {

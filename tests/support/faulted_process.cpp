@@ -55,8 +55,11 @@ Spawned::Spawned(SpawnOptions Given) : Options(std::move(Given))
             ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
             raise(SIGSTOP);
         }
-        char* Argv[] = {const_cast<char*>(QUARZSET_BINARY), nullptr};
-        execv(Argv[0], Argv);
+        std::vector<char*> Argv{const_cast<char*>(QUARZSET_BINARY)};
+        for (std::string& Argument : Options.arguments)
+            Argv.push_back(Argument.data());
+        Argv.push_back(nullptr);
+        execv(Argv[0], Argv.data());
         _exit(127);
     }
     Child = Pid;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // True when the tool runs through a launcher (an emulator): the limits and the
 // tracing then act on the launcher, not on the tool, and such tests skip.
@@ -16,6 +17,7 @@ struct SpawnOptions {
     std::string input;      // standard input: a file of these bytes
     bool inputIsPipe = false; // or a pipe, fed by feed() and closed by it
     std::string outputFile; // standard output (default: workDir/.stdout)
+    std::vector<std::string> arguments; // the tool's arguments (none: the dialogue)
     // In the child before the exec, after the signals and mask are reset:
     // limits, ignored signals.
     std::function<void()> inChild;
