@@ -103,6 +103,29 @@ OsError InProcessClose(OsHandle Handle)
     return 0;
 }
 
+OsError InProcessLockFile(OsHandle Handle)
+{
+    ++Result->requestCount;
+    return Handle == ImageHandle && ImageOpen ? 0 : Failure::InvalidHandle;
+}
+
+OsError InProcessFlushFile(OsHandle Handle)
+{
+    ++Result->requestCount;
+    return Handle == ImageHandle && ImageOpen ? 0 : Failure::InvalidHandle;
+}
+
+OsError InProcessFileSizeLimit(uint64_t& Limit)
+{
+    ++Result->requestCount;
+    Limit = UINT64_MAX;
+    return 0;
+}
+
+void InProcessHoldSignals() { ++Result->requestCount; }
+
+void InProcessReleaseSignals() { ++Result->requestCount; }
+
 void InProcessPutChar(uint8_t Byte) { Append(&Byte, 1); }
 
 void InProcessTakeOverSignals(const FaultHandlers&) {}
@@ -150,8 +173,11 @@ void RunInProcess(const InProcessSetup& Given, void (*Body)(), InProcessResult& 
                        .open = InProcessOpen,
                        .seek = InProcessSeek,
                        .close = InProcessClose,
-                       .lockFile = nullptr, // not requested by the dialogue
-                       .flushFile = nullptr,
+                       .lockFile = InProcessLockFile,
+                       .flushFile = InProcessFlushFile,
+                       .fileSizeLimit = InProcessFileSizeLimit,
+                       .holdSignals = InProcessHoldSignals,
+                       .releaseSignals = InProcessReleaseSignals,
                        .putChar = InProcessPutChar,
                        .takeOverSignals = InProcessTakeOverSignals,
                        .reinstateSignals = InProcessReinstateSignals,

@@ -21,7 +21,8 @@ inline constexpr uint32_t InProcessOutputSize = 4096;
 
 struct InProcessResult {
     int status;             // the exit status
-    uint32_t requestCount;  // reads, writes, device queries, opens, seeks, closes
+    uint32_t requestCount;  // reads, writes, device queries, opens, seeks, closes, locks,
+                            // limits, holds, releases, flushes
     uint32_t outputLength;  // bytes in output
     uint8_t output[InProcessOutputSize];
 };

@@ -44,7 +44,10 @@ time_budget=1.25
 inspect_budget=1.5
 rss_budget_kib=64
 
-work=$(mktemp -d)
+# A RAM file system where there is one: the tool flushes the image to its
+# medium before the listing, and on a disk that flush is the disk's time
+# (about 0.3 ms on ext4 here), not the tool's. QUARZSET_BENCH_DIR overrides.
+work=$(mktemp -d -p "${QUARZSET_BENCH_DIR:-/dev/shm}" 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 printf '125000000\r\nGENZFR.BIN\r\n' >answers

@@ -89,6 +89,14 @@ void ReadImageBlock(const char* Name, OsHandle Handle, ImageBlock& Found)
 
 void WriteImageBlock(const char* Name, OsHandle Handle, const ImageBlock& Found, const TuningBlock& Block)
 {
+    // A file-size limit below the block's end would cut the write short (or
+    // end the process by signal) with part of the block written: refused
+    // before anything is written.
+    uint64_t Limit = 0;
+    if (OsError Error = Os.fileSizeLimit(Limit))
+        FileFailure("cannot write", Name, Error);
+    if (uint64_t{Found.offset} + TuningBlockSize > Limit)
+        FileFailure("cannot write", Name, Failure::DiskFull, ": the block ends beyond the file-size limit");
     SeekTo(Name, Handle, Found.offset);
     uint32_t Done = 0;
     OsError Error = Os.write(Handle, Block.bytes + 1, TuningBlockSize, Done);

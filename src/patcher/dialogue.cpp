@@ -62,13 +62,13 @@ void RunDialogue()
     CheckIo();
 
     ReadText(ConsoleIn, ImagePath, 255);
-    SkipLine(ConsoleIn);
+    bool ImagePathIsCut = SkipLine(ConsoleIn);
     CheckIo();
 
     if (ImagePath.length == 0)
         EndRun(0);
 
-    PatchImage(ImagePath, NewBlock);
+    PatchImage(ImagePath, ImagePathIsCut, NewBlock);
 
     WriteText(ConsoleOut, "# 2ZFR");
     WriteLineEnd(ConsoleOut);

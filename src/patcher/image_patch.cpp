@@ -1,17 +1,24 @@
-// The in-place patch of the image: open it for reading and writing, read the
-// 36 bytes at its end, and overwrite them with the new block when their frame
-// is 00 FF .. FF 00, listing both blocks; otherwise refuse it untouched. Every
-// statement is followed by its check, so the first failure ends the run there.
+// The in-place patch of the image: open and lock it for reading and writing,
+// read the 36 bytes at its end, and overwrite them with the new block when
+// their frame is 00 FF .. FF 00, listing both blocks; otherwise refuse it
+// untouched. Every statement is followed by its check, so the first failure
+// ends the run there. The lock keeps a second run off the image until this
+// one has closed it; the 36 writes are made whole or, when a write is
+// refused, stop there, but neither a signal nor the file-size limit stops them.
 #include "patcher/core.h"
 #include "patcher/patcher.h"
 
 #include "runtime/failure.h"
 
-void PatchImage(const Text& Path, const TuningBlock& Block)
+void PatchImage(const Text& Path, bool PathIsCut, const TuningBlock& Block)
 {
-    NameByteFile(Image, Path.bytes, Path.length); // cannot fail: no check
+    // A cut name is handed on as longer than its bytes: no file has it.
+    NameByteFile(Image, Path.bytes, uint32_t{Path.length} + (PathIsCut ? 1u : 0u)); // cannot fail: no check
 
     OpenByteFile(Image, 1);
+    CheckIo();
+
+    LockByteFile(Image);
     CheckIo();
 
     int32_t Size = ByteFileSize(Image);
@@ -32,13 +39,21 @@ void PatchImage(const Text& Path, const TuningBlock& Block)
     }
 
     if (HasBlockFrame(OldBlock)) {
+        CheckFileSizeLimit(Image, PatchPos, TuningBlockSize);
+        CheckIo();
+
         SeekByteFile(Image, PatchPos);
         CheckIo();
 
+        HoldInterruptions(); // cannot fail: no check
         for (uint8_t Each = 1; Each <= TuningBlockSize; ++Each) {
             WriteByteFile(Image, &Block.bytes[Each], 1);
             CheckIo();
         }
+        ReleaseInterruptions();
+
+        FlushByteFile(Image);
+        CheckIo();
 
         WriteText(ConsoleOut, "  Dane: ");
         WriteText(ConsoleOut, Path);

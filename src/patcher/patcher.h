@@ -38,11 +38,16 @@ inline constexpr int32_t DecadeSteps[8] = {10000000, 1000000, 100000, 10000, 100
 // success; an arithmetic failure ends the run.
 void BuildNewBlock(ExtendedReal Span, ExtendedReal Xtal);
 
-// Opens the image named Path for reading and writing, reads its last 36
-// bytes, and overwrites them with Block when they carry the frame 00 FF .. FF
-// 00 (listing old and new bytes), or writes the two refusal lines. Every
-// failure ends the run at the failing statement.
-void PatchImage(const Text& Path, const TuningBlock& Block);
+// Opens the image named Path for reading and writing and locks it, reads its
+// last 36 bytes, and overwrites them with Block when they carry the frame 00
+// FF .. FF 00 (listing old and new bytes), or writes the two refusal lines.
+// The 36 writes are made only when the file-size limit lets all of them
+// through; the break request and the termination signals wait while they are
+// made, and the image is flushed to its medium before the listing. PathIsCut:
+// the typed name went on past Path's bytes; like a name with a byte 0 after
+// its first byte, it names no file (2 at the open). Every failure ends the run
+// at the failing statement.
+void PatchImage(const Text& Path, bool PathIsCut, const TuningBlock& Block);
 
 // Four rows of two-digit upper-case hex bytes: 1-2, 3-18, 19-34, 35-36.
 void ListBlock(const TuningBlock& Block);

@@ -38,6 +38,7 @@ void NameByteFile(ByteFile& File, const uint8_t* Name, uint32_t Length)
         ++Copied;
     }
     File.name[Copied] = '\0';
+    File.nameIsCut = Copied > 0 && Copied < Length;
 }
 
 void OpenByteFile(ByteFile& File, uint16_t RecordSize)
@@ -49,6 +50,10 @@ void OpenByteFile(ByteFile& File, uint16_t RecordSize)
     if (File.state == ByteFileState::Open)
         CloseByteFile(File);
 
+    if (File.nameIsCut) {
+        PendingIoError = Failure::FileNotFound;
+        return;
+    }
     OsHandle Handle = 0; // the empty name: standard input, no request
     if (File.name[0] != '\0' && Failed(Os.open(File.name, OpenAccessMode, Handle)))
         return;
@@ -137,3 +142,33 @@ void CloseByteFile(ByteFile& File)
         Failed(Os.close(File.handle));
     File.state = ByteFileState::Closed;
 }
+
+namespace {
+
+// One request on a file's own handle; a standard handle is left alone.
+void OwnHandleRequest(ByteFile& File, OsError (*Request)(OsHandle Handle))
+{
+    if (!IsOpen(File))
+        return;
+    if (File.handle > LastStandardHandle)
+        Failed(Request(File.handle));
+}
+
+} // namespace
+
+void LockByteFile(ByteFile& File) { OwnHandleRequest(File, Os.lockFile); }
+
+void CheckFileSizeLimit(ByteFile& File, int32_t RecordNumber, uint32_t RecordCount)
+{
+    if (!IsOpen(File))
+        return;
+    uint64_t Limit = 0;
+    if (Failed(Os.fileSizeLimit(Limit)))
+        return;
+    uint64_t Offset = static_cast<uint32_t>(RecordNumber) * uint32_t{File.recordSize};
+    uint64_t End = Offset + uint64_t{RecordCount} * File.recordSize;
+    if (End > Limit)
+        PendingIoError = Failure::DiskFull;
+}
+
+void FlushByteFile(ByteFile& File) { OwnHandleRequest(File, Os.flushFile); }

@@ -23,22 +23,45 @@ struct ByteFile {
     ByteFileState state;
     uint16_t recordSize; // bytes per record; 0 after naming, set by the open
     char name[ByteFileNameSize]; // terminated by a byte 0
+    bool nameIsCut;      // the name given went on past a byte 0 or past 255 bytes
 };
 
 // Access mode of every open: 2, reading and writing, no sharing restriction.
 extern uint8_t OpenAccessMode;
 
 // Closed, handle 0, record size 0, and the name's bytes in order, stopping
-// before the first byte 0 and after 255 bytes. No request; cannot fail.
+// before the first byte 0 and after 255 bytes. Length may exceed 255 (only
+// 255 bytes are read then): a name that goes on past a byte 0 after its first
+// byte, or past 255 bytes, is cut, and no file has it (see OpenByteFile). A
+// byte 0 first leaves the name empty, not cut. No request; cannot fail.
 void NameByteFile(ByteFile& File, const uint8_t* Name, uint32_t Length);
 
 // An open file is closed first (a code stored by that close stays even when
 // the open succeeds). An unassigned file: 102. An empty name binds the file to
-// handle 0 (standard input) without a request; otherwise the existing file is
-// opened with OpenAccessMode, never created or truncated, at position 0. A
-// refused open stores the OS's code and leaves the file closed, fields as
-// they were. On success: open, with the handle and RecordSize.
+// handle 0 (standard input) without a request; a cut name stores 2 (no such
+// file) without a request, so that no file named by a part of it is opened;
+// otherwise the existing file is opened with OpenAccessMode, never created or
+// truncated, at position 0. A refused open stores the OS's code and leaves
+// the file closed, fields as they were. On success: open, with the handle and
+// RecordSize.
 void OpenByteFile(ByteFile& File, uint16_t RecordSize);
+
+// An exclusive lock on the whole file, waiting while another process holds
+// one, kept until the close (or the end of the process). A file on a standard
+// handle (0 to 4) is not locked. Not open: 103; refused: the OS's code.
+void LockByteFile(ByteFile& File);
+
+// Whether RecordCount records written from RecordNumber on (the offset taken
+// as SeekByteFile takes it) stay below the process's file-size limit: one
+// request for the limit. A write reaching the limit would be refused, so the
+// records not fitting store 101, as a full medium would. Not open: 103;
+// refused: the OS's code.
+void CheckFileSizeLimit(ByteFile& File, int32_t RecordNumber, uint32_t RecordCount);
+
+// The records written so far handed to the medium: one request. A file on a
+// standard handle is not flushed. Not open: 103; refused: the OS's code, as
+// for a write.
+void FlushByteFile(ByteFile& File);
 
 // The size in records: three moves (by 0 from the current position, by 0 from
 // the end, back to the first answer from the start), so the position is as

@@ -108,22 +108,25 @@ void ReadText(TextStream& Stream, Text& Target, uint8_t MaxLength)
     }
 }
 
-void SkipLine(TextStream& Stream)
+bool SkipLine(TextStream& Stream)
 {
     if (!MayRead(Stream))
-        return;
+        return false;
     Taking Op{Stream, false};
+    bool Dropped = false;
     while (HasNext(Op)) {
         uint8_t Byte = Next(Op);
         if (Byte == EndMark)
-            return;
+            return Dropped;
         Take(Op);
         if (Byte == CarriageReturn) {
             // An LF directly after the CR belongs to the line end, also when
             // it comes with the next refill.
             if (HasNext(Op) && Next(Op) == LineFeed)
                 Take(Op);
-            return;
+            return Dropped;
         }
+        Dropped = true;
     }
+    return Dropped;
 }

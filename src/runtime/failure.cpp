@@ -16,6 +16,7 @@ namespace {
 uintptr_t StackBase;   // the stack position at start-up, bottom + StackSize
 uint16_t StackLimit;
 bool Terminating;
+bool InterruptionsHeld;
 
 void OnBreakRequest()
 {
@@ -55,6 +56,10 @@ void WriteReport(FailureCode Code, FailureLocation Location)
         __builtin_unreachable();
     }
     Terminating = true;
+    // A failure in the middle of what was held ends the hold: the run ends
+    // anyway, and nothing is to wait for it.
+    if (InterruptionsHeld)
+        ReleaseInterruptions();
     // No termination hooks are installed by this program.
     CloseConsoleStreams();
     ReinstateArithmetic();
@@ -87,6 +92,7 @@ void StartRuntime()
     StackBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     StackLimit = 0;
     Terminating = false;
+    InterruptionsHeld = false;
     PendingIoError = 0;
     Os.takeOverSignals(FaultHandlers{OnBreakRequest, OnDivideFault});
     OpenConsoleStreams();
@@ -107,6 +113,18 @@ void StartRuntime()
 void RunErrorAt(FailureCode Code, FailureLocation Location) { Terminate(Code, Location); }
 
 void EndRun(FailureCode Code) { Terminate(Code, FailureLocation{0, 0}); }
+
+void HoldInterruptions()
+{
+    Os.holdSignals();
+    InterruptionsHeld = true;
+}
+
+void ReleaseInterruptions()
+{
+    InterruptionsHeld = false;
+    Os.releaseSignals();
+}
 
 void SetStackLimit(uint16_t Limit) { StackLimit = Limit; }
 

@@ -33,6 +33,14 @@ void CheckIo();
 // Ends the run without a report (location 0000:0000): 0 normal, 255 break.
 [[noreturn]] void EndRun(FailureCode Code);
 
+// Holds the break request and the signals that end a process (terminate,
+// hang-up, quit) from here to ReleaseInterruptions, so that what lies between
+// is done whole; a break that was pending is taken here. Released, they act
+// as on arrival: a termination signal ends the process at once, a break ends
+// the run at the next request. The termination sequence releases them first.
+void HoldInterruptions();
+void ReleaseInterruptions();
+
 // Called with the size of a routine's local storage at its entry; ends the run
 // with 202 at the caller's call site when the stack could not hold it. Its
 // callers: RunDialogue, once at the start (its frame holds one ExtendedReal),

@@ -72,5 +72,6 @@ ExtendedReal ReadNumber(TextStream& Stream);
 // of input; nothing is trimmed.
 void ReadText(TextStream& Stream, Text& Target, uint8_t MaxLength);
 // Discards through the next CR and an LF directly after it (refilling for that
-// LF if needed); stops before 0x1A and at end of input.
-void SkipLine(TextStream& Stream);
+// LF if needed); stops before 0x1A and at end of input. True when a byte
+// other than the line end was discarded (a text read before was cut there).
+bool SkipLine(TextStream& Stream);

@@ -181,10 +181,11 @@ TEST(BrokenStreams, MegabyteLinesAtEitherPromptAreCutOrSkipped)
              return Lines;
          }() + PatchFixture::Answers,
          0, PatchedImage()},
-        // Second prompt: the name is cut to its first 255 bytes.
+        // Second prompt: a name longer than the 255 bytes kept names no file,
+        // not even when its first 255 bytes name one.
         {"a megabyte name naming no file", "125000000\r\n" + std::string(Megabyte, 'm') + "\r\n", 2, Image},
-        {"a megabyte name whose first 255 bytes name the image",
-         "125000000\r\n" + LongName + std::string(Megabyte, 'n') + "\r\n", 0, PatchedImage()},
+        {"a megabyte name whose first 255 bytes name an image",
+         "125000000\r\n" + LongName + std::string(Megabyte, 'n') + "\r\n", 2, Image},
     };
     for (InputKind Kind : {InputKind::File, InputKind::Pipe}) {
         for (const LongLineCase& Case : Cases) {
@@ -241,9 +242,9 @@ TEST(BrokenStreams, BinaryGarbageEndsWithADefinedStatus)
         {"every byte value from 0x1B", AllBytes(0x1B), 106, Image},
         {"only NUL bytes", std::string(4096, '\0'), 200, Image},
         {"the end mark first", "\x1A" + PatchFixture::Answers, 200, Image},
-        // The name reaches the system up to its first NUL byte.
+        // A name with a NUL inside names no file, not even the one before it.
         {"a name with a NUL and garbage after it",
-         "125000000\r\nfw.bin" + std::string(1, '\0') + Garbage(7, 40) + "\r\n", 0, PatchedImage()},
+         "125000000\r\nfw.bin" + std::string(1, '\0') + Garbage(7, 40) + "\r\n", 2, Image},
         {"a name of garbage bytes", "125000000\r\n\xC3\xBF\xFE\x80\x01\x7F\r\n", 2, Image},
         {"a name through a missing directory of garbage", "125000000\r\n\xFE\xFF/fw.bin\r\n", 3, Image},
     };

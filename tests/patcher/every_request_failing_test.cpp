@@ -44,13 +44,31 @@ const char* ClassName(FaultClass Class)
     return "?";
 }
 
-enum class RequestKind { DeviceQuery, InputRead, OutputWrite, Open, Seek, FileRead, FileWrite, Close };
+enum class RequestKind {
+    DeviceQuery,
+    InputRead,
+    OutputWrite,
+    Open,
+    Lock,
+    Seek,
+    FileRead,
+    Limit,
+    Hold,
+    FileWrite,
+    Release,
+    Flush,
+    Close
+};
 
 bool IsRead(RequestKind Kind) { return Kind == RequestKind::InputRead || Kind == RequestKind::FileRead; }
-bool IsWrite(RequestKind Kind) { return Kind == RequestKind::OutputWrite || Kind == RequestKind::FileWrite; }
+bool IsWrite(RequestKind Kind)
+{
+    return Kind == RequestKind::OutputWrite || Kind == RequestKind::FileWrite || Kind == RequestKind::Flush;
+}
 
 // The host's mapping: ENOENT 2, EACCES 5, EIO 160 on a write, 161 on a read,
-// 162 otherwise, ENOSPC 101 on a write and 99 otherwise.
+// 162 otherwise, ENOSPC 101 on a write and 99 otherwise; a flush fails as a
+// write does.
 OsError CodeFor(FaultClass Class, RequestKind Kind)
 {
     switch (Class) {
@@ -103,16 +121,30 @@ private:
     enum class Fault { None, Error, Short };
 
     // One counted request. A break request arrives inside it: outside the
-    // termination it ends the run before the request is made.
+    // termination it ends the run before the request is made. While the
+    // signals are held around the image's writes, and inside the release and
+    // the flush, an arriving break waits instead; it is taken at the start of
+    // the next request that takes breaks, which is then not made.
+    static bool LeavesBreaks(RequestKind Kind) { return Kind == RequestKind::Release || Kind == RequestKind::Flush; }
+
     Fault Request(RequestKind Kind, const std::string& Line, OsError& Code)
     {
         EXPECT_FALSE(Ended) << "the model made a request after the end: " << Line;
+        if (!LeavesBreaks(Kind) && BreakWaiting && !Held) {
+            BreakWaiting = false;
+            if (!Terminating) {
+                Terminate(255, "");
+                return Fault::None;
+            }
+        }
         ++Result.requestCount;
         bool Hit = Result.requestCount == FaultAt;
         Result.faultFired = Result.faultFired || Hit;
         if (Hit && Class == FaultClass::Break) {
             Log("break");
-            if (!Terminating) {
+            if (LeavesBreaks(Kind) || Held)
+                BreakWaiting = true;
+            else if (!Terminating) {
                 Terminate(255, "");
                 return Fault::None;
             }
@@ -138,6 +170,8 @@ private:
     void Terminate(int Code, const std::string& Site)
     {
         Terminating = true;
+        if (Held)
+            Release(); // a failure while the signals are held ends the hold first
         HandOver(); // a failure here is recorded and never reported
         Log("reinstate");
         if (!Site.empty()) {
@@ -303,6 +337,21 @@ private:
             Pending = ShortCode;
     }
 
+    // The hold and the release of the signals around the writes cannot fail.
+    void Hold()
+    {
+        OsError Ignored = 0;
+        Request(RequestKind::Hold, "hold", Ignored);
+        Held = !Ended;
+    }
+
+    void Release()
+    {
+        OsError Ignored = 0;
+        Held = false;
+        Request(RequestKind::Release, "release", Ignored);
+    }
+
     void ListBlock(const std::string& Block)
     {
         static const char Hex[] = "0123456789ABCDEF";
@@ -322,6 +371,8 @@ private:
     {
         FileRequest(RequestKind::Open, "open " + Name + " 2", 0);
         CheckIo("open");
+        FileRequest(RequestKind::Lock, "lock 5", 0);
+        CheckIo("lock");
         if (Ended)
             return;
         // The size: current position, end, back to the current position.
@@ -343,8 +394,12 @@ private:
             return;
         const std::string Old = Setup.image.substr(Size - 36);
         if (Old[0] == '\x00' && Old[1] == '\xFF' && Old[34] == '\xFF' && Old[35] == '\x00') {
+            FileRequest(RequestKind::Limit, "limit", 0);
+            CheckIo("file-size limit");
             FileRequest(RequestKind::Seek, "seek 5 " + At + " start", 0);
             CheckIo("seek again");
+            if (!Ended)
+                Hold();
             for (size_t Each = 0; Each < 36 && !Ended; ++Each) {
                 OsError Code = 0;
                 Fault Got = Request(RequestKind::FileWrite, "write 5 1", Code);
@@ -358,6 +413,10 @@ private:
                     Result.image[Size - 36 + Each] = NewBytes[Each];
                 CheckIo("write byte");
             }
+            if (!Ended)
+                Release();
+            FileRequest(RequestKind::Flush, "flush 5", 0);
+            CheckIo("flush");
             Say({"  Dane: ", Name, " zamieniono z zapisu: "}, End::Line, "Dane line");
             ListBlock(Old);
             Say({"  na nastepuj: "}, End::Line, "na nastepuj line");
@@ -426,6 +485,8 @@ private:
     bool Ended = false;
     bool Terminating = false;
     bool IsDevice = false;
+    bool Held = false;
+    bool BreakWaiting = false;
     OsError Pending = 0;
     std::string OutPending;
     std::string InBuffer;
@@ -468,6 +529,16 @@ RequestKind KindOf(const std::string& Line)
         return RequestKind::OutputWrite;
     if (Line.rfind("open ", 0) == 0)
         return RequestKind::Open;
+    if (Line.rfind("lock ", 0) == 0)
+        return RequestKind::Lock;
+    if (Line == "limit")
+        return RequestKind::Limit;
+    if (Line == "hold")
+        return RequestKind::Hold;
+    if (Line == "release")
+        return RequestKind::Release;
+    if (Line.rfind("flush ", 0) == 0)
+        return RequestKind::Flush;
     if (Line.rfind("seek ", 0) == 0)
         return RequestKind::Seek;
     if (Line.rfind("read ", 0) == 0)

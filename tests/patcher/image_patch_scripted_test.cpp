@@ -19,22 +19,11 @@ using PatchFixture::NewBytes;
 using PatchFixture::OldBytes;
 using Requests = std::vector<std::string>;
 
-const std::string Banner = "# QUARZSET.EXE V1.0\r\n"
-                           "  Program sluzy do modyfikowania czestotliwosci generatora Xtal w pliki .BIN \r\n"
-                           "  Prosze wpisac czest. w Hz bez przecinkow  : "
-                           "  Podaj nazwe pliku binarnego npGENZFR.BIN ";
+using PatchFixture::Accepted;
+using PatchFixture::Banner;
+using PatchFixture::NewListing;
+using PatchFixture::OldListing;
 
-const std::string NewListing = "  00  FF  \r\n"
-                               "  14  7A  E1  48  02  0C  49  BA  00  34  6D  C6  00  05  3E  2D  \r\n"
-                               "  00  00  86  38  00  00  0D  6C  00  00  01  58  00  00  00  22  \r\n"
-                               "  FF  00  \r\n";
-const std::string OldListing = "  00  FF  \r\n"
-                               "  01  23  45  67  89  AB  CD  EF  0A  1B  2C  3D  4E  5F  60  71  \r\n"
-                               "  82  93  A4  B5  C6  D7  E8  F9  0F  F0  FF  00  10  20  30  40  \r\n"
-                               "  FF  00  \r\n";
-
-const std::string Accepted = "  Dane: fw.bin zamieniono z zapisu: \r\n" + OldListing + "  na nastepuj: \r\n" + NewListing +
-                             "  Plik zostal zmodyfikowany.\r\n# 2ZFR\r\n";
 const std::string Refused = "  Brak mozliwosci modyfikowania plikow z poprzednich wersji programu!!!!!!\r\n"
                             "  Podaj prawidlowy plik do modyfi!\r\n# 2ZFR\r\n";
 
@@ -48,10 +37,27 @@ Script WithImage(const std::string& Bytes)
 
 Outcome RunTool(const Script& Setup) { return RunScripted(Setup, [] { RunDialogue(); }); }
 
+// The requests that concern the image and can fail (the hold and the release
+// of the signals around the writes cannot).
 bool IsFileRequest(const std::string& Line)
 {
     return Line.rfind("open ", 0) == 0 || Line.rfind("seek ", 0) == 0 || Line.rfind("close ", 0) == 0 ||
-           Line.rfind("read 5 ", 0) == 0 || Line.rfind("write 5 ", 0) == 0;
+           Line.rfind("read 5 ", 0) == 0 || Line.rfind("write 5 ", 0) == 0 || Line == "lock 5" ||
+           Line == "limit" || Line == "flush 5";
+}
+
+// The requests of an accepted patch from the check of the file-size limit to
+// the flush: the writes are made with the signals held.
+Requests LimitSeekWriteFlush(const std::string& Offset, bool WithHold)
+{
+    Requests Expected = {"limit", "seek 5 " + Offset + " start"};
+    if (WithHold)
+        Expected.push_back("hold");
+    Expected.insert(Expected.end(), 36, "write 5 1");
+    if (WithHold)
+        Expected.push_back("release");
+    Expected.push_back("flush 5");
+    return Expected;
 }
 
 Requests FileRequests(const Outcome& Done)
@@ -66,7 +72,7 @@ Requests FileRequests(const Outcome& Done)
 // The file requests of a run from the open to the reads of the block at Offset.
 Requests OpenSizeSeekRead(const std::string& Offset)
 {
-    Requests Expected = {"open fw.bin 2", "seek 5 0 current", "seek 5 0 end", "seek 5 0 start",
+    Requests Expected = {"open fw.bin 2", "lock 5", "seek 5 0 current", "seek 5 0 end", "seek 5 0 start",
                          "seek 5 " + Offset + " start"};
     Expected.insert(Expected.end(), 36, "read 5 1");
     return Expected;
@@ -84,8 +90,8 @@ TEST(ImagePatchScripted, AcceptedImageIsRewrittenInPlaceAndListed)
     EXPECT_EQ(Done.status, 0);
     EXPECT_EQ(Done.output, Banner + Accepted);
     Requests Expected = OpenSizeSeekRead("20");
-    Expected.push_back("seek 5 20 start");
-    Expected.insert(Expected.end(), 36, "write 5 1");
+    Requests Patch = LimitSeekWriteFlush("20", false);
+    Expected.insert(Expected.end(), Patch.begin(), Patch.end());
     Expected.push_back("close 5");
     EXPECT_EQ(FileRequests(Done), Expected);
     ASSERT_EQ(Done.files.size(), 1u);
@@ -112,8 +118,8 @@ TEST(ImagePatchScripted, TypicalRunMakesOnlyItsOwnRequestsInOrder)
     Requests Expected = {"takeover", "isdevice 1", "write 1 128", "read 0 128"};
     Requests Patch = OpenSizeSeekRead("20");
     Expected.insert(Expected.end(), Patch.begin(), Patch.end());
-    Expected.push_back("seek 5 20 start");
-    Expected.insert(Expected.end(), 36, "write 5 1");
+    Patch = LimitSeekWriteFlush("20", true);
+    Expected.insert(Expected.end(), Patch.begin(), Patch.end());
     Expected.insert(Expected.end(), 3, "write 1 128");
     Expected.insert(Expected.end(), {"close 5", "write 1 90", "reinstate", "exit 0"});
     EXPECT_EQ(Done.requests, Expected);
@@ -205,7 +211,7 @@ TEST(ImagePatchScripted, ImageOfExactly36BytesIsAllBlock)
     Outcome Done = RunTool(WithImage(OldBytes));
     EXPECT_EQ(Done.status, 0);
     EXPECT_EQ(Done.output, Banner + Accepted);
-    EXPECT_EQ(FileRequests(Done)[4], "seek 5 0 start");
+    EXPECT_EQ(FileRequests(Done)[5], "seek 5 0 start");
     ASSERT_EQ(Done.files.size(), 1u);
     EXPECT_EQ(Done.files[0].bytes, NewBytes);
 }
@@ -257,7 +263,7 @@ TEST(ImagePatchScripted, EveryFailingFileRequestEndsTheRunLeavingWhatWasWritten)
         if (Request == "write 5 1")
             ++WritesBefore;
     }
-    EXPECT_EQ(FileRequestCount, 1 + 3 + 1 + 36 + 1 + 36 + 1);
+    EXPECT_EQ(FileRequestCount, 1 + 1 + 3 + 1 + 36 + 1 + 1 + 36 + 1 + 1);
 }
 
 TEST(ImagePatchScripted, FailingListingEndsTheRunWithTheImagePatchedAndOpen)
@@ -278,9 +284,33 @@ TEST(ImagePatchScripted, FailingListingEndsTheRunWithTheImagePatchedAndOpen)
     EXPECT_EQ(Done.output.substr(0, Banner.size() + 38 + OldListing.size()),
               Banner + "  Dane: fw.bin zamieniono z zapisu: \r\n" + OldListing);
     EXPECT_EQ(Done.output.substr(Banner.size() + 38 + OldListing.size(), 21), Report(160));
-    EXPECT_EQ(FileRequests(Done).back(), "write 5 1"); // never closed
+    EXPECT_EQ(FileRequests(Done).back(), "flush 5"); // never closed
     ASSERT_EQ(Done.files.size(), 1u);
     EXPECT_EQ(Done.files[0].bytes, Head + NewBytes);
+}
+
+// The limit is asked before the second seek; when the block would pass it,
+// nothing is written and the run ends there with 101.
+TEST(ImagePatchScripted, FileSizeLimitBeforeTheBlocksEndStopsTheRunBeforeAnyWrite)
+{
+    const std::string Image = Head + OldBytes;
+    for (uint64_t Limit : {uint64_t{20}, uint64_t{55}, uint64_t{56}}) {
+        SCOPED_TRACE(Limit);
+        Script Setup = WithImage(Image);
+        Setup.fileSizeLimit = Limit;
+        Outcome Done = RunTool(Setup);
+        Requests Expected = OpenSizeSeekRead("20");
+        Expected.push_back("limit");
+        if (Limit >= Image.size()) {
+            EXPECT_EQ(Done.status, 0);
+            EXPECT_EQ(Done.files.at(0).bytes, Head + NewBytes);
+            continue;
+        }
+        EXPECT_EQ(Done.status, 101);
+        EXPECT_EQ(Done.output.substr(0, Banner.size() + 21), Banner + Report(101));
+        EXPECT_EQ(FileRequests(Done), Expected);
+        EXPECT_EQ(Done.files.at(0).bytes, Image);
+    }
 }
 
 } // namespace

@@ -7,12 +7,15 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "runtime/byte_file.h"
 #include "runtime/failure.h"
 #include "support/binary_harness.h"
+#include "support/faulted_process.h"
 
 namespace {
 
@@ -98,6 +101,78 @@ TEST(ByteFileHost, OpenedFilesLieAboveTheStandardHandlesAndAreClosed)
     CloseByteFile(File);
     EXPECT_EQ(PendingIoError, 0);
     EXPECT_EQ(fcntl(Was, F_GETFD), -1); // really closed
+}
+
+// Under a descriptor limit of 4 or 5 the file keeps descriptor 3, under a
+// handle above the standard ones: it is read, locked, flushed and closed
+// through that handle. The checks run in a child, whose limit is its own.
+TEST(ByteFileHost, UnderALowDescriptorLimitTheFileKeepsItsDescriptorAndIsClosed)
+{
+    if (RunsThroughLauncher())
+        GTEST_SKIP() << "the limit would act on the emulator";
+    TempDir Dir;
+    MakeFile(Dir.file("fw.bin"), "0123456789");
+    for (rlim_t Limit : {rlim_t{4}, rlim_t{5}}) {
+        SCOPED_TRACE(Limit);
+        pid_t Child = fork();
+        if (Child == 0) {
+            for (int Fd = 3; Fd < 1024; ++Fd)
+                ::close(Fd);
+            rlimit Descriptors{Limit, Limit};
+            if (setrlimit(RLIMIT_NOFILE, &Descriptors) != 0)
+                _exit(10);
+            PendingIoError = 0;
+            ByteFile File{};
+            Name(File, Dir.file("fw.bin"));
+            OpenByteFile(File, 1);
+            if (PendingIoError != 0 || File.handle <= LastStandardHandle || fcntl(3, F_GETFD) < 0)
+                _exit(11);
+            LockByteFile(File);
+            SeekByteFile(File, 4);
+            uint8_t Byte = 0;
+            ReadByteFile(File, &Byte, 1);
+            WriteByteFile(File, &Byte, 1);
+            FlushByteFile(File);
+            if (PendingIoError != 0 || Byte != '4')
+                _exit(12);
+            CloseByteFile(File);
+            if (PendingIoError != 0 || fcntl(3, F_GETFD) != -1)
+                _exit(13); // not closed
+            _exit(0);
+        }
+        int Status = 0;
+        waitpid(Child, &Status, 0);
+        EXPECT_TRUE(WIFEXITED(Status));
+        EXPECT_EQ(WEXITSTATUS(Status), 0);
+    }
+}
+
+// The file-size limit: records that end past it are refused before any write.
+TEST(ByteFileHost, FileSizeLimitIsKnownBeforeTheWrites)
+{
+    TempDir Dir;
+    MakeFile(Dir.file("fw.bin"), std::string(64, 'x'));
+    pid_t Child = fork();
+    if (Child == 0) {
+        rlimit Size{60, 60};
+        if (setrlimit(RLIMIT_FSIZE, &Size) != 0)
+            _exit(10);
+        ByteFile File{};
+        Name(File, Dir.file("fw.bin"));
+        OpenByteFile(File, 1);
+        PendingIoError = 0;
+        CheckFileSizeLimit(File, 24, 36); // ends at 60: fits
+        if (PendingIoError != 0)
+            _exit(11);
+        CheckFileSizeLimit(File, 28, 36); // ends at 64
+        if (PendingIoError != Failure::DiskFull)
+            _exit(12);
+        _exit(0);
+    }
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    EXPECT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
 }
 
 struct HostCase {

@@ -290,21 +290,25 @@ struct NameCase {
     const char* behaviour;
     std::string given;
     std::string reaches; // the name the OS sees; empty: standard input, no request
+    bool namesNoFile;    // cut: the open fails with 2 without a request
 };
 
-TEST(ByteFileScripted, NameReachesTheOsWholeUpToAByteZero)
+TEST(ByteFileScripted, NameReachesTheOsWholeOrNotAtAll)
 {
     const std::string Hundred(100, 'h');
     const std::string Longest = std::string(200, 'd') + "/" + std::string(54, 'f');
     const NameCase Cases[] = {
-        {"a short name", "fw.bin", "fw.bin"},
-        {"100 bytes, not cut", Hundred, Hundred},
-        {"255 bytes, not cut", Longest, Longest},
-        {"longer than 255 bytes: the first 255", Longest + "xyz", Longest},
-        {"blanks kept", "  fw.bin ", "  fw.bin "},
-        {"a byte 0 as sixth byte ends it", std::string("abcde\0fgh", 9), "abcde"},
-        {"a byte 0 first: standard input", std::string("\0abc", 4), ""},
-        {"empty: standard input", "", ""},
+        {"a short name", "fw.bin", "fw.bin", false},
+        {"100 bytes, not cut", Hundred, Hundred, false},
+        {"255 bytes, not cut", Longest, Longest, false},
+        {"blanks kept", "  fw.bin ", "  fw.bin ", false},
+        {"a byte 0 first: standard input", std::string("\0abc", 4), "", false},
+        {"empty: standard input", "", "", false},
+        // A file named by a part of the name given is never opened.
+        {"longer than 255 bytes: no file", Longest + "xyz", Longest, true},
+        {"256 bytes: no file", Longest + "x", Longest, true},
+        {"a byte 0 as sixth byte: no file", std::string("abcde\0fgh", 9), "abcde", true},
+        {"a byte 0 last: no file", std::string("abcde\0", 6), "abcde", true},
     };
     for (const NameCase& Case : Cases) {
         SCOPED_TRACE(Case.behaviour);
@@ -321,7 +325,10 @@ TEST(ByteFileScripted, NameReachesTheOsWholeUpToAByteZero)
             CloseByteFile(F);
             Note();
         });
-        if (Case.reaches.empty()) {
+        if (Case.namesNoFile) {
+            EXPECT_EQ(Run.output, std::string("2 \0 0 103 C", 11));
+            EXPECT_EQ(FileRequests(Run), Requests{});
+        } else if (Case.reaches.empty()) {
             EXPECT_EQ(Run.output, "0 Q 0 0 C");
             EXPECT_EQ(FileRequests(Run), (Requests{"read 0 1"}));
         } else {

@@ -24,6 +24,24 @@ inline const std::string OldBytes("\x00\xFF\x01\x23\x45\x67\x89\xAB\xCD\xEF\x0A\
 // What comes before the block in an image.
 inline const std::string Head = "twenty bytes of code";
 
+// The dialogue's output up to the listing (both prompts, redirected), and
+// from the listing to the closing line for an image holding OldBytes.
+inline const std::string Banner = "# QUARZSET.EXE V1.0\r\n"
+                                  "  Program sluzy do modyfikowania czestotliwosci generatora Xtal w pliki .BIN \r\n"
+                                  "  Prosze wpisac czest. w Hz bez przecinkow  : "
+                                  "  Podaj nazwe pliku binarnego npGENZFR.BIN ";
+
+inline const std::string NewListing = "  00  FF  \r\n"
+                                      "  14  7A  E1  48  02  0C  49  BA  00  34  6D  C6  00  05  3E  2D  \r\n"
+                                      "  00  00  86  38  00  00  0D  6C  00  00  01  58  00  00  00  22  \r\n"
+                                      "  FF  00  \r\n";
+inline const std::string OldListing = "  00  FF  \r\n"
+                                      "  01  23  45  67  89  AB  CD  EF  0A  1B  2C  3D  4E  5F  60  71  \r\n"
+                                      "  82  93  A4  B5  C6  D7  E8  F9  0F  F0  FF  00  10  20  30  40  \r\n"
+                                      "  FF  00  \r\n";
+
+inline const std::string Accepted = "  Dane: fw.bin zamieniono z zapisu: \r\n" + OldListing + "  na nastepuj: \r\n" + NewListing +
+                                    "  Plik zostal zmodyfikowany.\r\n# 2ZFR\r\n";
 // The requests the scripted platform counts (and can fail), in order.
 inline std::vector<std::string> CountedRequests(const Outcome& Done)
 {
@@ -31,7 +49,8 @@ inline std::vector<std::string> CountedRequests(const Outcome& Done)
     for (const std::string& Each : Done.requests) {
         std::string Word = Each.substr(0, Each.find(' '));
         if (Word == "read" || Word == "write" || Word == "isdevice" || Word == "open" || Word == "seek" ||
-            Word == "close")
+            Word == "close" || Word == "lock" || Word == "limit" || Word == "hold" || Word == "release" ||
+            Word == "flush")
             Counted.push_back(Each);
     }
     return Counted;

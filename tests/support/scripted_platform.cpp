@@ -27,8 +27,27 @@ std::vector<OpenFile> Handles; // handle h >= 5 is Handles[h - 5]
 int ResultPipe = -1;
 FaultHandlers Handlers;
 bool SignalsTaken;
+bool BreaksHeld;
+bool BreakWaiting; // a break that arrived while held or inside a request that leaves it
+
+// At the start of a request that takes breaks: a break that waited is taken
+// now. The runtime's handler ends the run, or returns while it is ending.
+void TakeWaitingBreak()
+{
+    if (!BreakWaiting || BreaksHeld)
+        return;
+    BreakWaiting = false;
+    if (Handlers.breakRequest != nullptr)
+        Handlers.breakRequest();
+}
 
 void Log(std::string Line) { Result.requests.push_back(std::move(Line)); }
+
+// A file handle (5 and above) that an open gave and no close has ended.
+bool IsOpenHandle(OsHandle Handle)
+{
+    return Handle >= 5 && static_cast<size_t>(Handle - 5) < Handles.size() && Handles[size_t(Handle - 5)].index >= 0;
+}
 
 // Counts a request; true when this one is to fail as Setup.fault says.
 bool Faulted()
@@ -41,14 +60,22 @@ bool Faulted()
     return false;
 }
 
-// Applies a Break or Error fault; ShortTransfer is left to the request.
-bool TakeFault(OsError& Error)
+enum class Breaks : uint8_t { Taken, Left };
+
+// Applies a Break or Error fault; ShortTransfer is left to the request. A
+// request whose Breaks are Left does not take a break that waits, and one
+// that arrives inside it waits.
+bool TakeFault(OsError& Error, Breaks Kind = Breaks::Taken)
 {
+    if (Kind == Breaks::Taken)
+        TakeWaitingBreak();
     if (!Faulted())
         return false;
     if (Setup.fault == FaultKind::Break) {
         Log("break");
-        if (Handlers.breakRequest != nullptr)
+        if (Kind == Breaks::Left || BreaksHeld)
+            BreakWaiting = true;
+        else if (Handlers.breakRequest != nullptr)
             Handlers.breakRequest();
         return false;
     }
@@ -142,7 +169,7 @@ OsError ScriptedRead(OsHandle Handle, uint8_t* Buffer, uint32_t Count, uint32_t&
         Done = static_cast<uint32_t>(Want);
         return 0;
     }
-    if (Handle < 5 || static_cast<size_t>(Handle - 5) >= Handles.size() || Handles[size_t(Handle - 5)].index < 0)
+    if (!IsOpenHandle(Handle))
         return Failure::InvalidHandle;
     OpenFile& File = Handles[size_t(Handle - 5)];
     std::string& Bytes = Setup.files[size_t(File.index)].bytes;
@@ -174,7 +201,7 @@ OsError ScriptedWrite(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, ui
         Done = Put;
         return 0;
     }
-    if (Handle < 5 || static_cast<size_t>(Handle - 5) >= Handles.size() || Handles[size_t(Handle - 5)].index < 0)
+    if (!IsOpenHandle(Handle))
         return Failure::InvalidHandle;
     OpenFile& File = Handles[size_t(Handle - 5)];
     std::string& Bytes = Setup.files[size_t(File.index)].bytes;
@@ -227,7 +254,7 @@ OsError ScriptedSeek(OsHandle Handle, uint32_t Offset, SeekOrigin Origin, uint64
     Log("seek " + std::to_string(Handle) + " " + std::to_string(Offset) + " " + Name);
     if (Error != 0)
         return Error;
-    if (Handle < 5 || static_cast<size_t>(Handle - 5) >= Handles.size() || Handles[size_t(Handle - 5)].index < 0)
+    if (!IsOpenHandle(Handle))
         return Failure::InvalidHandle;
     OpenFile& File = Handles[size_t(Handle - 5)];
     if (Origin == SeekOrigin::Start)
@@ -245,10 +272,53 @@ OsError ScriptedClose(OsHandle Handle)
     Log("close " + std::to_string(Handle));
     if (Error != 0)
         return Error;
-    if (Handle < 5 || static_cast<size_t>(Handle - 5) >= Handles.size() || Handles[size_t(Handle - 5)].index < 0)
+    if (!IsOpenHandle(Handle))
         return Failure::InvalidHandle;
     Handles[size_t(Handle - 5)].index = -1;
     return 0;
+}
+
+// A request on an open file that changes nothing the script shows.
+OsError FileOnlyRequest(const char* Name, OsHandle Handle, Breaks Kind)
+{
+    OsError Error = 0;
+    TakeFault(Error, Kind);
+    Log(Name + (" " + std::to_string(Handle)));
+    if (Error != 0)
+        return Error;
+    return IsOpenHandle(Handle) ? 0 : Failure::InvalidHandle;
+}
+
+OsError ScriptedLockFile(OsHandle Handle) { return FileOnlyRequest("lock", Handle, Breaks::Taken); }
+
+OsError ScriptedFlushFile(OsHandle Handle) { return FileOnlyRequest("flush", Handle, Breaks::Left); }
+
+OsError ScriptedFileSizeLimit(uint64_t& Limit)
+{
+    OsError Error = 0;
+    TakeFault(Error);
+    Log("limit");
+    if (Error != 0)
+        return Error;
+    Limit = Setup.fileSizeLimit;
+    return 0;
+}
+
+// Cannot fail; a break inside the hold is taken before anything is held.
+void ScriptedHoldSignals()
+{
+    OsError Ignored = 0;
+    TakeFault(Ignored);
+    Log("hold");
+    BreaksHeld = true;
+}
+
+void ScriptedReleaseSignals()
+{
+    OsError Ignored = 0;
+    TakeFault(Ignored, Breaks::Left);
+    Log("release");
+    BreaksHeld = false;
 }
 
 void ScriptedPutChar(uint8_t Byte)
@@ -263,6 +333,7 @@ void ScriptedTakeOverSignals(const FaultHandlers& Installed)
 {
     Handlers = Installed;
     SignalsTaken = true;
+    BreaksHeld = BreakWaiting = false;
     Log("takeover");
 }
 
@@ -303,8 +374,11 @@ Outcome RunScripted(const Script& Given, const std::function<void()>& Body)
                            .open = ScriptedOpen,
                            .seek = ScriptedSeek,
                            .close = ScriptedClose,
-                           .lockFile = nullptr, // not requested by the dialogue
-                           .flushFile = nullptr,
+                           .lockFile = ScriptedLockFile,
+                           .flushFile = ScriptedFlushFile,
+                           .fileSizeLimit = ScriptedFileSizeLimit,
+                           .holdSignals = ScriptedHoldSignals,
+                           .releaseSignals = ScriptedReleaseSignals,
                            .putChar = ScriptedPutChar,
                            .takeOverSignals = ScriptedTakeOverSignals,
                            .reinstateSignals = ScriptedReinstateSignals,

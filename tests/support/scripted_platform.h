@@ -27,8 +27,13 @@ struct Script {
     uint64_t outputCapacity = UINT64_MAX; // bytes standard output accepts before short writes
     std::vector<ScriptedFile> files;
     std::vector<std::string> environment;
+    uint64_t fileSizeLimit = UINT64_MAX; // what the file-size limit request answers
     // The FaultAt-th request (1-based, counted over read, write, isCharDevice,
-    // open, seek, close) fails as FaultKind says; Error uses FaultCode.
+    // open, seek, close, lock, limit, hold, release, flush) fails as FaultKind
+    // says; Error uses FaultCode. A break arriving while breaks are held (from
+    // hold to release), or inside a request that leaves breaks for the next
+    // one (release, flush), is taken at the start of the next request that
+    // takes breaks (all others but the device query), which is then not made.
     uint32_t faultAt = 0;
     FaultKind fault = FaultKind::None;
     OsError faultCode = 0;

@@ -45,9 +45,24 @@ struct PlatformTable {
     OsError (*close)(OsHandle Handle);
     // An exclusive lock on the whole file of Handle, waiting while another
     // process holds one; released by the handle's close (or the process's end).
+    // A break request ends the wait.
     OsError (*lockFile)(OsHandle Handle);
-    // The file's written data handed to the medium before it returns.
+    // The file's written data handed to the medium before it returns. A break
+    // request that is pending is not taken here but at the next request, so
+    // that what was written is flushed first.
     OsError (*flushFile)(OsHandle Handle);
+    // The largest size up to which this process may write a file (the host's
+    // file-size limit), UINT64_MAX when there is none. A write at or past it
+    // would be refused.
+    OsError (*fileSizeLimit)(uint64_t& Limit);
+    // Holds the break request and the signals that end a process (terminate,
+    // hang-up, quit) from here to releaseSignals: they wait, pending, and then
+    // act as they would have on arrival (a break is then taken at the next
+    // request after the release). A pending break is taken at the hold.
+    // Cannot fail; a second hold before the release does nothing.
+    void (*holdSignals)();
+    // Ends the hold; does nothing when nothing is held.
+    void (*releaseSignals)();
     // One byte straight to standard output; failures are ignored.
     void (*putChar)(uint8_t Byte);
     // Record the previous handlers and install the runtime's own.

@@ -1,16 +1,20 @@
 // The platform seam on POSIX systems: one system call per request, host
 // errors mapped onto the runtime's failure codes in MapHostError, the break
-// request (SIGINT) kept blocked except while waiting for console input.
+// request (SIGINT) noted by its handler and taken at the next request, and
+// SIGXFSZ kept blocked, so that a write past the file-size limit fails
+// instead of killing the process.
 #include "runtime/platform/platform.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
 
 #include <fcntl.h>
 #include <link.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +43,9 @@ OsError MapHostError(int Error, RequestKind Kind)
     case EINVAL: return Failure::InvalidFunction;
     case ESPIPE: return Failure::SeekError;
     case EPIPE: return Failure::BrokenPipe;
-    case EFBIG:
+    // A write refused with EFBIG would pass the file-size limit: the medium
+    // takes no more for this file, as when it is full.
+    case EFBIG: return Kind == RequestKind::Write ? Failure::DiskFull : Failure::FileTooLarge;
     case EOVERFLOW: return Failure::FileTooLarge;
     case EROFS: return Failure::WriteProtected;
     case ENOSPC:
@@ -61,7 +67,9 @@ OsError MapHostError(int Error, RequestKind Kind)
 FaultHandlers Handlers;
 struct sigaction PreviousInt, PreviousPipe, PreviousFpe;
 sigset_t PreviousMask;
-sigset_t WaitMask; // PreviousMask without SIGINT: the mask while waiting for input
+sigset_t WaitMask; // the run's mask without SIGINT: the mask while waiting for input
+sigset_t HeldMask; // the mask before holdSignals, while Held
+bool Held = false;
 volatile sig_atomic_t BreakSeen = 0;
 bool SignalsTaken = false;
 
@@ -101,7 +109,18 @@ void TakePendingBreak()
     Handlers.breakRequest();
 }
 
-int Descriptor(OsHandle Handle) { return static_cast<int>(Handle); }
+// A file is moved to a descriptor of 5 or above, and its handle is that
+// descriptor. Where no descriptor above 4 can be had (a descriptor limit of 4
+// or 5), the file keeps the descriptor the open gave, and its handle is that
+// descriptor plus KeptHandleBase: still above the standard handles, so that
+// the runtime closes it like any other. Descriptors stay far below the base.
+constexpr int FirstFileHandle = 5;
+constexpr OsHandle KeptHandleBase = 0x40000000;
+
+int Descriptor(OsHandle Handle)
+{
+    return static_cast<int>(Handle >= KeptHandleBase ? Handle - KeptHandleBase : Handle);
+}
 
 // Waits until standard input can be read. SIGINT is blocked from the check
 // of the break flag until ppoll atomically lets it through, so that a break
@@ -211,11 +230,6 @@ OsError MissingFileOrPath(const char* Name)
     return Failure::FileNotFound;
 }
 
-// Handles 0 to 4 are the standard handles, which the runtime never closes;
-// a file opened here is moved to a descriptor of 5 or above so that its close
-// is not skipped.
-constexpr int FirstFileHandle = 5;
-
 OsError PosixOpen(const char* Name, uint8_t AccessMode, OsHandle& Handle)
 {
     TakePendingBreak();
@@ -226,15 +240,20 @@ OsError PosixOpen(const char* Name, uint8_t AccessMode, OsHandle& Handle)
     while (Fd < 0 && errno == EINTR);
     if (Fd < 0)
         return errno == ENOENT ? MissingFileOrPath(Name) : MapHostError(errno, RequestKind::Other);
-    if (Fd < FirstFileHandle) {
-        int Moved = fcntl(Fd, F_DUPFD_CLOEXEC, FirstFileHandle);
-        int Error = errno;
-        ::close(Fd);
-        if (Moved < 0)
-            return MapHostError(Error, RequestKind::Other);
-        Fd = Moved;
+    if (Fd >= FirstFileHandle) {
+        Handle = Fd;
+        return 0;
     }
-    Handle = Fd;
+    // Handles 0 to 4 are the standard handles, which the runtime never
+    // closes: the file moves above them, or keeps its descriptor under a
+    // handle above them when the limit leaves no room (EINVAL, EMFILE).
+    int Moved = fcntl(Fd, F_DUPFD_CLOEXEC, FirstFileHandle);
+    if (Moved < 0) {
+        Handle = KeptHandleBase + Fd;
+        return 0;
+    }
+    ::close(Fd);
+    Handle = Moved;
     return 0;
 }
 
@@ -266,13 +285,48 @@ OsError PosixLockFile(OsHandle Handle)
     return Locked == 0 ? 0 : MapHostError(errno, RequestKind::Other);
 }
 
+// A pending break is left for the next request: the data goes first.
 OsError PosixFlushFile(OsHandle Handle)
 {
-    TakePendingBreak();
     int Flushed;
     while ((Flushed = fdatasync(Descriptor(Handle))) != 0 && errno == EINTR) {
     }
     return Flushed == 0 ? 0 : MapHostError(errno, RequestKind::Write);
+}
+
+OsError PosixFileSizeLimit(uint64_t& Limit)
+{
+    TakePendingBreak();
+    rlimit Size{};
+    if (getrlimit(RLIMIT_FSIZE, &Size) != 0)
+        return MapHostError(errno, RequestKind::Other);
+    Limit = Size.rlim_cur == RLIM_INFINITY ? UINT64_MAX : static_cast<uint64_t>(Size.rlim_cur);
+    return 0;
+}
+
+// The break request and the signals whose default action ends the process.
+// Blocked, they stay pending until the release; SIGKILL cannot be held.
+void PosixHoldSignals()
+{
+    TakePendingBreak();
+    if (Held)
+        return;
+    sigset_t Hold;
+    sigemptyset(&Hold);
+    for (int Signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaddset(&Hold, Signal);
+    sigprocmask(SIG_BLOCK, &Hold, &HeldMask);
+    Held = true;
+}
+
+// Signals that arrived meanwhile act on the way out of this call: a
+// termination signal ends the process, a break is noted for the next request.
+void PosixReleaseSignals()
+{
+    if (!Held)
+        return;
+    Held = false;
+    sigprocmask(SIG_SETMASK, &HeldMask, nullptr);
 }
 
 void PosixPutChar(uint8_t Byte)
@@ -292,11 +346,14 @@ void PosixTakeOverSignals(const FaultHandlers& Installed)
 
     // The break handler only notes the request; it is taken at the start of
     // the next request to the OS, or inside a wait it interrupted (no
-    // SA_RESTART, so a blocking call returns EINTR).
+    // SA_RESTART, so a blocking call returns EINTR). A break request that was
+    // ignored when the process started stays ignored.
     struct sigaction Action{};
     sigemptyset(&Action.sa_mask);
     Action.sa_handler = OnBreak;
     sigaction(SIGINT, &Action, &PreviousInt);
+    if (!(PreviousInt.sa_flags & SA_SIGINFO) && PreviousInt.sa_handler == SIG_IGN)
+        sigaction(SIGINT, &PreviousInt, nullptr);
     Action.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &Action, &PreviousPipe);
     Action.sa_flags = SA_SIGINFO | SA_NODEFER;
@@ -304,8 +361,18 @@ void PosixTakeOverSignals(const FaultHandlers& Installed)
     sigaction(SIGFPE, &Action, &PreviousFpe);
     BreakSeen = 0;
     SignalsTaken = true;
-    sigprocmask(SIG_UNBLOCK, &Break, &PreviousMask);
+    Held = false;
+    // SIGXFSZ is blocked for the whole run (it is never let through again):
+    // a write past the file-size limit then fails with EFBIG. A break request
+    // blocked by the parent is let through, at the cost of a second call.
+    sigset_t FileSize;
+    sigemptyset(&FileSize);
+    sigaddset(&FileSize, SIGXFSZ);
+    sigprocmask(SIG_BLOCK, &FileSize, &PreviousMask);
+    if (sigismember(&PreviousMask, SIGINT))
+        sigprocmask(SIG_UNBLOCK, &Break, nullptr);
     WaitMask = PreviousMask;
+    sigaddset(&WaitMask, SIGXFSZ);
     sigdelset(&WaitMask, SIGINT);
     PosixCodeAddress(nullptr); // learn the load bias now, not inside a fault handler
 }
@@ -366,6 +433,9 @@ PlatformTable Os = {
     .close = PosixClose,
     .lockFile = PosixLockFile,
     .flushFile = PosixFlushFile,
+    .fileSizeLimit = PosixFileSizeLimit,
+    .holdSignals = PosixHoldSignals,
+    .releaseSignals = PosixReleaseSignals,
     .putChar = PosixPutChar,
     .takeOverSignals = PosixTakeOverSignals,
     .reinstateSignals = PosixReinstateSignals,

@@ -36,11 +36,20 @@ OsError WebSeek(OsHandle, uint32_t, SeekOrigin, uint64_t& Position)
 
 OsError WebNoHandle(OsHandle) { return Failure::InvalidHandle; }
 
+// No file is ever written, so there is no limit on its size.
+OsError WebFileSizeLimit(uint64_t& Limit)
+{
+    Limit = UINT64_MAX;
+    return 0;
+}
+
 void WebPutChar(uint8_t) {}
 
 // Neither a break request nor a processor fault reaches code in the page.
 void WebTakeOverSignals(const FaultHandlers&) {}
 void WebReinstateSignals() {}
+void WebHoldSignals() {}
+void WebReleaseSignals() {}
 
 // An empty environment: the variable "87" is never set, so the arithmetic
 // is that of the coprocessor, carried out by the exact software unit.
@@ -63,6 +72,9 @@ PlatformTable Os = {
     .close = WebNoHandle,
     .lockFile = WebNoHandle,
     .flushFile = WebNoHandle,
+    .fileSizeLimit = WebFileSizeLimit,
+    .holdSignals = WebHoldSignals,
+    .releaseSignals = WebReleaseSignals,
     .putChar = WebPutChar,
     .takeOverSignals = WebTakeOverSignals,
     .reinstateSignals = WebReinstateSignals,

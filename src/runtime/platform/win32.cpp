@@ -79,9 +79,11 @@ FaultHandlers Handlers;
 bool SignalsTaken = false;
 std::atomic<bool> BreakRequested{false};
 std::atomic<bool> BreakIgnored{false}; // from the reinstatement on: swallowed
+std::atomic<bool> BreaksHeld{false};   // from holdSignals to releaseSignals
 bool CancellingStopped = false;        // guarded by CancelLock
 SRWLOCK CancelLock = SRWLOCK_INIT;
 HANDLE BreakEvent = nullptr; // manual reset, set while a break is pending
+HANDLE UnheldEvent = nullptr; // manual reset, set while nothing is held
 HANDLE MainThread = nullptr;
 PVOID DivideFaultHandler = nullptr;
 UINT PreviousErrorMode = 0;
@@ -90,6 +92,9 @@ UINT PreviousErrorMode = 0;
 // the console: the handler thread may not have run yet.
 constexpr DWORD BreakArrivalMs = 2000;
 constexpr DWORD CancelRepeatMs = 20;
+// How long a closing console, a logoff or a shutdown waits for a hold to end;
+// the system itself ends the process after 5 seconds at the earliest.
+constexpr DWORD HoldWaitMs = 4000;
 
 void StopCancelling()
 {
@@ -100,13 +105,21 @@ void StopCancelling()
 
 BOOL WINAPI OnConsoleControl(DWORD Event)
 {
-    if (Event != CTRL_C_EVENT && Event != CTRL_BREAK_EVENT)
-        return FALSE; // closing the console, logoff, shutdown: the system's way
+    if (Event != CTRL_C_EVENT && Event != CTRL_BREAK_EVENT) {
+        // Closing the console, logoff, shutdown: the system's way, once the
+        // writes that are held are done.
+        if (UnheldEvent != nullptr)
+            WaitForSingleObject(UnheldEvent, HoldWaitMs);
+        return FALSE;
+    }
     if (BreakIgnored.load())
         return TRUE;
     BreakRequested.store(true);
     if (BreakEvent != nullptr)
         SetEvent(BreakEvent);
+    // While held, nothing is cancelled; the break is taken after the release.
+    if (UnheldEvent != nullptr)
+        WaitForSingleObject(UnheldEvent, INFINITE);
     // A synchronous request of the main thread (a read of redirected input, a
     // write to a full pipe) would not return by itself. A cancel that finds
     // no request pending does nothing, so it is repeated until the main flow
@@ -127,7 +140,7 @@ BOOL WINAPI OnConsoleControl(DWORD Event)
 // the run, or returns when the run is already ending.
 void TakePendingBreak()
 {
-    if (!SignalsTaken || !BreakRequested.load())
+    if (!SignalsTaken || !BreakRequested.load() || BreaksHeld.load())
         return;
     StopCancelling();
     BreakRequested.store(false);
@@ -290,21 +303,56 @@ OsError Win32Close(OsHandle Handle)
 }
 
 // The whole file, and beyond its end, so that a file that grows stays locked.
+// A break cancels the wait (the handler's cancel aborts it).
 OsError Win32LockFile(OsHandle Handle)
 {
-    TakePendingBreak();
-    OVERLAPPED From{};
-    if (!LockFileEx(HostHandle(Handle), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &From))
-        return MapHostError(GetLastError(), RequestKind::Other);
-    return 0;
+    for (;;) {
+        TakePendingBreak();
+        OVERLAPPED From{};
+        if (LockFileEx(HostHandle(Handle), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &From))
+            return 0;
+        DWORD Error = GetLastError();
+        if (Error == ERROR_OPERATION_ABORTED && AbortedByBreak())
+            continue;
+        return MapHostError(Error, RequestKind::Other);
+    }
 }
 
+// A pending break is left for the next request: the data goes first.
 OsError Win32FlushFile(OsHandle Handle)
 {
-    TakePendingBreak();
     if (!FlushFileBuffers(HostHandle(Handle)))
         return MapHostError(GetLastError(), RequestKind::Write);
     return 0;
+}
+
+// Windows sets no limit on the size of a file a process writes.
+OsError Win32FileSizeLimit(uint64_t& Limit)
+{
+    TakePendingBreak();
+    Limit = UINT64_MAX;
+    return 0;
+}
+
+// The break waits in the handler thread, which cancels nothing meanwhile; a
+// closing console waits (up to HoldWaitMs) before the system ends the process.
+void Win32HoldSignals()
+{
+    TakePendingBreak();
+    if (BreaksHeld.load())
+        return;
+    BreaksHeld.store(true);
+    if (UnheldEvent != nullptr)
+        ResetEvent(UnheldEvent);
+}
+
+void Win32ReleaseSignals()
+{
+    if (!BreaksHeld.load())
+        return;
+    BreaksHeld.store(false);
+    if (UnheldEvent != nullptr)
+        SetEvent(UnheldEvent);
 }
 
 void Win32PutChar(uint8_t Byte)
@@ -321,6 +369,11 @@ void Win32TakeOverSignals(const FaultHandlers& Installed)
     SetErrorMode(PreviousErrorMode | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     if (BreakEvent == nullptr)
         BreakEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (UnheldEvent == nullptr)
+        UnheldEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    BreaksHeld.store(false);
+    if (UnheldEvent != nullptr)
+        SetEvent(UnheldEvent);
     if (MainThread == nullptr)
         MainThread = OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, GetCurrentThreadId());
     BreakRequested.store(false);
@@ -386,6 +439,9 @@ PlatformTable Os = {
     .close = Win32Close,
     .lockFile = Win32LockFile,
     .flushFile = Win32FlushFile,
+    .fileSizeLimit = Win32FileSizeLimit,
+    .holdSignals = Win32HoldSignals,
+    .releaseSignals = Win32ReleaseSignals,
     .putChar = Win32PutChar,
     .takeOverSignals = Win32TakeOverSignals,
     .reinstateSignals = Win32ReinstateSignals,

@@ -188,6 +188,64 @@ private:
     HANDLE ReadEnd = nullptr, WriteEnd = nullptr;
 };
 
+// The lock covers the whole file and beyond its end: a second handle of the
+// same file cannot take a lock while the first holds it, and takes it once
+// the first handle is closed.
+TEST(Win32Files, LockIsExclusiveOverTheWholeFileUntilTheClose)
+{
+    Scratch Dir;
+    std::string Image = Dir.make("fw.bin", "0123456789");
+    OsHandle Handle = 0;
+    ASSERT_EQ(Os.open(Image.c_str(), 2, Handle), 0);
+    ASSERT_EQ(Os.lockFile(Handle), 0);
+    HANDLE Other = CreateFileA(Image.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(Other, INVALID_HANDLE_VALUE);
+    for (DWORD From : {DWORD{0}, DWORD{9}, DWORD{1000}}) {
+        SCOPED_TRACE(From);
+        OVERLAPPED At{};
+        At.Offset = From;
+        EXPECT_FALSE(LockFileEx(Other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &At));
+        EXPECT_EQ(GetLastError(), DWORD{ERROR_LOCK_VIOLATION});
+    }
+    // The locking handle itself reads and writes.
+    uint8_t Mine = 0;
+    uint32_t Done = 0;
+    EXPECT_EQ(Os.read(Handle, &Mine, 1, Done), 0);
+    EXPECT_EQ(Done, 1u);
+    EXPECT_EQ(Os.close(Handle), 0);
+    OVERLAPPED Start{};
+    EXPECT_TRUE(LockFileEx(Other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &Start));
+    CloseHandle(Other);
+}
+
+// The flush succeeds on a file written through the handle, and fails with
+// the host's classic number on a handle that may not write and on one that
+// is not open; the file-size limit is none.
+TEST(Win32Files, FlushHandsTheDataOnOrFailsWithItsNumber)
+{
+    Scratch Dir;
+    std::string Image = Dir.make("fw.bin", "0123456789");
+    OsHandle Handle = 0;
+    ASSERT_EQ(Os.open(Image.c_str(), 2, Handle), 0);
+    const uint8_t Byte = 'X';
+    uint32_t Done = 0;
+    EXPECT_EQ(Os.write(Handle, &Byte, 1, Done), 0);
+    EXPECT_EQ(Os.flushFile(Handle), 0);
+    EXPECT_EQ(Os.close(Handle), 0);
+    EXPECT_EQ(Os.flushFile(Handle), Failure::InvalidHandle);
+    ASSERT_EQ(Os.open(Image.c_str(), 0, Handle), 0);
+    EXPECT_EQ(Os.flushFile(Handle), Failure::AccessDenied);
+    EXPECT_EQ(Os.close(Handle), 0);
+    uint64_t Limit = 0;
+    EXPECT_EQ(Os.fileSizeLimit(Limit), 0);
+    EXPECT_EQ(Limit, UINT64_MAX);
+    // Holding and releasing without a break pending changes nothing.
+    Os.holdSignals();
+    Os.releaseSignals();
+    Os.releaseSignals();
+}
+
 TEST(Win32StandardHandles, PipedInputEndsWhenTheWriterHasGone)
 {
     StandardPipe Input(STD_INPUT_HANDLE);
