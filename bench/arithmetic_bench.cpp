@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr ArithmeticControl Control = ControlWord387;
+constexpr ArithmeticControl Control = ControlWordCoprocessor;
 
 // A zero the compiler cannot see through: the chain below XORs the previous
 // result, ANDed with it, into the next operand, so that the operand keeps its
@@ -76,16 +76,16 @@ ExtendedReal ExactQuotient(ExtendedReal A, ExtendedReal B, ArithmeticFlags& F)
 }
 int32_t ExactRoundToInt32(ExtendedReal X, ArithmeticFlags& F) { return SoftRoundToInt32(X, Control, ExactPolicy, F); }
 
-ExtendedReal TwinSum(ExtendedReal A, ExtendedReal B, ArithmeticFlags& F) { return SoftSum(A, B, Control, TwinPolicy, F); }
-ExtendedReal TwinProduct(ExtendedReal A, ExtendedReal B, ArithmeticFlags& F)
+ExtendedReal SoftwareSum(ExtendedReal A, ExtendedReal B, ArithmeticFlags& F) { return SoftSum(A, B, Control, SoftwarePolicy, F); }
+ExtendedReal SoftwareProduct(ExtendedReal A, ExtendedReal B, ArithmeticFlags& F)
 {
-    return SoftProduct(A, B, Control, TwinPolicy, F);
+    return SoftProduct(A, B, Control, SoftwarePolicy, F);
 }
-ExtendedReal TwinQuotient(ExtendedReal A, ExtendedReal B, ArithmeticFlags& F)
+ExtendedReal SoftwareQuotient(ExtendedReal A, ExtendedReal B, ArithmeticFlags& F)
 {
-    return SoftQuotient(A, B, Control, TwinPolicy, F);
+    return SoftQuotient(A, B, Control, SoftwarePolicy, F);
 }
-int32_t TwinRoundToInt32(ExtendedReal X, ArithmeticFlags& F) { return SoftRoundToInt32(X, Control, TwinPolicy, F); }
+int32_t SoftwareRoundToInt32(ExtendedReal X, ArithmeticFlags& F) { return SoftRoundToInt32(X, Control, SoftwarePolicy, F); }
 
 #if defined(__x86_64__) || defined(__i386__)
 ExtendedReal HardSum(ExtendedReal A, ExtendedReal B, ArithmeticFlags& F) { return X87Sum(A, B, Control, F); }
@@ -131,7 +131,7 @@ const RealFamily ProductCases{
 const RealFamily QuotientCases{
     "Quotient", {{"Ordinary", Pi, Ln2}, {"NearTie", One, LargestBelowTwo}, {"Denormal", DenormalA, Three}}};
 
-template <RealOperation Exact, RealOperation Twin, RealOperation Hard>
+template <RealOperation Exact, RealOperation Software, RealOperation Hard>
 void RegisterReal(const RealFamily& Family)
 {
     for (const RealCase& Case : Family.cases) {
@@ -149,17 +149,17 @@ void RegisterReal(const RealFamily& Family)
                        ExactFlags == HardFlags;
         }
         benchmark::RegisterBenchmark((Name + "Exact").c_str(), RealChain<Exact>, Case.a, Case.b, IsAgreed);
-        benchmark::RegisterBenchmark((Name + "Twin").c_str(), RealChain<Twin>, Case.a, Case.b, true);
+        benchmark::RegisterBenchmark((Name + "Software").c_str(), RealChain<Software>, Case.a, Case.b, true);
         if constexpr (Hard != nullptr) {
             benchmark::RegisterBenchmark((Name + "X87").c_str(), RealChain<Hard>, Case.a, Case.b, IsAgreed);
             std::string Label = std::string(Family.name) + ", " + Case.kind;
             AddRatio("Exact software unit / x87 unit, dependent chain", Label, Name + "Exact", Name + "X87", 3.0);
-            AddRatio("Software arithmetic (87=N) / x87 unit, for information", Label, Name + "Twin", Name + "X87", 0);
+            AddRatio("Software arithmetic (87=N) / x87 unit, for information", Label, Name + "Software", Name + "X87", 0);
         }
     }
 }
 
-template <IntegerOperation Exact, IntegerOperation Twin, IntegerOperation Hard>
+template <IntegerOperation Exact, IntegerOperation Software, IntegerOperation Hard>
 void RegisterInteger()
 {
     struct IntegerCase {
@@ -181,12 +181,12 @@ void RegisterInteger()
             IsAgreed = Exact(Case.x, ExactFlags) == Hard(Case.x, HardFlags) && ExactFlags == HardFlags;
         }
         benchmark::RegisterBenchmark((Name + "Exact").c_str(), IntegerChain<Exact>, Case.x, IsAgreed);
-        benchmark::RegisterBenchmark((Name + "Twin").c_str(), IntegerChain<Twin>, Case.x, true);
+        benchmark::RegisterBenchmark((Name + "Software").c_str(), IntegerChain<Software>, Case.x, true);
         if constexpr (Hard != nullptr) {
             benchmark::RegisterBenchmark((Name + "X87").c_str(), IntegerChain<Hard>, Case.x, IsAgreed);
             std::string Label = std::string("RoundToInt32, ") + Case.kind;
             AddRatio("Exact software unit / x87 unit, dependent chain", Label, Name + "Exact", Name + "X87", 2.0);
-            AddRatio("Software arithmetic (87=N) / x87 unit, for information", Label, Name + "Twin", Name + "X87", 0);
+            AddRatio("Software arithmetic (87=N) / x87 unit, for information", Label, Name + "Software", Name + "X87", 0);
         }
     }
 }
@@ -204,10 +204,10 @@ constexpr IntegerOperation HostRoundToInt32 = nullptr;
 #endif
 
 const bool Registered = [] {
-    RegisterReal<ExactSum, TwinSum, HostSum>(SumCases);
-    RegisterReal<ExactProduct, TwinProduct, HostProduct>(ProductCases);
-    RegisterReal<ExactQuotient, TwinQuotient, HostQuotient>(QuotientCases);
-    RegisterInteger<ExactRoundToInt32, TwinRoundToInt32, HostRoundToInt32>();
+    RegisterReal<ExactSum, SoftwareSum, HostSum>(SumCases);
+    RegisterReal<ExactProduct, SoftwareProduct, HostProduct>(ProductCases);
+    RegisterReal<ExactQuotient, SoftwareQuotient, HostQuotient>(QuotientCases);
+    RegisterInteger<ExactRoundToInt32, SoftwareRoundToInt32, HostRoundToInt32>();
     return true;
 }();
 

@@ -1,9 +1,8 @@
 # The code only the commands run, placed apart from the dialogue's in the
-# linked tool (cmake/linker/commands_apart.ld.in says why): the whole library
-# of the commands, and the files of the core named in
-# QUARZSET_COMMANDS_ONLY_CORE_SOURCES (paths from the project root), which
-# nothing of the dialogue calls. A function of the core that the dialogue
-# calls too lives in a file of its own outside that list.
+# linked tool (cmake/linker/commands_apart.ld.in says why): the whole of the
+# commands' library (src/commands) and of the shared core (src/core), which
+# nothing of the dialogue calls. The boundary is the build graph's: a function
+# the dialogue needs lives in src/runtime or src/patcher.
 #
 # Only where it is understood: an ELF link by a linker that takes a script
 # added with INSERT (GNU ld, lld), checked at configure time. Elsewhere (the
@@ -14,21 +13,12 @@ function(quarzset_place_commands_apart Target)
   if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
     return()
   endif()
-  set(core ${CMAKE_STATIC_LIBRARY_PREFIX}quarzset_core${CMAKE_STATIC_LIBRARY_SUFFIX})
-  set(commands ${CMAKE_STATIC_LIBRARY_PREFIX}quarzset_commands${CMAKE_STATIC_LIBRARY_SUFFIX})
-  set(text "*${commands}:*(.text .text.*)")
-  set(bss "*${commands}:*(.bss .bss.*)")
-  foreach(source IN LISTS QUARZSET_COMMANDS_ONLY_CORE_SOURCES)
-    # A name that no longer matches a file would leave its code among the
-    # dialogue's without a word.
-    if(NOT "${PROJECT_SOURCE_DIR}/${source}" IN_LIST QUARZSET_CORE_SOURCES)
-      message(FATAL_ERROR "QUARZSET_COMMANDS_ONLY_CORE_SOURCES names ${source}, which is not a source of the core")
-    endif()
-    # The archive member of a source is its file name with the object suffix.
-    get_filename_component(name ${source} NAME)
-    set(member "*${core}:${name}${CMAKE_CXX_OUTPUT_EXTENSION}")
-    string(APPEND text "\n    ${member}(.text .text.*)")
-    string(APPEND bss "\n    ${member}(.bss .bss.*)")
+  set(text "")
+  set(bss "")
+  foreach(library quarzset_commands quarzset_shared)
+    set(archive ${CMAKE_STATIC_LIBRARY_PREFIX}${library}${CMAKE_STATIC_LIBRARY_SUFFIX})
+    string(APPEND text "\n    *${archive}:*(.text .text.*)")
+    string(APPEND bss "\n    *${archive}:*(.bss .bss.*)")
   endforeach()
   set(QUARZSET_APART_TEXT ${text})
   set(QUARZSET_APART_BSS ${bss})

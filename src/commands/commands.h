@@ -1,6 +1,6 @@
 // The commands beside the dialogue: --help, --version, inspect and patch
 // (by crystal, by calibration, or a given block), as text or JSON. A face
-// over the core (patcher/core.h): it parses the arguments, makes the file
+// over the core (core/core.h): it parses the arguments, makes the file
 // requests through the platform table, renders the answer and ends the
 // process with its exit status.
 #pragma once

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "commands/commands.h"
-#include "patcher/core.h"
+#include "core/core.h"
 #include "runtime/platform/platform.h"
 
 // ---- Output -----------------------------------------------------------------

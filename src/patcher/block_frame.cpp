@@ -1,7 +1,6 @@
 // The frame of a block: the dialogue tests it on the image's old block, the
-// commands on every block they read. A file of its own, apart from the code
-// only the commands run.
-#include "patcher/core.h"
+// commands and the page on every block they read.
+#include "patcher/tuning_block.h"
 
 bool HasBlockFrame(const TuningBlock& Block)
 {

@@ -4,19 +4,10 @@
 
 #include <cstdint>
 
+#include "patcher/tuning_block.h"
 #include "runtime/arithmetic.h"
 #include "runtime/byte_file.h"
 #include "runtime/text_stream.h"
-
-inline constexpr uint8_t TuningBlockSize = 36;
-
-// 36 bytes numbered 1 to 36 (index 0 unused): 00 FF, eight tuning words most
-// significant byte first (10 MHz down to 1 Hz), FF 00.
-struct TuningBlock {
-    uint8_t bytes[TuningBlockSize + 1];
-};
-
-using TuningWord = int32_t;
 
 extern ExtendedReal PhaseSpan; // 2^32, set before the banner
 extern ExtendedReal XtalHz;    // the first answer
@@ -25,9 +16,6 @@ extern TuningBlock OldBlock;
 extern Text ImagePath;         // the second answer, exactly as typed
 extern ByteFile Image;
 extern int32_t PatchPos;       // image size - 36
-
-// The factors of the eight tuning words, 10 MHz step first.
-inline constexpr int32_t DecadeSteps[8] = {10000000, 1000000, 100000, 10000, 1000, 100, 10, 1};
 
 // The whole run: start-up, banner, both questions, the patch, the closing
 // line. Never returns: every run ends in the termination sequence.

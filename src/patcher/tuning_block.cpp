@@ -2,6 +2,7 @@
 // factor), the quotient and the product each rounded to an ExtendedReal, on
 // the checked operations: the first failing step ends the run where it is.
 #include "patcher/block_steps.h"
+#include "patcher/patcher.h"
 
 namespace {
 

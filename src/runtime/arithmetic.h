@@ -30,7 +30,8 @@ inline constexpr ArithmeticFlags Underflow = 0x10;
 inline constexpr ArithmeticFlags Inexact = 0x20;
 } // namespace ArithmeticFlag
 
-inline constexpr ArithmeticControl ControlWord387 = 0x1332;
+// The start-up words: the 80387 class; the Software mode (and the 8087 and 80287).
+inline constexpr ArithmeticControl ControlWordCoprocessor = 0x1332;
 inline constexpr ArithmeticControl ControlWordSoftware = 0x1330;
 
 enum class ArithmeticMode : uint8_t { Coprocessor, Software };
@@ -89,14 +90,26 @@ void ClearArithmeticFlags();
 // can be checked against each other and against reference data, and so that
 // the number conversion can make its rounded steps without touching the
 // unit's setting or flags.
+// One vocabulary for the two modes, their engines and their start-up words:
+// Coprocessor (the x87 unit) and Software (the arithmetic of "87=N").
 enum class ArithmeticEngine : uint8_t {
-    Hardware, // what Coprocessor runs on: the machine's x87 unit, or the exact
-              // software unit on a host without one
-    Exact,    // the exact software unit: the x87 unit bit for bit
-    Twin,     // the software arithmetic that Software runs on
+    Coprocessor, // what the Coprocessor mode runs on: the machine's x87 unit, or
+                 // the exact software model of it on a host without one
+    Exact,       // the exact software model of the x87 unit, bit for bit
+    Software,    // the software arithmetic that the Software mode runs on
 };
 
-// Whether ArithmeticEngine::Hardware is an x87 unit on this host.
+// The engine the mode in force computes on. Reads CurrentArithmeticMode.
+ArithmeticEngine EngineOfMode();
+
+// The flags of Raised whose masks in Control are clear, the denormal flag
+// left out: non-zero means an operation under Control would end the run.
+inline ArithmeticFlags UnmaskedBy(ArithmeticControl Control, ArithmeticFlags Raised)
+{
+    return static_cast<ArithmeticFlags>(Raised & ~Control & 0x3F & ~ArithmeticFlag::Denormal);
+}
+
+// Whether ArithmeticEngine::Coprocessor is an x87 unit on this host.
 bool HostHasX87Unit();
 
 struct RealOutcome {

@@ -10,8 +10,8 @@
 #include <array>
 #include <cstddef>
 
-#include "runtime/decimal_text.h"
 #include "runtime/decimal_to_extended.h"
+#include "runtime/hex_digit.h"
 
 namespace {
 
@@ -294,7 +294,7 @@ bool DecimalToExtended(const uint8_t* Token, uint32_t Length, ExtendedReal& Valu
     if (At == Syntax.mantissaEnd && ScaleExactly(Gathered, Scale, N)) {
         // The whole value exact: no rounded step at all.
     } else {
-        RoundedSteps Steps{CurrentArithmeticMode == ArithmeticMode::Software ? ArithmeticEngine::Twin
+        RoundedSteps Steps{CurrentArithmeticMode == ArithmeticMode::Software ? ArithmeticEngine::Software
                                                                               : ArithmeticEngine::Exact,
                            0};
         // Mantissa, the rest: N := N x 10, then N := N + digit, each rounded.

@@ -1,7 +1,6 @@
 // The value of a hexadecimal digit: the number reader takes it for a "$"
-// exponent, the commands for a block given as text. A file of its own, apart
-// from the code only the commands run.
-#include "runtime/decimal_text.h"
+// exponent, the commands for a block given as text.
+#include "runtime/hex_digit.h"
 
 int32_t HexDigitValue(uint8_t Byte)
 {

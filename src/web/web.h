@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "patcher/core.h"
+#include "core/core.h"
 
 // The longest field text taken; a longer text is malformed whatever it holds.
 inline constexpr uint32_t PageTextCapacity = 256;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "patcher/core.h"
+#include "core/core.h"
 #include "support/binary_harness.h"
 
 namespace {
@@ -220,8 +220,8 @@ TEST(Calibration, FindsTheCrystalTheMeasurementImpliesAndWritesItsBlock)
         EXPECT_EQ(Member(After.output, "block"), Member(Run.output, "new_block"));
         // And that block is the dialogue's for the crystal found, in the mode.
         TuningBlock Expected{};
-        ASSERT_EQ(BlockForCrystalOn(std::string(Mode) == "87=N" ? ArithmeticEngine::Twin : ArithmeticEngine::Hardware,
-                                    std::string(Mode) == "87=N" ? ControlWordSoftware : ControlWord387,
+        ASSERT_EQ(BlockForCrystalOn(std::string(Mode) == "87=N" ? ArithmeticEngine::Software : ArithmeticEngine::Coprocessor,
+                                    std::string(Mode) == "87=N" ? ControlWordSoftware : ControlWordCoprocessor,
                                     FromHex(Found), Expected),
                   0);
         EXPECT_EQ(Dir.read("fw.bin"), Head + std::string(reinterpret_cast<char*>(Expected.bytes + 1), 36));

@@ -68,8 +68,8 @@ RealOutcome Compared(Operation Op, ArithmeticEngine Engine, ExtendedReal A, Exte
     ++ComparedCount;
     if (!EngineDisagreement.empty() || Engine != ArithmeticEngine::Exact || !HostHasX87Unit())
         return Z;
-    const RealOutcome Hardware = OnEngine(Op, ArithmeticEngine::Hardware, A, B, Control);
-    if (!SameBits(Hardware.value, Z.value) || Hardware.flags != Z.flags)
+    const RealOutcome OnUnit = OnEngine(Op, ArithmeticEngine::Coprocessor, A, B, Control);
+    if (!SameBits(OnUnit.value, Z.value) || OnUnit.flags != Z.flags)
         EngineDisagreement = Describe("the x87 unit and the exact software unit differ", Op, A, B, Control);
     return Z;
 }

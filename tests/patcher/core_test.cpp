@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "patcher/core.h"
+#include "core/core.h"
 
 namespace {
 
@@ -36,19 +36,20 @@ bool SameValue(ExtendedReal A, ExtendedReal B)
 }
 
 // The word of one step for a crystal on the floating-point unit under the
-// start-up setting, or a failure (reported as a value no word has).
+// start-up setting, or a failure (reported as a value no word has). Where the
+// whole block can be built, the step's word must be the block builder's.
 int64_t WordFor(ExtendedReal Xtal, uint8_t Step)
 {
-    RealOutcome Q = EngineQuotient(ArithmeticEngine::Hardware, PhaseSpanValue, Xtal, ControlWord387);
-    if (UnmaskedBy(ControlWord387, Q.flags) != 0)
+    TuningWord Word = 0;
+    if (StepWordOn(ArithmeticEngine::Coprocessor, ControlWordCoprocessor, Step, Xtal, Word) != 0)
         return INT64_MAX;
-    if (Step < StepCount - 1) {
-        Q = EngineProduct(ArithmeticEngine::Hardware, Q.value, WidenInt32(DecadeSteps[Step]), ControlWord387);
-        if (UnmaskedBy(ControlWord387, Q.flags) != 0)
-            return INT64_MAX;
+    TuningBlock Block{};
+    if (BlockForCrystalOn(ArithmeticEngine::Coprocessor, ControlWordCoprocessor, Xtal, Block) == 0) {
+        BlockWords Words;
+        DecodeWords(Block, Words);
+        EXPECT_EQ(Words[Step], Word);
     }
-    IntegerOutcome W = EngineRoundToInt32(ArithmeticEngine::Hardware, Q.value, ControlWord387);
-    return UnmaskedBy(ControlWord387, W.flags) != 0 ? INT64_MAX : W.value;
+    return Word;
 }
 
 ExtendedReal Read(const char* Text)
@@ -76,7 +77,7 @@ TEST_P(WordRangesFor, EndAtTheLastCrystalsThatGiveTheWord)
 {
     ExtendedReal Xtal = Read(GetParam());
     TuningBlock Block{};
-    ASSERT_EQ(BlockForCrystalOn(ArithmeticEngine::Hardware, ControlWord387, Xtal, Block), 0);
+    ASSERT_EQ(BlockForCrystalOn(ArithmeticEngine::Coprocessor, ControlWordCoprocessor, Xtal, Block), 0);
     BlockWords Words;
     DecodeWords(Block, Words);
     BlockCrystals Found;
@@ -100,7 +101,7 @@ TEST_P(WordRangesFor, EndAtTheLastCrystalsThatGiveTheWord)
     EXPECT_EQ(WordFor(Found.shared.low, 0), Words[0]);
     EXPECT_EQ(WordFor(RangeMiddle(Found.shared), 7), Words[7]);
     TuningBlock Again{};
-    ASSERT_EQ(BlockForCrystalOn(ArithmeticEngine::Hardware, ControlWord387, RangeMiddle(Found.shared), Again), 0);
+    ASSERT_EQ(BlockForCrystalOn(ArithmeticEngine::Coprocessor, ControlWordCoprocessor, RangeMiddle(Found.shared), Again), 0);
     EXPECT_EQ(std::memcmp(Again.bytes + 1, Block.bytes + 1, TuningBlockSize), 0);
 }
 
@@ -133,7 +134,7 @@ TEST(WordRanges, AreEmptyForWordsNoCrystalGives)
 TEST(BlockCrystalsOfATamperedBlock, NameTheWordOutsideTheRangeTheOthersShare)
 {
     TuningBlock Block{};
-    ASSERT_EQ(BlockForCrystalOn(ArithmeticEngine::Hardware, ControlWord387, Read("125000000"), Block), 0);
+    ASSERT_EQ(BlockForCrystalOn(ArithmeticEngine::Coprocessor, ControlWordCoprocessor, Read("125000000"), Block), 0);
     BlockWords Words;
     DecodeWords(Block, Words);
     Words[5] += 7; // the 100 Hz word
@@ -163,7 +164,7 @@ TEST(BlockForCrystal, HandsTheFailureBack)
     EXPECT_EQ(BlockForCrystal(Read("0"), Block), Failure::DivisionByZero);
     EXPECT_EQ(BlockForCrystal(Read("20000000"), Block), Failure::InvalidOperation);
     EXPECT_EQ(BlockForCrystal(Read("1e-4940"), Block), Failure::ArithmeticOverflow);
-    EXPECT_EQ(BlockForCrystalOn(ArithmeticEngine::Twin, ControlWordSoftware, Read("20000000"), Block),
+    EXPECT_EQ(BlockForCrystalOn(ArithmeticEngine::Software, ControlWordSoftware, Read("20000000"), Block),
               Failure::ArithmeticOverflow);
 }
 

@@ -125,7 +125,7 @@ void CrossCheckBinary(BinaryOperation Op, uint64_t Seed)
             for (uint32_t Case = 0; Case < CasesPerSetting; ++Case) {
                 ExtendedReal A = RandomOperand(R, 0x3FFF);
                 ExtendedReal B = RandomOperand(R, A.signExponent & 0x7FFF);
-                RealOutcome Unit = RunBinary(Op, ArithmeticEngine::Hardware, A, B, Control);
+                RealOutcome Unit = RunBinary(Op, ArithmeticEngine::Coprocessor, A, B, Control);
                 RealOutcome Soft = RunBinary(Op, ArithmeticEngine::Exact, A, B, Control);
                 if (Unit.value.significand == Soft.value.significand &&
                     Unit.value.signExponent == Soft.value.signExponent && Unit.flags == Soft.flags)
@@ -171,8 +171,8 @@ TEST(ArithmeticCrossCheck, ConversionsToIntegersAgreeWithTheX87Unit)
         for (uint32_t Case = 0; Case < 4 * CasesPerSetting; ++Case) {
             ExtendedReal X = RandomConversionOperand(R);
             for (bool Wide : {false, true}) {
-                IntegerOutcome Unit = Wide ? EngineRoundToInt64(ArithmeticEngine::Hardware, X, Control)
-                                           : EngineRoundToInt32(ArithmeticEngine::Hardware, X, Control);
+                IntegerOutcome Unit = Wide ? EngineRoundToInt64(ArithmeticEngine::Coprocessor, X, Control)
+                                           : EngineRoundToInt32(ArithmeticEngine::Coprocessor, X, Control);
                 IntegerOutcome Soft = Wide ? EngineRoundToInt64(ArithmeticEngine::Exact, X, Control)
                                            : EngineRoundToInt32(ArithmeticEngine::Exact, X, Control);
                 if (Unit.value == Soft.value && Unit.flags == Soft.flags)

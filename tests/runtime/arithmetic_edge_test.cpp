@@ -66,11 +66,11 @@ std::string FlagNames(ArithmeticFlags Flags)
 
 // The engines that must give the x87 answer: the unit itself and the exact
 // software unit (the same one on a host without an x87).
-constexpr ArithmeticEngine CoprocessorEngines[] = {ArithmeticEngine::Hardware, ArithmeticEngine::Exact};
+constexpr ArithmeticEngine CoprocessorEngines[] = {ArithmeticEngine::Coprocessor, ArithmeticEngine::Exact};
 
 const char* EngineName(ArithmeticEngine Engine)
 {
-    return Engine == ArithmeticEngine::Hardware ? "x87" : Engine == ArithmeticEngine::Exact ? "exact" : "software";
+    return Engine == ArithmeticEngine::Coprocessor ? "x87" : Engine == ArithmeticEngine::Exact ? "exact" : "software";
 }
 
 enum class Op : uint8_t { Sum, Product, Quotient };
@@ -108,7 +108,7 @@ void CheckBinaryTable(const BinaryCase* Cases, size_t Count)
         const BinaryCase& C = Cases[Each];
         for (ArithmeticEngine Engine : CoprocessorEngines)
             ExpectOutcome(C.what, Engine, Run(C.op, Engine, C.a, C.b, C.control), C.z, C.flags);
-        ExpectOutcome(C.what, ArithmeticEngine::Twin, Run(C.op, ArithmeticEngine::Twin, C.a, C.b, C.control), C.twinZ,
+        ExpectOutcome(C.what, ArithmeticEngine::Software, Run(C.op, ArithmeticEngine::Software, C.a, C.b, C.control), C.twinZ,
                       C.twinFlags);
     }
 }
@@ -251,7 +251,7 @@ TEST(ArithmeticEdges, RoundToInt32TiesLimitsAndDirections)
             EXPECT_EQ(Got.value, C.z) << C.what << " on " << EngineName(Engine);
             EXPECT_EQ(FlagNames(Got.flags), FlagNames(C.flags)) << C.what << " on " << EngineName(Engine);
         }
-        IntegerOutcome Got = EngineRoundToInt32(ArithmeticEngine::Twin, C.x, C.control);
+        IntegerOutcome Got = EngineRoundToInt32(ArithmeticEngine::Software, C.x, C.control);
         EXPECT_EQ(Got.value, C.twinZ) << C.what << " in software";
         EXPECT_EQ(FlagNames(Got.flags), FlagNames(C.twinFlags)) << C.what << " in software";
     }
@@ -287,7 +287,7 @@ TEST(ArithmeticEdges, WideningIsExact)
 
 TEST(ArithmeticEdges, A32BitWordNarrowsUnchangedIntoA64BitInteger)
 {
-    for (ArithmeticEngine Engine : {ArithmeticEngine::Hardware, ArithmeticEngine::Exact, ArithmeticEngine::Twin}) {
+    for (ArithmeticEngine Engine : {ArithmeticEngine::Coprocessor, ArithmeticEngine::Exact, ArithmeticEngine::Software}) {
         IntegerOutcome Got = EngineRoundToInt64(Engine, WidenInt32(-343597384), Nearest);
         EXPECT_EQ(static_cast<uint64_t>(Got.value), 0xFFFFFFFFEB851EB8u) << EngineName(Engine);
         EXPECT_EQ(Got.flags, 0) << EngineName(Engine);
@@ -306,7 +306,7 @@ struct TuningCase {
     ExtendedReal quotient;
     ExtendedReal product;
     int32_t word;     // coprocessor
-    int32_t twinWord; // software arithmetic
+    int32_t softwareWord; // software arithmetic
 };
 
 const TuningCase TuningWords[] = {
@@ -339,16 +339,16 @@ const TuningCase TuningWords[] = {
 TEST(ArithmeticEdges, TenMegahertzWordsNearAHalfInteger)
 {
     for (const TuningCase& C : TuningWords)
-        for (ArithmeticEngine Engine : {ArithmeticEngine::Hardware, ArithmeticEngine::Exact, ArithmeticEngine::Twin}) {
-            bool IsTwin = Engine == ArithmeticEngine::Twin;
+        for (ArithmeticEngine Engine : {ArithmeticEngine::Coprocessor, ArithmeticEngine::Exact, ArithmeticEngine::Software}) {
+            bool IsSoftware = Engine == ArithmeticEngine::Software;
             RealOutcome Q = EngineQuotient(Engine, Span, C.xtal, Nearest);
             EXPECT_EQ(Hex(Q.value), Hex(C.quotient)) << C.what << " on " << EngineName(Engine);
             RealOutcome P = EngineProduct(Engine, Q.value, TenMillion, Nearest);
-            if (!IsTwin) {
+            if (!IsSoftware) {
                 EXPECT_EQ(Hex(P.value), Hex(C.product)) << C.what << " on " << EngineName(Engine);
             }
             IntegerOutcome W = EngineRoundToInt32(Engine, P.value, Nearest);
-            EXPECT_EQ(W.value, IsTwin ? C.twinWord : C.word) << C.what << " on " << EngineName(Engine);
+            EXPECT_EQ(W.value, IsSoftware ? C.softwareWord : C.word) << C.what << " on " << EngineName(Engine);
         }
 }
 

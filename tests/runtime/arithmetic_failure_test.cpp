@@ -217,7 +217,7 @@ void UnmaskARaisedFlag()
     SetArithmeticControl(0x133F);
     Keep(Quotient(One, Zero)); // division by zero, masked: only the flag
     Os.putChar('A');
-    SetArithmeticControl(ControlWord387); // unmasks it
+    SetArithmeticControl(ControlWordCoprocessor); // unmasks it
     Os.putChar('B');
     Keep(Sum(One, One)); // exact, raises nothing itself
     Os.putChar('C');

@@ -71,7 +71,7 @@ std::vector<Converted> ConvertAll(const std::vector<Row>& Rows, ArithmeticContro
     return Results;
 }
 
-void ExpectRows(const std::vector<Row>& Rows, ArithmeticControl Control = ControlWord387,
+void ExpectRows(const std::vector<Row>& Rows, ArithmeticControl Control = ControlWordCoprocessor,
                 const std::vector<std::string>& Environment = {})
 {
     std::vector<Converted> Results = ConvertAll(Rows, Control, Environment);

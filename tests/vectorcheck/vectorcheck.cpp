@@ -114,7 +114,7 @@ int main(int ArgumentCount, char** Arguments)
         return Usage();
     ArithmeticEngine Engine;
     if (std::strcmp(Arguments[2], "hardware") == 0)
-        Engine = ArithmeticEngine::Hardware;
+        Engine = ArithmeticEngine::Coprocessor;
     else if (std::strcmp(Arguments[2], "soft") == 0)
         Engine = ArithmeticEngine::Exact;
     else

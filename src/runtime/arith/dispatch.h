@@ -1,4 +1,4 @@
-// One operation on one implementation of the unit: the x87 for Hardware where
+// One operation on one implementation of the unit: the x87 for Coprocessor where
 // the host has one, otherwise the software unit under the engine's policy (the
 // exact software unit stands in for a missing x87).
 #pragma once
@@ -10,7 +10,7 @@ template <auto Soft, auto X87, typename... Operands>
 auto RunOn(ArithmeticEngine Engine, ArithmeticControl Control, ArithmeticFlags& Flags, Operands... Values)
 {
     if constexpr (HostHasX87)
-        if (Engine == ArithmeticEngine::Hardware)
+        if (Engine == ArithmeticEngine::Coprocessor)
             return X87(Values..., Control, Flags);
-    return Soft(Values..., Control, Engine == ArithmeticEngine::Twin ? TwinPolicy : ExactPolicy, Flags);
+    return Soft(Values..., Control, Engine == ArithmeticEngine::Software ? SoftwarePolicy : ExactPolicy, Flags);
 }

@@ -8,7 +8,7 @@ namespace {
 void StartClear(ArithmeticEngine Engine)
 {
     if constexpr (HostHasX87)
-        if (Engine == ArithmeticEngine::Hardware)
+        if (Engine == ArithmeticEngine::Coprocessor)
             X87ClearFlags();
 }
 

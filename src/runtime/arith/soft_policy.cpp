@@ -15,7 +15,7 @@ const SoftPolicy ExactPolicy = {
 // Keeps no denormal values, rounds every sum, product and quotient to nearest
 // with halfway cases away from zero at 64 bits whatever the control says, and
 // reports 0 / 0 and an integer out of range with codes of its own.
-const SoftPolicy TwinPolicy = {
+const SoftPolicy SoftwarePolicy = {
     .denormalOperandIsZero = true,
     .tinyResultIsZero = true,
     .roundsUnderControl = false,

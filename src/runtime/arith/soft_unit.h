@@ -26,7 +26,7 @@ struct SoftPolicy {
 // The x87 unit bit for bit (387 class, all exceptions answered as masked).
 extern const SoftPolicy ExactPolicy;
 // The software arithmetic of the Software mode.
-extern const SoftPolicy TwinPolicy;
+extern const SoftPolicy SoftwarePolicy;
 
 // Each operation ORs the exceptions it raises into Flags and returns the
 // masked response; masks in Control are not looked at.

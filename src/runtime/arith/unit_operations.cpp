@@ -5,19 +5,18 @@
 #include "runtime/arith/dispatch.h"
 #include "runtime/arith/unit_state.h"
 
-namespace {
-
-// The implementation of the mode: software arithmetic's own rules, or the
-// unit (the x87, or the exact software unit on hosts without one).
-ArithmeticEngine ModeEngine()
+ArithmeticEngine EngineOfMode()
 {
-    return CurrentArithmeticMode == ArithmeticMode::Software ? ArithmeticEngine::Twin : ArithmeticEngine::Hardware;
+    return CurrentArithmeticMode == ArithmeticMode::Software ? ArithmeticEngine::Software
+                                                             : ArithmeticEngine::Coprocessor;
 }
+
+namespace {
 
 template <auto Soft, auto X87, typename... Operands>
 auto Run(Operands... Values)
 {
-    return RunOn<Soft, X87>(ModeEngine(), ArithmeticUnit.control, ArithmeticUnit.flags, Values...);
+    return RunOn<Soft, X87>(EngineOfMode(), ArithmeticUnit.control, ArithmeticUnit.flags, Values...);
 }
 
 ExtendedReal RunSum(ExtendedReal A, ExtendedReal B) { return Run<SoftSum, X87Sum>(A, B); }

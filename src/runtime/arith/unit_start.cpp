@@ -9,7 +9,7 @@
 
 ArithmeticMode CurrentArithmeticMode;
 // Until StartArithmetic runs, the start-up setting of the coprocessor.
-ArithmeticUnitState ArithmeticUnit = {ControlWord387, ControlWord387, 0, false, 0};
+ArithmeticUnitState ArithmeticUnit = {ControlWordCoprocessor, ControlWordCoprocessor, 0, false, 0};
 
 namespace {
 
@@ -83,7 +83,7 @@ void StartArithmetic()
     // of the stack.
     ArithmeticUnit.startControl = ControlWordSoftware;
     if (CurrentArithmeticMode == ArithmeticMode::Coprocessor && UnitIs387Class())
-        ArithmeticUnit.startControl = ControlWord387;
+        ArithmeticUnit.startControl = ControlWordCoprocessor;
     if (CurrentArithmeticMode == ArithmeticMode::Software)
         SetStackLimit(230);
 

@@ -24,8 +24,4 @@ void ResetArithmeticUnit();
 [[noreturn]] void FailArithmetic(ArithmeticFlags Unmasked, const void* ReturnAddress);
 
 // The raised flags whose masks are clear, DE left out: non-zero means the run ends.
-inline ArithmeticFlags UnmaskedFlags()
-{
-    return static_cast<ArithmeticFlags>(ArithmeticUnit.flags & ~ArithmeticUnit.control & 0x3F &
-                                        ~ArithmeticFlag::Denormal);
-}
+inline ArithmeticFlags UnmaskedFlags() { return UnmaskedBy(ArithmeticUnit.control, ArithmeticUnit.flags); }

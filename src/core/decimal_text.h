@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/arithmetic.h"
+#include "runtime/hex_digit.h"
 
 inline constexpr uint8_t DecimalTextDigits = 21;
 // The longest text and its terminating byte 0.
@@ -24,5 +25,3 @@ uint32_t ExtendedToDecimal(ExtendedReal X, char (&Text)[DecimalTextSize]);
 // "4019EE6B280000000000").
 void ExtendedToHex(ExtendedReal X, char (&Text)[21]);
 
-// The value of a hexadecimal digit (0-9, A-F, a-f), or -1 for any other byte.
-int32_t HexDigitValue(uint8_t Byte);

@@ -1,7 +1,7 @@
 // A block's bytes and words, and the operands that name a block or a set
 // frequency as text (the frame test, which the dialogue runs too, is in
 // block_frame.cpp).
-#include "patcher/core.h"
+#include "core/core.h"
 
 #include "runtime/decimal_to_extended.h"
 

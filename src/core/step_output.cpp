@@ -1,22 +1,22 @@
 // What the generator puts out for a step, and the calibration from a
 // measurement: the increment the generator added for the frequency it was
 // set to, and the crystal that makes that increment give the measured one.
-#include "patcher/core.h"
+#include "core/core.h"
 
 namespace {
 
 // One rounded operation on the floating-point unit, every flag masked.
 ExtendedReal UnitProduct(ExtendedReal A, ExtendedReal B)
 {
-    return EngineProduct(ArithmeticEngine::Hardware, A, B, ControlWord387).value;
+    return EngineProduct(ArithmeticEngine::Coprocessor, A, B, ControlWordCoprocessor).value;
 }
 ExtendedReal UnitQuotient(ExtendedReal A, ExtendedReal B)
 {
-    return EngineQuotient(ArithmeticEngine::Hardware, A, B, ControlWord387).value;
+    return EngineQuotient(ArithmeticEngine::Coprocessor, A, B, ControlWordCoprocessor).value;
 }
 ExtendedReal UnitSum(ExtendedReal A, ExtendedReal B)
 {
-    return EngineSum(ArithmeticEngine::Hardware, A, B, ControlWord387).value;
+    return EngineSum(ArithmeticEngine::Coprocessor, A, B, ControlWordCoprocessor).value;
 }
 
 } // namespace
@@ -47,7 +47,7 @@ int64_t CalibrationIncrement(const BlockWords& Words, int32_t SetHz)
 
 FailureCode CalibratedCrystal(const BlockWords& Words, int32_t SetHz, ExtendedReal MeasuredHz, ExtendedReal& Xtal)
 {
-    const ArithmeticEngine Engine = EngineInForce();
+    const ArithmeticEngine Engine = EngineOfMode();
     const ArithmeticControl Control = GetArithmeticControl();
     Xtal = ExtendedReal{};
     RealOutcome Scaled = EngineProduct(Engine, MeasuredHz, PhaseSpanValue, Control);

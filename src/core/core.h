@@ -10,29 +10,18 @@
 
 #include <cstdint>
 
-#include "patcher/patcher.h"
+#include "patcher/tuning_block.h"
+#include "core/decimal_text.h"
 #include "runtime/arithmetic.h"
-#include "runtime/decimal_text.h"
 #include "runtime/failure_codes.h"
-
-inline constexpr uint8_t StepCount = 8;
-
-using BlockWords = TuningWord[StepCount]; // 10 MHz step first
 
 // ---- The block for a crystal --------------------------------------------
 
-// 2^32, the phase span of the generator's accumulator.
-inline constexpr ExtendedReal PhaseSpanValue = {uint64_t{1} << 63, 0x3FFF + 32};
-
-// The flags of Raised whose masks in Control are clear, the denormal flag
-// left out: what would end the dialogue's run (non-zero) after an operation.
-ArithmeticFlags UnmaskedBy(ArithmeticControl Control, ArithmeticFlags Raised);
-
-// The implementation the mode in force computes on: the software arithmetic
-// with Software, the floating-point unit (ArithmeticEngine::Hardware: the x87,
-// or the exact software unit where there is none) with Coprocessor. Reads
-// CurrentArithmeticMode.
-ArithmeticEngine EngineInForce();
+// The word of one step (0 = 10 MHz .. 7 = 1 Hz) for Xtal on Engine under
+// Control, the very sequence of the block builder (block_steps.h): Word, or
+// the code a step fails with (Word is then 0).
+FailureCode StepWordOn(ArithmeticEngine Engine, ArithmeticControl Control, uint8_t Step, ExtendedReal Xtal,
+                       TuningWord& Word);
 
 // Fills Block from byte 1 to 36 as BuildNewBlock does, with the same steps
 // in the same order (2^32 / Xtal, times the factor, rounded to an integer),
@@ -43,7 +32,7 @@ ArithmeticEngine EngineInForce();
 FailureCode BlockForCrystalOn(ArithmeticEngine Engine, ArithmeticControl Control, ExtendedReal Xtal,
                               TuningBlock& Block);
 // The same in the mode in force and under the setting in force
-// (EngineInForce, GetArithmeticControl): the dialogue's block for Xtal, or
+// (EngineOfMode, GetArithmeticControl): the dialogue's block for Xtal, or
 // the code the dialogue's run would end with.
 FailureCode BlockForCrystal(ExtendedReal Xtal, TuningBlock& Block);
 
@@ -75,8 +64,6 @@ bool ReadBlockHex(const uint8_t* Bytes, uint32_t Length, TuningBlock& Block);
 
 // Block's bytes 1 to 36 from Bytes[0..35].
 void BlockFromBytes(const uint8_t* Bytes, TuningBlock& Block);
-// Bytes 1, 2, 35, 36 are 00 FF .. FF 00 (bytes 3 to 34 are not looked at).
-bool HasBlockFrame(const TuningBlock& Block);
 // The eight words, each from its four bytes most significant first.
 void DecodeWords(const TuningBlock& Block, BlockWords& Words);
 
@@ -103,7 +90,7 @@ struct CrystalRange {
 CrystalRange WordCrystalRangeOn(ArithmeticEngine Engine, ArithmeticControl Control, uint8_t Step, TuningWord Word,
                                 bool IsNegativeSide);
 // The same on the floating-point unit under the coprocessor's start-up
-// setting (ArithmeticEngine::Hardware, ControlWord387), whatever the mode.
+// setting (ArithmeticEngine::Coprocessor, ControlWordCoprocessor), whatever the mode.
 CrystalRange WordCrystalRange(uint8_t Step, TuningWord Word, bool IsNegativeSide);
 
 // The crystals of a block's words, on the floating-point unit.

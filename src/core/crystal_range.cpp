@@ -4,7 +4,7 @@
 // their order: each positive finite value has an index (exponent x 2^63 +
 // the significand's fraction bits, the denormals first), and consecutive
 // indices are neighbouring values.
-#include "patcher/core.h"
+#include "core/core.h"
 
 namespace {
 
@@ -53,21 +53,10 @@ struct StepOnSide {
     int64_t height(ValueIndex Index) const
     {
         constexpr int64_t Failed = INT64_MAX;
-        auto Unmasked = [this](ArithmeticFlags Raised) { return UnmaskedBy(control, Raised) != 0; };
-        RealOutcome Q = EngineQuotient(engine, PhaseSpanValue, ValueAt(Index, isNegative), control);
-        if (Unmasked(Q.flags))
+        TuningWord Word = 0;
+        if (StepWordOn(engine, control, step, ValueAt(Index, isNegative), Word) != 0)
             return Failed;
-        ExtendedReal T = Q.value;
-        if (step < StepCount - 1) {
-            RealOutcome P = EngineProduct(engine, T, WidenInt32(DecadeSteps[step]), control);
-            if (Unmasked(P.flags))
-                return Failed;
-            T = P.value;
-        }
-        IntegerOutcome W = EngineRoundToInt32(engine, T, control);
-        if (Unmasked(W.flags))
-            return Failed;
-        return isNegative ? -W.value : W.value;
+        return isNegative ? -int64_t{Word} : int64_t{Word};
     }
 
     // The smallest index whose height is at most Target; false when none.
@@ -115,7 +104,7 @@ struct StepOnSide {
 ExtendedReal Half(ExtendedReal X)
 {
     constexpr ExtendedReal OneHalf = {IntegerBit, 0x3FFF - 1};
-    return EngineProduct(ArithmeticEngine::Hardware, X, OneHalf, ControlWord387).value;
+    return EngineProduct(ArithmeticEngine::Coprocessor, X, OneHalf, ControlWordCoprocessor).value;
 }
 
 // Every nonzero finite crystal of one side.
@@ -152,13 +141,13 @@ CrystalRange WordCrystalRangeOn(ArithmeticEngine Engine, ArithmeticControl Contr
 
 CrystalRange WordCrystalRange(uint8_t Step, TuningWord Word, bool IsNegativeSide)
 {
-    return WordCrystalRangeOn(ArithmeticEngine::Hardware, ControlWord387, Step, Word, IsNegativeSide);
+    return WordCrystalRangeOn(ArithmeticEngine::Coprocessor, ControlWordCoprocessor, Step, Word, IsNegativeSide);
 }
 
 CrystalRange ValidCrystals(bool IsNegativeSide)
 {
     // The 10 MHz word is the largest in magnitude and the first to fail.
-    StepOnSide Side{EngineInForce(), GetArithmeticControl(), 0, IsNegativeSide};
+    StepOnSide Side{EngineOfMode(), GetArithmeticControl(), 0, IsNegativeSide};
     ValueIndex Small = 0;
     if (!Side.firstAtMost(IsNegativeSide ? int64_t{2147483648} : int64_t{2147483647}, Small))
         return CrystalRange{true, {}, {}};
@@ -205,5 +194,5 @@ void FindBlockCrystals(const BlockWords& Words, BlockCrystals& Found)
 
 ExtendedReal RangeMiddle(const CrystalRange& Range)
 {
-    return EngineSum(ArithmeticEngine::Hardware, Half(Range.low), Half(Range.high), ControlWord387).value;
+    return EngineSum(ArithmeticEngine::Coprocessor, Half(Range.low), Half(Range.high), ControlWordCoprocessor).value;
 }

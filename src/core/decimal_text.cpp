@@ -4,7 +4,7 @@
 // built exactly in fixed-size 32-bit limbs, all its decimal digits are taken
 // by repeated division by 10^9, and the first 21 are rounded with every
 // further digit in view (ties to the even digit).
-#include "runtime/decimal_text.h"
+#include "core/decimal_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // masks of the setting, so that a step that would end the dialogue's run
 // stops the computation and names the code instead.
 #include "patcher/block_steps.h"
-#include "patcher/core.h"
+#include "core/core.h"
 
 namespace {
 
@@ -38,14 +38,15 @@ struct EngineSteps {
 
 } // namespace
 
-ArithmeticFlags UnmaskedBy(ArithmeticControl Control, ArithmeticFlags Raised)
+FailureCode StepWordOn(ArithmeticEngine Engine, ArithmeticControl Control, uint8_t Step, ExtendedReal Xtal,
+                       TuningWord& Word)
 {
-    return static_cast<ArithmeticFlags>(Raised & ~Control & 0x3F & ~ArithmeticFlag::Denormal);
-}
-
-ArithmeticEngine EngineInForce()
-{
-    return CurrentArithmeticMode == ArithmeticMode::Software ? ArithmeticEngine::Twin : ArithmeticEngine::Hardware;
+    EngineSteps Ops{Engine, Control, 0};
+    Word = 0;
+    if (StepWord(Ops, PhaseSpanValue, Xtal, Step, Word))
+        return 0;
+    Word = 0;
+    return ArithmeticFailureCode(Ops.unmasked);
 }
 
 FailureCode BlockForCrystalOn(ArithmeticEngine Engine, ArithmeticControl Control, ExtendedReal Xtal,
@@ -59,5 +60,5 @@ FailureCode BlockForCrystalOn(ArithmeticEngine Engine, ArithmeticControl Control
 
 FailureCode BlockForCrystal(ExtendedReal Xtal, TuningBlock& Block)
 {
-    return BlockForCrystalOn(EngineInForce(), GetArithmeticControl(), Xtal, Block);
+    return BlockForCrystalOn(EngineOfMode(), GetArithmeticControl(), Xtal, Block);
 }
