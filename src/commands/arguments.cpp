@@ -82,6 +82,10 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
             Line.isDryRun = true;
             continue;
         }
+        if (IsPatch && Same(Argument, "--force")) {
+            Line.isForced = true;
+            continue;
+        }
         bool IsValueOption = false;
         for (const ValueOption& Option : Values) {
             const char* Value = AttachedValue(Argument, Option.name);

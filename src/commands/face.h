@@ -6,36 +6,17 @@
 #include <cstdint>
 
 #include "commands/commands.h"
-#include "core/core.h"
+#include "core/report_json.h"
 #include "runtime/platform/platform.h"
 
 // ---- Output -----------------------------------------------------------------
 
-// Bytes for one standard handle, handed over when the buffer is full and at
-// the end; the first failing write is kept and later bytes dropped.
-struct CommandOutput {
-    OsHandle handle;
-    uint32_t length;
-    OsError failure;
-    uint8_t bytes[8192];
-};
+// The two standard handles, each a sink of the one writer (core/text_sink.h)
+// with a buffer of its own, handed over when full and at the end; the first
+// failing write is kept and later bytes dropped.
+using CommandOutput = TextSink;
 extern CommandOutput StandardOut;
 extern CommandOutput StandardError;
-
-void PutBytes(CommandOutput& Out, const uint8_t* Bytes, uint32_t Length);
-void Put(CommandOutput& Out, const char* Text); // NUL-terminated
-// Text, then blanks up to Width columns.
-void PutPadded(CommandOutput& Out, const char* Text, uint32_t Width);
-// Decimal digits of Value with a "-" when negative, and a byte 0.
-inline constexpr uint32_t IntegerTextSize = 24;
-void IntegerText(int64_t Value, char (&Text)[IntegerTextSize]);
-void PutInteger(CommandOutput& Out, int64_t Value);
-// 21 significant digits, correctly rounded (ExtendedToDecimal).
-void PutDecimal(CommandOutput& Out, ExtendedReal Value);
-// Two upper-case hexadecimal digits a byte; a blank between bytes when Spaced.
-void PutHexBytes(CommandOutput& Out, const uint8_t* Bytes, uint32_t Count, bool Spaced);
-// A JSON string of the bytes: '"', '\' and bytes below 0x20 escaped, the rest as they are.
-void PutJsonString(CommandOutput& Out, const char* Text);
 
 // Hands over both outputs and ends the process with Status.
 [[noreturn]] void EndCommands(uint8_t Status);
@@ -54,7 +35,6 @@ void PutReason(FailureCode Code);
 // ---- The command line ---------------------------------------------------------
 
 enum class CommandKind : uint8_t { Help, Version, Inspect, Patch };
-enum class PatchSource : uint8_t { None, Crystal, Calibration, Block };
 
 struct CommandLine {
     CommandKind kind;
@@ -65,6 +45,7 @@ struct CommandLine {
     const char* measured; // --measured HZ
     const char* block;    // --block HEX
     bool isDryRun;
+    bool isForced; // --force: a calibration far from the image's crystal
     bool isJson;
 };
 // Parses Arguments[1..Count-1]; a usage error ends the process (status 2).
@@ -97,27 +78,13 @@ void CloseImage(const char* Name, OsHandle Handle);
 
 // ---- Rendering ------------------------------------------------------------------
 
-// A JSON object being written: keys on lines of their own, indented.
-struct JsonObject {
-    CommandOutput* out;
-    bool hasMember;
-};
-// Starts a member: the separator, the key and ": ".
-void JsonKey(JsonObject& Object, const char* Key);
-void JsonDecimal(JsonObject& Object, const char* Key, ExtendedReal Value);
-// Key and Key + "_x80" for one end of a range, or null for both.
-void JsonRangeEnd(JsonObject& Object, const char* Key, const CrystalRange& Range, bool IsHigh);
-void JsonBlock(JsonObject& Object, const char* Key, const TuningBlock& Block);
-
-// The members every command's JSON holds for the image and its block:
-// image, size, offset, frame_bytes, framed, block, arithmetic, words (each
-// with its crystal range, output frequency and error) and the crystal range
-// of the block. Found holds the crystals of a framed block.
-void JsonImageMembers(JsonObject& Object, const char* Name, const ImageBlock& Held, const BlockCrystals* Found);
-// The same as text lines.
-void TextImageReport(const char* Name, const ImageBlock& Held, const BlockCrystals* Found);
-
-// The name of the arithmetic mode in force: "coprocessor" or "software".
-const char* ArithmeticName();
+// The report of the image read (its size and last 36 bytes).
+void ReportHeldImage(const ImageBlock& Held, ImageReport& Image);
+// What both commands show of an image, as text lines: its size, offset,
+// frame and block, the eight words with the crystals each allows, the
+// crystal the block was made for and each step's real output.
+void TextImageReport(const char* Name, const ImageReport& Image);
 // The step's name: "10 MHz" .. "1 Hz".
 const char* StepName(uint8_t Step);
+// The arithmetic mode in words.
+const char* ArithmeticWords();

@@ -1,20 +1,21 @@
-// inspect IMAGE: the image opened for reading only, its block found and
-// decoded, the crystals of its words, as text or JSON. An image without a
-// block is shown as far as it goes and refused (status 1).
+// inspect IMAGE: the image opened for reading only, its report as text or
+// JSON. An image without a block is shown as far as it goes and refused
+// (status 1).
 #include "commands/face.h"
 
 namespace {
 
 // Refuses an image without a block, after what was shown of it.
-void RefuseWithoutBlock(const char* Name, const ImageBlock& Held)
+void RefuseWithoutBlock(const char* Name, const ImageReport& Image)
 {
-    if (Held.isFramed)
+    if (Image.state == ImageState::Framed)
         return;
     StartError();
     Put(StandardError, "'");
-    Put(StandardError, Name);
-    Put(StandardError, Held.isShort ? "' is shorter than 36 bytes: it holds no block"
-                                     : "' holds no block: its last 36 bytes do not carry the frame 00 FF .. FF 00");
+    PutNameText(StandardError, Name);
+    Put(StandardError, Image.state == ImageState::Unframed
+                           ? "' holds no block: its last 36 bytes do not carry the frame 00 FF .. FF 00"
+                           : "' is shorter than 36 bytes: it holds no block");
     FailWith(ExitRefused);
 }
 
@@ -27,19 +28,15 @@ void RunInspect(const CommandLine& Line)
     ReadImageBlock(Line.image, Handle, Held);
     CloseImage(Line.image, Handle);
 
-    BlockCrystals Found{};
-    if (Held.isFramed) {
-        BlockWords Words;
-        DecodeWords(Held.block, Words);
-        FindBlockCrystals(Words, Found);
-    }
-    const BlockCrystals* Crystals = Held.isFramed ? &Found : nullptr;
+    ImageReport Image;
+    ReportHeldImage(Held, Image);
     if (Line.isJson) {
         JsonObject Object{&StandardOut, false};
-        JsonImageMembers(Object, Line.image, Held, Crystals);
-        Put(StandardOut, "\n}\n");
+        JsonText(Object, "image", Line.image);
+        JsonImageMembers(Object, Image);
+        JsonEnd(Object);
     } else {
-        TextImageReport(Line.image, Held, Crystals);
+        TextImageReport(Line.image, Image);
     }
-    RefuseWithoutBlock(Line.image, Held);
+    RefuseWithoutBlock(Line.image, Image);
 }

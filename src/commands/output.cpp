@@ -3,12 +3,11 @@
 // for the failure codes in English.
 #include "commands/face.h"
 
-CommandOutput StandardOut;
-CommandOutput StandardError;
-
 namespace {
 
-void HandOver(CommandOutput& Out)
+// Hands the sink's bytes to its handle in as many writes as it takes; after a
+// failure the rest is dropped.
+void HandOver(TextSink& Out)
 {
     uint32_t Sent = 0;
     while (Sent < Out.length && Out.failure == 0) {
@@ -22,95 +21,13 @@ void HandOver(CommandOutput& Out)
     Out.length = 0;
 }
 
+uint8_t StandardOutBytes[8192];
+uint8_t StandardErrorBytes[8192];
+
 } // namespace
 
-void PutBytes(CommandOutput& Out, const uint8_t* Bytes, uint32_t Length)
-{
-    for (uint32_t At = 0; At < Length; ++At) {
-        if (Out.length == sizeof Out.bytes)
-            HandOver(Out);
-        Out.bytes[Out.length++] = Bytes[At];
-    }
-}
-
-void Put(CommandOutput& Out, const char* Text)
-{
-    uint32_t Length = 0;
-    while (Text[Length] != '\0')
-        ++Length;
-    PutBytes(Out, reinterpret_cast<const uint8_t*>(Text), Length);
-}
-
-void IntegerText(int64_t Value, char (&Text)[IntegerTextSize])
-{
-    char Reversed[IntegerTextSize];
-    uint32_t Count = 0;
-    uint64_t Magnitude = Value < 0 ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
-    do {
-        Reversed[Count++] = static_cast<char>('0' + Magnitude % 10);
-        Magnitude /= 10;
-    } while (Magnitude != 0);
-    uint32_t At = 0;
-    if (Value < 0)
-        Text[At++] = '-';
-    while (Count > 0)
-        Text[At++] = Reversed[--Count];
-    Text[At] = '\0';
-}
-
-void PutInteger(CommandOutput& Out, int64_t Value)
-{
-    char Text[IntegerTextSize];
-    IntegerText(Value, Text);
-    Put(Out, Text);
-}
-
-void PutPadded(CommandOutput& Out, const char* Text, uint32_t Width)
-{
-    uint32_t Length = 0;
-    while (Text[Length] != '\0')
-        ++Length;
-    Put(Out, Text);
-    for (; Length < Width; ++Length)
-        Put(Out, " ");
-}
-
-void PutDecimal(CommandOutput& Out, ExtendedReal Value)
-{
-    char Text[DecimalTextSize];
-    ExtendedToDecimal(Value, Text);
-    Put(Out, Text);
-}
-
-void PutHexBytes(CommandOutput& Out, const uint8_t* Bytes, uint32_t Count, bool Spaced)
-{
-    constexpr char HexDigits[] = "0123456789ABCDEF";
-    for (uint32_t At = 0; At < Count; ++At) {
-        char Pair[4] = {HexDigits[Bytes[At] >> 4], HexDigits[Bytes[At] & 0xF], '\0', '\0'};
-        if (Spaced && At + 1 < Count)
-            Pair[2] = ' ';
-        Put(Out, Pair);
-    }
-}
-
-void PutJsonString(CommandOutput& Out, const char* Text)
-{
-    constexpr char HexDigits[] = "0123456789ABCDEF";
-    Put(Out, "\"");
-    for (const char* At = Text; *At != '\0'; ++At) {
-        uint8_t Byte = static_cast<uint8_t>(*At);
-        if (Byte == '"' || Byte == '\\') {
-            char Escaped[3] = {'\\', static_cast<char>(Byte), '\0'};
-            Put(Out, Escaped);
-        } else if (Byte < 0x20) {
-            char Escaped[7] = {'\\', 'u', '0', '0', HexDigits[Byte >> 4], HexDigits[Byte & 0xF], '\0'};
-            Put(Out, Escaped);
-        } else {
-            PutBytes(Out, &Byte, 1);
-        }
-    }
-    Put(Out, "\"");
-}
+CommandOutput StandardOut{StandardOutBytes, sizeof StandardOutBytes, 0, HandOver, 1, 0, false};
+CommandOutput StandardError{StandardErrorBytes, sizeof StandardErrorBytes, 0, HandOver, 2, 0, false};
 
 void EndCommands(uint8_t Status)
 {

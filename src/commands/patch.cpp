@@ -6,24 +6,12 @@
 
 namespace {
 
-struct PatchPlan {
-    bool hasCrystal;
-    ExtendedReal crystal;  // typed, or found by the calibration
-    ExtendedReal measured; // calibration only
-    int32_t setHz;
-    int64_t increment;
-    bool hasDeviation;
-    ExtendedReal reference; // the middle of the current block's range
-    ExtendedReal deviationPpm;
-    TuningBlock newBlock;
-};
-
 [[noreturn]] void BadOperand(const char* Option, const char* Value, const char* What)
 {
     StartError();
     Put(StandardError, Option);
     Put(StandardError, ": '");
-    Put(StandardError, Value);
+    PutNameText(StandardError, Value);
     Put(StandardError, "' ");
     Put(StandardError, What);
     FailUsage();
@@ -43,59 +31,104 @@ ExtendedReal NumberOperand(const char* Option, const char* Value)
     return Number;
 }
 
-// The crystal gives no valid block: the failure and the crystals that do.
-[[noreturn]] void RefuseCrystal(const char* Typed, ExtendedReal Xtal, FailureCode Code)
+// "; usable crystals are from A to B Hz", both ends exact.
+void PutUsable(const PatchPlan& Plan)
 {
-    StartError();
-    Put(StandardError, "the crystal ");
-    if (Typed != nullptr) {
-        Put(StandardError, Typed);
-    } else {
-        PutDecimal(StandardError, Xtal);
-    }
-    Put(StandardError, " Hz gives no valid block");
-    PutReason(Code);
-    Put(StandardError, "; valid crystals are");
-    CrystalRange Positive = ValidCrystals(false);
-    CrystalRange Negative = ValidCrystals(true);
-    if (!Positive.isEmpty) {
-        Put(StandardError, " from ");
-        PutDecimal(StandardError, Positive.low);
-        Put(StandardError, " Hz up");
-    }
-    if (!Negative.isEmpty) {
-        Put(StandardError, Positive.isEmpty ? " " : " or ");
-        Put(StandardError, "from ");
-        PutDecimal(StandardError, Negative.high);
-        Put(StandardError, " Hz down");
-    }
-    FailWith(ExitRefused);
+    if (Plan.usable.isEmpty)
+        return;
+    Put(StandardError, "; usable crystals are from ");
+    PutDecimal(StandardError, Plan.usable.low);
+    Put(StandardError, " to ");
+    PutDecimal(StandardError, Plan.usable.high);
+    Put(StandardError, " Hz");
 }
 
-[[noreturn]] void RefuseImage(const char* Name, const char* Why)
+// The crystal as typed, or as the calibration found it.
+void PutCrystal(const char* Typed, const PatchPlan& Plan)
 {
+    Put(StandardError, "the crystal ");
+    if (Typed != nullptr)
+        PutNameText(StandardError, Typed);
+    else
+        PutDecimal(StandardError, Plan.crystal);
+    Put(StandardError, " Hz");
+}
+
+// Every refusal of the plan, as the one line it is; nothing was written.
+[[noreturn]] void Refuse(const CommandLine& Line, const PatchPlan& Plan)
+{
+    const char* Typed = Plan.source == PatchSource::Crystal ? Line.crystal : nullptr;
     StartError();
-    Put(StandardError, "cannot patch '");
-    Put(StandardError, Name);
-    Put(StandardError, "': ");
-    Put(StandardError, Why);
+    switch (Plan.refusal) {
+    case PatchRefusal::CrystalNotPositive:
+        PutCrystal(Typed, Plan);
+        Put(StandardError, " is not positive");
+        PutUsable(Plan);
+        break;
+    case PatchRefusal::CrystalGivesNoBlock:
+        PutCrystal(Typed, Plan);
+        if (Plan.failure != 0) {
+            Put(StandardError, " gives no valid block");
+            PutReason(Plan.failure);
+        } else {
+            Put(StandardError, " gives a block with a word of 0, which puts out nothing at that step");
+        }
+        PutUsable(Plan);
+        break;
+    case PatchRefusal::BlockUnframed:
+        Put(StandardError, "--block: the block does not carry the frame 00 FF .. FF 00");
+        break;
+    case PatchRefusal::ImageShort:
+    case PatchRefusal::ImageUnframed:
+        Put(StandardError, "cannot patch '");
+        PutNameText(StandardError, Line.image);
+        Put(StandardError, Plan.refusal == PatchRefusal::ImageShort
+                               ? "': it is shorter than 36 bytes and holds no block"
+                               : "': its last 36 bytes do not carry the frame 00 FF .. FF 00");
+        break;
+    case PatchRefusal::NoCalibration:
+        Put(StandardError, "no crystal follows from the measurement: the increment for ");
+        PutInteger(StandardError, Plan.setHz);
+        Put(StandardError, " Hz in the current block is ");
+        PutInteger(StandardError, Plan.increment);
+        PutReason(Plan.failure);
+        break;
+    case PatchRefusal::CalibrationWithoutCrystal:
+        Put(StandardError, "no crystal follows from the measurement: the current block was made for no crystal "
+                           "(its increment for ");
+        PutInteger(StandardError, Plan.setHz);
+        Put(StandardError, " Hz is ");
+        PutInteger(StandardError, Plan.increment);
+        Put(StandardError, "); give the crystal with --crystal HZ");
+        break;
+    case PatchRefusal::CalibrationTooFar:
+        Put(StandardError, "the measurement puts the crystal at ");
+        PutDecimal(StandardError, Plan.crystal);
+        Put(StandardError, " Hz, ");
+        PutDecimal(StandardError, Plan.deviationPpm);
+        Put(StandardError, " ppm from the image's crystal ");
+        PutDecimal(StandardError, Plan.reference);
+        Put(StandardError, " Hz (more than 1000 ppm: a mistyped measurement?); give --force to patch all the same");
+        break;
+    case PatchRefusal::None: break;
+    }
     Put(StandardError, "; nothing written");
     FailWith(ExitRefused);
 }
 
-void RenderText(const CommandLine& Line, const ImageBlock& Held, const PatchPlan& Plan)
+void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan)
 {
     CommandOutput& Out = StandardOut;
     Put(Out, "Image:        ");
-    Put(Out, Line.image);
+    PutNameText(Out, Line.image);
     Put(Out, " (");
-    PutInteger(Out, static_cast<int64_t>(Held.size));
+    PutInteger(Out, static_cast<int64_t>(Image.size));
     Put(Out, " bytes, block at offset ");
-    PutInteger(Out, Held.offset);
+    PutInteger(Out, static_cast<int64_t>(Image.offset));
     Put(Out, ")\nArithmetic:   ");
-    Put(Out, ArithmeticName());
+    Put(Out, ArithmeticWords());
     Put(Out, "\n");
-    if (Line.source == PatchSource::Calibration) {
+    if (Plan.source == PatchSource::Calibration) {
         Put(Out, "Calibration:  set to ");
         PutInteger(Out, Plan.setHz);
         Put(Out, " Hz, measured ");
@@ -112,47 +145,41 @@ void RenderText(const CommandLine& Line, const ImageBlock& Held, const PatchPlan
     if (Plan.hasDeviation) {
         Put(Out, "Deviation:    ");
         PutDecimal(Out, Plan.deviationPpm);
-        Put(Out, " ppm from the middle of the current block's range, ");
+        Put(Out, Image.basis == OutputBasis::Shared ? " ppm from the middle of the current block's range, "
+                                                    : " ppm from the crystal most of the current words agree on, ");
         PutDecimal(Out, Plan.reference);
         Put(Out, " Hz\n");
     }
 
-    BlockWords Old, New;
-    DecodeWords(Held.block, Old);
-    DecodeWords(Plan.newBlock, New);
     Put(Out, "\nStep      Old block     New block     New word\n");
-    auto Row = [&](const char* Name, const uint8_t* OldBytes, const uint8_t* NewBytes, uint32_t Count,
-                      const char* Word) {
+    auto Row = [&](const char* Name, uint8_t First, uint32_t Count, const char* Word) {
         bool IsChanged = false;
-        for (uint32_t At = 0; At < Count; ++At)
-            IsChanged = IsChanged || OldBytes[At] != NewBytes[At];
+        for (uint32_t At = First; At < First + Count; ++At)
+            IsChanged = IsChanged || Plan.isChanged[At];
         PutPadded(Out, Name, 10);
-        PutHexBytes(Out, OldBytes, Count, true);
+        PutHexBytes(Out, Image.block.bytes + First, Count, true);
         Put(Out, Count == 2 ? "         " : "   ");
-        PutHexBytes(Out, NewBytes, Count, true);
+        PutHexBytes(Out, Plan.newBlock.bytes + First, Count, true);
         if (Word[0] != '\0' || IsChanged) {
             Put(Out, Count == 2 ? "         " : "   ");
             PutPadded(Out, Word, IsChanged ? 12 : 0);
         }
         Put(Out, IsChanged ? "changed\n" : "\n");
     };
-    Row("frame", Held.block.bytes + 1, Plan.newBlock.bytes + 1, 2, "");
+    Row("frame", 1, 2, "");
     for (uint8_t Step = 0; Step < StepCount; ++Step) {
         char Word[IntegerTextSize];
-        IntegerText(New[Step], Word);
-        Row(StepName(Step), Held.block.bytes + 3 + 4 * Step, Plan.newBlock.bytes + 3 + 4 * Step, 4, Word);
+        IntegerText(Plan.newWords[Step], Word);
+        Row(StepName(Step), static_cast<uint8_t>(3 + 4 * Step), 4, Word);
     }
-    Row("frame", Held.block.bytes + 35, Plan.newBlock.bytes + 35, 2, "");
+    Row("frame", 35, 2, "");
 
-    uint32_t ChangedCount = 0;
-    for (uint8_t At = 1; At <= TuningBlockSize; ++At)
-        ChangedCount += Held.block.bytes[At] != Plan.newBlock.bytes[At];
     Put(Out, "\nOld block:    ");
-    PutHexBytes(Out, Held.block.bytes + 1, TuningBlockSize, false);
+    PutHexBytes(Out, Image.block.bytes + 1, TuningBlockSize, false);
     Put(Out, "\nNew block:    ");
     PutHexBytes(Out, Plan.newBlock.bytes + 1, TuningBlockSize, false);
     Put(Out, "\n");
-    PutInteger(Out, ChangedCount);
+    PutInteger(Out, Plan.changedCount);
     Put(Out, " of 36 bytes change.\n");
     if (Line.isDryRun)
         Put(Out, "Dry run: nothing written.\n");
@@ -160,136 +187,66 @@ void RenderText(const CommandLine& Line, const ImageBlock& Held, const PatchPlan
         Put(Out, "Written: the new block is in the image, flushed to the medium and read back.\n");
 }
 
-void RenderJson(const CommandLine& Line, const ImageBlock& Held, const BlockCrystals& Found, const PatchPlan& Plan)
+void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan)
 {
-    CommandOutput& Out = StandardOut;
-    JsonObject Object{&Out, false};
-    JsonImageMembers(Object, Line.image, Held, &Found);
-    JsonBlock(Object, "old_block", Held.block);
-    JsonBlock(Object, "new_block", Plan.newBlock);
-    BlockWords New;
-    DecodeWords(Plan.newBlock, New);
-    JsonKey(Object, "new_words");
-    Put(Out, "[");
-    for (uint8_t Step = 0; Step < StepCount; ++Step) {
-        Put(Out, Step == 0 ? "" : ", ");
-        PutInteger(Out, New[Step]);
-    }
-    Put(Out, "]");
-    JsonKey(Object, "changed_offsets");
-    Put(Out, "[");
-    bool IsFirst = true;
-    for (uint8_t At = 1; At <= TuningBlockSize; ++At)
-        if (Held.block.bytes[At] != Plan.newBlock.bytes[At]) {
-            Put(Out, IsFirst ? "" : ", ");
-            PutInteger(Out, int64_t{Held.offset} + At - 1);
-            IsFirst = false;
-        }
-    Put(Out, "]");
-    JsonKey(Object, "crystal");
-    if (Plan.hasCrystal) {
-        PutDecimal(Out, Plan.crystal);
-        JsonKey(Object, "crystal_x80");
-        char Hex[21];
-        ExtendedToHex(Plan.crystal, Hex);
-        PutJsonString(Out, Hex);
-    } else {
-        Put(Out, "null");
-        JsonKey(Object, "crystal_x80");
-        Put(Out, "null");
-    }
-    if (Line.source == PatchSource::Calibration) {
-        JsonKey(Object, "set_hz");
-        PutInteger(Out, Plan.setHz);
-        JsonDecimal(Object, "measured_hz", Plan.measured);
-        JsonKey(Object, "increment");
-        PutInteger(Out, Plan.increment);
-        JsonKey(Object, "deviation_ppm");
-        if (Plan.hasDeviation)
-            PutDecimal(Out, Plan.deviationPpm);
-        else
-            Put(Out, "null");
-    }
-    JsonKey(Object, "dry_run");
-    Put(Out, Line.isDryRun ? "true" : "false");
-    JsonKey(Object, "written");
-    Put(Out, Line.isDryRun ? "false" : "true");
-    Put(Out, "\n}\n");
+    JsonObject Object{&StandardOut, false};
+    JsonText(Object, "image", Line.image);
+    JsonImageMembers(Object, Image);
+    JsonPatchMembers(Object, Image, Plan);
+    JsonBoolean(Object, "dry_run", Line.isDryRun);
+    JsonBoolean(Object, "written", !Line.isDryRun);
+    JsonEnd(Object);
+}
+
+// The text of an option's value as bytes.
+uint32_t LengthOf(const char* Text)
+{
+    uint32_t Length = 0;
+    while (Text[Length] != '\0')
+        ++Length;
+    return Length;
 }
 
 } // namespace
 
 void RunPatch(const CommandLine& Line)
 {
-    // The operands first: a usage error never touches the image.
-    PatchPlan Plan{};
+    // The operands first: a usage error, or a request that cannot succeed,
+    // never touches the image.
+    PatchRequest Request{};
+    Request.source = Line.source;
+    Request.isForced = Line.isForced;
     if (Line.source == PatchSource::Crystal) {
-        Plan.crystal = NumberOperand("--crystal", Line.crystal);
-        Plan.hasCrystal = true;
-        if (FailureCode Code = BlockForCrystal(Plan.crystal, Plan.newBlock))
-            RefuseCrystal(Line.crystal, Plan.crystal, Code);
+        Request.crystal = NumberOperand("--crystal", Line.crystal);
     } else if (Line.source == PatchSource::Calibration) {
-        uint32_t Length = 0;
-        while (Line.setHz[Length] != '\0')
-            ++Length;
-        if (!ReadSetFrequency(reinterpret_cast<const uint8_t*>(Line.setHz), Length, Plan.setHz))
+        if (!ReadSetFrequency(reinterpret_cast<const uint8_t*>(Line.setHz), LengthOf(Line.setHz), Request.setHz))
             BadOperand("--at", Line.setHz, "is not a whole number of hertz from 1 to 99999999");
-        Plan.measured = NumberOperand("--measured", Line.measured);
+        Request.measured = NumberOperand("--measured", Line.measured);
     } else {
-        uint32_t Length = 0;
-        while (Line.block[Length] != '\0')
-            ++Length;
-        if (!ReadBlockHex(reinterpret_cast<const uint8_t*>(Line.block), Length, Plan.newBlock))
+        if (!ReadBlockHex(reinterpret_cast<const uint8_t*>(Line.block), LengthOf(Line.block), Request.block))
             BadOperand("--block", Line.block, "is not 72 hexadecimal digits");
-        if (!HasBlockFrame(Plan.newBlock)) {
-            StartError();
-            Put(StandardError, "--block: the block does not carry the frame 00 FF .. FF 00; nothing written");
-            FailWith(ExitRefused);
-        }
     }
+    PatchPlan Plan;
+    if (CheckRequest(Request, Plan) != PatchRefusal::None)
+        Refuse(Line, Plan);
 
     // Under the lock from the first read to the last.
     OsHandle Handle = OpenImage(Line.image, 2);
     LockImage(Line.image, Handle);
     ImageBlock Held;
     ReadImageBlock(Line.image, Handle, Held);
-    if (Held.isShort)
-        RefuseImage(Line.image, "it is shorter than 36 bytes and holds no block");
-    if (!Held.isFramed)
-        RefuseImage(Line.image, "its last 36 bytes do not carry the frame 00 FF .. FF 00");
-
-    BlockWords Words;
-    DecodeWords(Held.block, Words);
-    BlockCrystals Found;
-    FindBlockCrystals(Words, Found);
-    if (Line.source == PatchSource::Calibration) {
-        Plan.increment = CalibrationIncrement(Words, Plan.setHz);
-        if (FailureCode Code = CalibratedCrystal(Words, Plan.setHz, Plan.measured, Plan.crystal)) {
-            StartError();
-            Put(StandardError, "no crystal follows from the measurement: the increment for ");
-            PutInteger(StandardError, Plan.setHz);
-            Put(StandardError, " Hz in the current block is ");
-            PutInteger(StandardError, Plan.increment);
-            PutReason(Code);
-            Put(StandardError, "; nothing written");
-            FailWith(ExitRefused);
-        }
-        Plan.hasCrystal = true;
-        if (!Found.shared.isEmpty) {
-            Plan.hasDeviation = true;
-            Plan.reference = RangeMiddle(Found.shared);
-            Plan.deviationPpm = DeviationPpm(Plan.crystal, Plan.reference);
-        }
-        if (FailureCode Code = BlockForCrystal(Plan.crystal, Plan.newBlock))
-            RefuseCrystal(nullptr, Plan.crystal, Code);
-    }
+    ImageReport Image;
+    ReportHeldImage(Held, Image);
+    PlanPatch(Image, Request, Plan);
+    if (Plan.refusal != PatchRefusal::None)
+        Refuse(Line, Plan);
 
     if (!Line.isDryRun)
         WriteImageBlock(Line.image, Handle, Held, Plan.newBlock);
     CloseImage(Line.image, Handle);
 
     if (Line.isJson)
-        RenderJson(Line, Held, Found, Plan);
+        RenderJson(Line, Image, Plan);
     else
-        RenderText(Line, Held, Plan);
+        RenderText(Line, Image, Plan);
 }

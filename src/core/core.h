@@ -110,11 +110,11 @@ void FindBlockCrystals(const BlockWords& Words, BlockCrystals& Found);
 // floating-point unit.
 ExtendedReal RangeMiddle(const CrystalRange& Range);
 
-// The crystals for which the block computation in the mode in force gives a
-// valid block, on the side of Xtal's sign: from the smallest crystal whose
-// 10 MHz word fits to the largest finite value (the mirror for negative
-// crystals). Reads CurrentArithmeticMode and the setting in force.
-CrystalRange ValidCrystals(bool IsNegativeSide);
+// The crystals whose block, computed in the mode in force, a generator can
+// use: every step succeeds and every word is at least 1. From the smallest
+// positive crystal whose 10 MHz word fits to the largest whose 1 Hz word is
+// still 1. Reads CurrentArithmeticMode and the setting in force.
+CrystalRange UsableCrystals();
 
 // ---- What the generator puts out ------------------------------------------
 

@@ -144,14 +144,20 @@ CrystalRange WordCrystalRange(uint8_t Step, TuningWord Word, bool IsNegativeSide
     return WordCrystalRangeOn(ArithmeticEngine::Coprocessor, ControlWordCoprocessor, Step, Word, IsNegativeSide);
 }
 
-CrystalRange ValidCrystals(bool IsNegativeSide)
+CrystalRange UsableCrystals()
 {
-    // The 10 MHz word is the largest in magnitude and the first to fail.
-    StepOnSide Side{EngineOfMode(), GetArithmeticControl(), 0, IsNegativeSide};
+    const ArithmeticEngine Engine = EngineOfMode();
+    const ArithmeticControl Control = GetArithmeticControl();
+    // The 10 MHz word is the largest and the first to fail as the crystal
+    // falls; the 1 Hz word the smallest and the first to reach 0 as it grows.
+    StepOnSide Largest{Engine, Control, 0, false};
     ValueIndex Small = 0;
-    if (!Side.firstAtMost(IsNegativeSide ? int64_t{2147483648} : int64_t{2147483647}, Small))
+    if (!Largest.firstAtMost(int64_t{2147483647}, Small))
         return CrystalRange{true, {}, {}};
-    return Side.between(Small, LargestIndex);
+    CrystalRange LastWordOne = WordCrystalRangeOn(Engine, Control, StepCount - 1, 1, false);
+    if (LastWordOne.isEmpty)
+        return CrystalRange{true, {}, {}};
+    return CrystalRange{false, ValueAt(Small, false), LastWordOne.high};
 }
 
 void FindBlockCrystals(const BlockWords& Words, BlockCrystals& Found)

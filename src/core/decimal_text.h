@@ -20,6 +20,9 @@ inline constexpr uint32_t DecimalTextSize = 32;
 // Text is terminated by a byte 0; returns its length. Reads no process state.
 uint32_t ExtendedToDecimal(ExtendedReal X, char (&Text)[DecimalTextSize]);
 
+// Whether X is neither an infinity nor a NaN: a value JSON can carry.
+inline bool IsFiniteValue(ExtendedReal X) { return (X.signExponent & 0x7FFF) != 0x7FFF; }
+
 // The 10-byte pattern, sign and exponent first, then the 64-bit significand,
 // as 20 upper-case hexadecimal digits and a byte 0 (125000000 is
 // "4019EE6B280000000000").

@@ -1,6 +1,6 @@
-// The preview of a patch, for the page: the new block for a typed crystal, or
-// for the crystal a calibration finds from the image's current block; or why
-// there is none (a field empty or not a number, a crystal without a block).
+// The preview of a patch, for the page: the fields read with the core's
+// readers, the plan made by the core, both as one answer; the page decides
+// nothing the commands also decide.
 #include "web/web.h"
 
 namespace {
@@ -34,74 +34,44 @@ NumberText ReadSetField(uint32_t Length, int32_t& SetHz)
     return ReadSetFrequency(PageInput.texts[0], Length, SetHz) ? NumberText::Number : NumberText::Malformed;
 }
 
-bool IsZero(ExtendedReal X) { return (X.signExponent & 0x7FFF) == 0 && X.significand == 0; }
-bool IsNegative(ExtendedReal X) { return (X.signExponent & 0x8000) != 0; }
-
-// "crystal", "failure" (0 or the code of the failing step), "new_block"; when
-// there is no block, "is_zero" and the crystals that give one on the
-// crystal's side ("valid_min", "valid_max").
-void PutNewBlock(ExtendedReal Crystal)
-{
-    TuningBlock New{};
-    FailureCode Code = BlockForCrystal(Crystal, New);
-    PutExtended("crystal", Crystal);
-    PutInteger("failure", Code);
-    if (Code == 0) {
-        PutBlock("new_block", New);
-        return;
-    }
-    PutNull("new_block");
-    PutBoolean("is_zero", IsZero(Crystal));
-    PutRange("valid", ValidCrystals(IsNegative(Crystal)));
-}
-
 } // namespace
 
-uint32_t PagePatchCrystal(uint32_t Size, uint32_t TailCount, uint32_t TextLength)
+uint32_t PagePatchCrystal(double Size, uint32_t TailCount, uint32_t TextLength)
 {
-    TuningBlock Old{};
-    ImageState State = ReadImageTail(Size, TailCount, Old);
-    BeginResult();
-    PutImageFacts(Size, State, Old);
-    ExtendedReal Crystal;
-    NumberText Read = ReadNumberField(0, TextLength, Crystal);
-    PutString("crystal_field", FieldState(Read));
-    if (Read == NumberText::Number)
-        PutNewBlock(Crystal);
-    return EndResult();
+    ImageReport Image;
+    ReportPageImage(Size, TailCount, Image);
+    PatchRequest Request{};
+    Request.source = PatchSource::Crystal;
+    NumberText Read = ReadNumberField(0, TextLength, Request.crystal);
+    JsonObject Object = BeginAnswer();
+    JsonImageMembers(Object, Image);
+    JsonText(Object, "crystal_field", FieldState(Read));
+    if (Read == NumberText::Number) {
+        PatchPlan Plan;
+        PlanPatch(Image, Request, Plan);
+        JsonPatchMembers(Object, Image, Plan);
+    }
+    return EndAnswer(Object);
 }
 
-uint32_t PagePatchCalibration(uint32_t Size, uint32_t TailCount, uint32_t SetLength, uint32_t MeasuredLength)
+uint32_t PagePatchCalibration(double Size, uint32_t TailCount, uint32_t SetLength, uint32_t MeasuredLength,
+                              uint32_t IsForced)
 {
-    TuningBlock Old{};
-    ImageState State = ReadImageTail(Size, TailCount, Old);
-    BeginResult();
-    PutImageFacts(Size, State, Old);
-    int32_t SetHz;
-    NumberText SetRead = ReadSetField(SetLength, SetHz);
-    ExtendedReal MeasuredHz;
-    NumberText MeasuredRead = ReadNumberField(1, MeasuredLength, MeasuredHz);
-    PutString("set_field", FieldState(SetRead));
-    PutString("measured_field", FieldState(MeasuredRead));
-    if (State != ImageState::Framed || SetRead != NumberText::Number || MeasuredRead != NumberText::Number)
-        return EndResult();
-
-    // The crystal the measurement implies, against the one the block was made for.
-    BlockWords Words;
-    DecodeWords(Old, Words);
-    PutInteger("increment", CalibrationIncrement(Words, SetHz));
-    ExtendedReal Crystal{};
-    FailureCode Code = CalibratedCrystal(Words, SetHz, MeasuredHz, Crystal);
-    PutInteger("calibration_failure", Code);
-    if (Code != 0)
-        return EndResult();
-    BlockCrystals Found;
-    FindBlockCrystals(Words, Found);
-    const CrystalRange& Basis = Found.shared.isEmpty ? Found.agreed : Found.shared;
-    if (Basis.isEmpty)
-        PutNull("deviation_ppm");
-    else
-        PutExtended("deviation_ppm", DeviationPpm(Crystal, RangeMiddle(Basis)));
-    PutNewBlock(Crystal);
-    return EndResult();
+    ImageReport Image;
+    ReportPageImage(Size, TailCount, Image);
+    PatchRequest Request{};
+    Request.source = PatchSource::Calibration;
+    Request.isForced = IsForced != 0;
+    NumberText SetRead = ReadSetField(SetLength, Request.setHz);
+    NumberText MeasuredRead = ReadNumberField(1, MeasuredLength, Request.measured);
+    JsonObject Object = BeginAnswer();
+    JsonImageMembers(Object, Image);
+    JsonText(Object, "set_field", FieldState(SetRead));
+    JsonText(Object, "measured_field", FieldState(MeasuredRead));
+    if (SetRead == NumberText::Number && MeasuredRead == NumberText::Number) {
+        PatchPlan Plan;
+        PlanPatch(Image, Request, Plan);
+        JsonPatchMembers(Object, Image, Plan);
+    }
+    return EndAnswer(Object);
 }

@@ -88,43 +88,60 @@ struct ModeCase {
 
 class SameBlockAsTheDialogue : public testing::TestWithParam<ModeCase> {};
 
+// Where the commands write a block, it is the dialogue's block for the same
+// answer; a crystal that is not positive, or whose block has a word of 0, the
+// commands refuse although the dialogue writes it, and so do they every
+// crystal the dialogue's run ends for.
 TEST_P(SameBlockAsTheDialogue, ForEveryCrystalOfTheTable)
 {
-    const char* Crystals[] = {
-        "125000000", "50000000", "20000001", "8589934592", "-125000000", "125001887.11", "125001887.5",
-        "1.25E8", "125e$6", "0.5e9", "99999999.99999999999999", "180000000.000000001", "1e18", "1e4000",
-        "-20000000", "1.1E4932", "1.18973149535723176502E4932",
-        // refused by both: no valid block
-        "20000000", "0", "-0", "10000000", "1e-4940", "1e-4900", "-1",
+    struct CrystalCase {
+        const char* crystal;
+        bool isUsable; // every word at least 1
     };
-    for (const char* Crystal : Crystals) {
-        SCOPED_TRACE(Crystal);
+    const CrystalCase Crystals[] = {
+        {"125000000", true}, {"50000000", true}, {"20000001", true}, {"125001887.11", true},
+        {"125001887.5", true}, {"1.25E8", true}, {"125e$6", true}, {"0.5e9", true},
+        {"99999999.99999999999999", true}, {"180000000.000000001", true}, {"8589934591", true},
+        // the dialogue writes them; no generator can use them
+        {"8589934592", false}, {"-125000000", false}, {"1e18", false}, {"1e4000", false}, {"-20000000", false},
+        {"1.1E4932", false}, {"1.18973149535723176502E4932", false},
+        // refused by both: no valid block
+        {"20000000", false}, {"0", false}, {"-0", false}, {"10000000", false}, {"1e-4940", false},
+        {"1e-4900", false}, {"-1", false},
+    };
+    const std::string Usable = "; usable crystals are from 20000000.0046566128767 to 8589934591.99999999953 Hz; "
+                               "nothing written\n";
+    for (const CrystalCase& Case : Crystals) {
+        SCOPED_TRACE(Case.crystal);
         TempDir Dir;
         const std::string Image = Head + OldBlock;
         Dir.write("dialogue.bin", Image);
         Dir.write("command.bin", Image);
         BinaryRun Dialogue =
-            RunBinary(std::string(Crystal) + "\r\ndialogue.bin\r\n", Dir.path(), GetParam().environment);
-        BinaryRun Patch = Command(Dir, {"patch", "command.bin", "--crystal", Crystal}, GetParam().environment);
-        EXPECT_EQ(Dir.read("command.bin"), Dir.read("dialogue.bin"));
+            RunBinary(std::string(Case.crystal) + "\r\ndialogue.bin\r\n", Dir.path(), GetParam().environment);
+        BinaryRun Patch = Command(Dir, {"patch", "command.bin", "--crystal", Case.crystal}, GetParam().environment);
         if (Dialogue.status == 106) {
             // Beyond the largest finite value after the reader's roundings.
             EXPECT_EQ(Patch.status, 2);
             EXPECT_NE(Patch.errors.find("is not a number"), std::string::npos) << Patch.errors;
-        } else if (Dialogue.status == 0) {
+            EXPECT_EQ(Dir.read("command.bin"), Image);
+        } else if (Case.isUsable) {
+            ASSERT_EQ(Dialogue.status, 0);
             EXPECT_EQ(Patch.status, 0) << Patch.errors;
+            EXPECT_EQ(Dir.read("command.bin"), Dir.read("dialogue.bin"));
             EXPECT_NE(Dir.read("command.bin"), Image);
             EXPECT_EQ(Patch.errors, "");
         } else {
             EXPECT_EQ(Patch.status, 1);
             EXPECT_EQ(Patch.output, "");
-            EXPECT_EQ(Patch.errors.rfind(std::string("quarzset: the crystal ") + Crystal + " Hz gives no valid block (",
-                                         0),
-                      0u)
-                << Patch.errors;
-            EXPECT_NE(Patch.errors.find(", code " + std::to_string(Dialogue.status) + "); valid crystals are from "),
-                      std::string::npos)
-                << Patch.errors;
+            EXPECT_EQ(Dir.read("command.bin"), Image);
+            const std::string Start = std::string("quarzset: the crystal ") + Case.crystal + " Hz ";
+            EXPECT_EQ(Patch.errors.rfind(Start, 0), 0u) << Patch.errors;
+            EXPECT_TRUE(Patch.errors.ends_with(Usable)) << Patch.errors;
+            if (Dialogue.status != 0 && Patch.errors.find("is not positive") == std::string::npos) {
+                EXPECT_NE(Patch.errors.find(", code " + std::to_string(Dialogue.status) + ")"), std::string::npos)
+                    << Patch.errors;
+            }
         }
     }
 }

@@ -146,16 +146,28 @@ TEST(BlockCrystalsOfATamperedBlock, NameTheWordOutsideTheRangeTheOthersShare)
         EXPECT_EQ(Found.isOutside[Step], Step == 5) << int{Step};
 }
 
-TEST(ValidCrystals, StartAtTheSmallestCrystalWhoseTenMegahertzWordFits)
+// The usable crystals end where the 10 MHz word stops fitting and where the
+// 1 Hz word falls to 0, in both modes.
+TEST(UsableCrystals, EndWhereAWordStopsFittingOrFallsToZero)
 {
-    CrystalRange Positive = ValidCrystals(false);
-    ASSERT_FALSE(Positive.isEmpty);
-    TuningBlock Block{};
-    EXPECT_EQ(BlockForCrystal(Positive.low, Block), 0);
-    EXPECT_EQ(BlockForCrystal(NextDown(Positive.low), Block), Failure::InvalidOperation);
-    CrystalRange Negative = ValidCrystals(true);
-    EXPECT_EQ(BlockForCrystal(Negative.high, Block), 0);
-    EXPECT_EQ(BlockForCrystal(NextUp(Negative.high), Block), Failure::InvalidOperation);
+    for (ArithmeticMode Mode : {ArithmeticMode::Coprocessor, ArithmeticMode::Software}) {
+        ArithmeticMode Saved = CurrentArithmeticMode;
+        CurrentArithmeticMode = Mode;
+        SCOPED_TRACE(Mode == ArithmeticMode::Software ? "software" : "coprocessor");
+        CrystalRange Usable = UsableCrystals();
+        ASSERT_FALSE(Usable.isEmpty);
+        TuningBlock Block{};
+        EXPECT_EQ(BlockForCrystal(Usable.low, Block), 0);
+        EXPECT_NE(BlockForCrystal(NextDown(Usable.low), Block), 0);
+        ASSERT_EQ(BlockForCrystal(Usable.high, Block), 0);
+        BlockWords Words;
+        DecodeWords(Block, Words);
+        EXPECT_EQ(Words[StepCount - 1], 1);
+        ASSERT_EQ(BlockForCrystal(NextUp(Usable.high), Block), 0);
+        DecodeWords(Block, Words);
+        EXPECT_EQ(Words[StepCount - 1], 0);
+        CurrentArithmeticMode = Saved;
+    }
 }
 
 TEST(BlockForCrystal, HandsTheFailureBack)

@@ -92,15 +92,14 @@ describe('the page gives the bytes and the words the native tool gives', () => {
 
   // Crystals typed into the page and given to `patch --crystal`.
   const Crystals = [
-    // the reference crystals, positive and negative
-    '125000000', '50000000', '-125000000',
-    // just above the smallest crystal whose 10 MHz word fits 32 bits, and
-    // its negative mirror, whose word is exactly the smallest 32-bit integer
-    '20000001', '20000000.0047', '-20000000',
-    // 2^33: the 1 Hz word is exactly a half and rounds to the even 0
-    '8589934592',
+    // the reference crystals
+    '125000000', '50000000',
+    // just above the smallest crystal whose 10 MHz word fits 32 bits
+    '20000001', '20000000.0047',
+    // just below 2^33, the largest whose 1 Hz word is still 1
+    '8589934591.9999',
     // large and small words
-    '1e30', '1.18e4932', '123456789.123456789', '4294967296',
+    '123456789.123456789', '4294967296',
     // other spellings of one crystal
     ' 1.25E+8 ', '125e6', '1.25e$8',
   ];
@@ -155,22 +154,33 @@ describe('the page gives the bytes and the words the native tool gives', () => {
   }
 
   // Calibrations on the image made for 125 MHz.
+  // The last two lie more than 1000 ppm from the image's crystal: the tool
+  // needs --force, the page the confirmation.
   const Calibrations = [
-    ['10000000', '10000010'],
-    ['12345678', '12345600.5'],
-    ['1', '1.0000001'],
-    ['99999999', '100000000'],
-    ['10', '9.99999'],
+    ['10000000', '10000010', false],
+    ['12345678', '12345600.5', false],
+    ['99999999', '100000000', false],
+    ['1', '1.0000001', true],
+    ['10', '9.99999', true],
   ];
-  for (const [SetHz, MeasuredHz] of Calibrations) {
+  for (const [SetHz, MeasuredHz, IsFar] of Calibrations) {
     test(`calibration at ${SetHz} measured ${MeasuredHz}: download equals patch --at --measured --dry-run`, async () => {
       const Path = WriteImage(Folder, 'calibration.bin', Image);
-      const Expected = ToolJson('patch', Path, '--at', SetHz, '--measured', MeasuredHz, '--dry-run');
+      const Arguments = ['patch', Path, '--at', SetHz, '--measured', MeasuredHz, '--dry-run'];
+      assert.equal(RunTool(...Arguments).status, IsFar ? 1 : 0, 'the tool asks for --force when far');
+      const Expected = ToolJson(...Arguments, ...(IsFar ? ['--force'] : []));
       await WithPage(async Page => {
         await ChooseImage(Page, Path);
         await Page.check('#mode-calibration');
         await Page.fill('#set', SetHz);
         await Page.fill('#measured', MeasuredHz);
+        assert.equal(await Page.isVisible('#force'), IsFar, 'the confirmation is asked for');
+        if (IsFar) {
+          assert.equal(await Page.isDisabled('#download'), true, 'no download before the confirmation');
+          assert.equal(await TextOf(Page, '#measured-alert'),
+                       English.calibrationTooFar(Expected.crystal, Expected.deviation_ppm));
+          await Page.check('#force');
+        }
         assert.equal(await ShownNewBlock(Page), Expected.new_block);
         assert.ok((await TextOf(Page, '#calibration-result')).includes(`${Expected.crystal} Hz`));
         const Saved = await Download(Page);
@@ -193,6 +203,10 @@ async function ExpectRefused(Page, Downloads, AlertSelector, Message) {
   await Page.waitForTimeout(50);
   assert.equal(Downloads.length, 0, 'a download started');
 }
+
+// The crystals whose block a generator can use, as the tool gives them.
+const UsableMin = '20000000.0046566128767';
+const UsableMax = '8589934591.99999999953';
 
 describe('the page refuses what cannot be written, with the reason', () => {
   const Images = [
@@ -222,12 +236,16 @@ describe('the page refuses what cannot be written, with the reason', () => {
     ['1e', English.notNumber('1e')],
     ['125 000 000', English.notNumber('125 000 000')],
     ['1'.repeat(65), English.notNumber(`${'1'.repeat(39)}…`)],
-    // no block: below the range, zero, the negative side's mirror
-    ['20000000', English.belowRange('20000000.0046566128767')],
-    ['1', English.belowRange('20000000.0046566128767')],
-    ['1e-4940', English.belowRange('20000000.0046566128767')],
-    ['0', English.zeroCrystal],
-    ['-19999999', English.aboveRange('-19999999.9953433871287')],
+    // no usable block: below the range, a 1 Hz word of 0 above it, not positive
+    ['20000000', English.outsideUsable(UsableMin, UsableMax)],
+    ['1', English.outsideUsable(UsableMin, UsableMax)],
+    ['1e-4940', English.outsideUsable(UsableMin, UsableMax)],
+    ['8589934592', English.outsideUsable(UsableMin, UsableMax)],
+    ['1e30', English.outsideUsable(UsableMin, UsableMax)],
+    ['1e4000', English.outsideUsable(UsableMin, UsableMax)],
+    ['0', English.notPositive(UsableMin, UsableMax)],
+    ['-19999999', English.notPositive(UsableMin, UsableMax)],
+    ['-125000000', English.notPositive(UsableMin, UsableMax)],
   ];
   for (const [Crystal, Message] of Fields) {
     test(`crystal field ${JSON.stringify(Crystal.length > 20 ? `${Crystal.slice(0, 20)}...` : Crystal)}`, async () => {

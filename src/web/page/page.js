@@ -5,7 +5,6 @@
 'use strict';
 
 const BlockSize = 36;
-const TextCapacity = 256; // the core's buffer for one field
 const StepNames = ['10 MHz', '1 MHz', '100 kHz', '10 kHz', '1 kHz', '100 Hz', '10 Hz', '1 Hz'];
 
 const Page = {
@@ -70,12 +69,21 @@ function HandImage(Core) {
 // A field's text into the core's buffer Index; its whole length in bytes.
 function HandText(Core, Index, Value) {
   const Bytes = Encoder.encode(Value);
-  new Uint8Array(Core.memory.buffer, Core.PageText(Index), TextCapacity).set(Bytes.subarray(0, TextCapacity));
+  const Capacity = Core.PageTextCapacity();
+  new Uint8Array(Core.memory.buffer, Core.PageText(Index), Capacity).set(Bytes.subarray(0, Capacity));
   return Bytes.length;
 }
 
+// The core answers in the commands' JSON, where an extended value is a number
+// of 21 digits: each number with a point or an exponent is kept as its exact
+// text (a double would round it), a plain integer becomes a number.
+const JsonToken = /"(?:[^"\\]|\\.)*"|-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?/g;
+function ParseExact(Text) {
+  return JSON.parse(Text.replace(JsonToken, Token => (Token[0] !== '"' && /[.eE]/.test(Token) ? `"${Token}"` : Token)));
+}
+
 function Answer(Core, Length) {
-  return JSON.parse(Decoder.decode(new Uint8Array(Core.memory.buffer, Core.PageResultBytes(), Length)));
+  return ParseExact(Decoder.decode(new Uint8Array(Core.memory.buffer, Core.PageResultBytes(), Length)));
 }
 
 // One call into the core; a trap marks the page as failed.
@@ -105,7 +113,8 @@ function Preview() {
     const SetText = ById('set').value, Measured = ById('measured').value;
     Page.preview = Ask(Core => {
       const [Size, Count] = HandImage(Core);
-      return Answer(Core, Core.PagePatchCalibration(Size, Count, HandText(Core, 0, SetText), HandText(Core, 1, Measured)));
+      const Forced = ById('force').checked ? 1 : 0;
+      return Answer(Core, Core.PagePatchCalibration(Size, Count, HandText(Core, 0, SetText), HandText(Core, 1, Measured), Forced));
     });
   }
 }
@@ -129,17 +138,16 @@ function ImageProblem() {
   }
 }
 
-// Why a block computed for the crystal of Answer is missing.
+// Why the core refused the crystal of Answer a block.
 function NoBlockReason(Answer) {
-  if (Answer.is_zero) return Say('zeroCrystal');
-  if (Answer.valid_min === null) return Say('noBlock')(Answer.failure);
-  const IsNegative = parseInt(Answer.crystal_x80[0], 16) >= 8; // the sign bit leads the pattern
-  return IsNegative ? Say('aboveRange')(Answer.valid_max) : Say('belowRange')(Answer.valid_min);
+  if (Answer.refusal === 'crystal_not_positive') return Say('notPositive')(Answer.usable_min, Answer.usable_max);
+  return Say('outsideUsable')(Answer.usable_min, Answer.usable_max);
 }
 
-// What the fields say: a problem per field, the calibration's note, the new block.
+// What the fields say: a problem per field, the calibration's note, the new
+// block, and whether a confirmation is asked for.
 function Assess() {
-  const Result = { problems: {}, note: '', newBlock: null };
+  const Result = { problems: {}, note: '', newBlock: null, confirm: false };
   const Answer = Page.preview;
   if (!Answer) return Result;
   const Shows = Field => Page.touched.has(Field) || Page.image !== null;
@@ -147,29 +155,41 @@ function Assess() {
     if (State === 'empty' && Shows(Field)) Result.problems[Field] = Say(Empty);
     if (State === 'malformed') Result.problems[Field] = Say('notNumber')(Quoted(ById(Field).value.trim()));
   };
+  const CrystalRefused = Answer.refusal === 'crystal_not_positive' || Answer.refusal === 'crystal_gives_no_block';
   if (Mode() === 'crystal') {
     FieldProblem('crystal', Answer.crystal_field, 'crystalEmpty');
     if (Answer.crystal_field === 'ok') {
       if (Answer.new_block) Result.newBlock = Answer.new_block;
-      else Result.problems.crystal = NoBlockReason(Answer);
+      else if (CrystalRefused) Result.problems.crystal = NoBlockReason(Answer);
     }
     return Result;
   }
   FieldProblem('set', Answer.set_field, 'setEmpty');
   if (Answer.set_field === 'malformed') Result.problems.set = Say('setMalformed');
   FieldProblem('measured', Answer.measured_field, 'measuredEmpty');
-  if (Answer.calibration_failure === undefined) return Result;
-  if (Answer.calibration_failure !== 0) {
+  if (Answer.refusal === undefined || Answer.refusal === 'image_short' || Answer.refusal === 'image_unframed')
+    return Result;
+  if (Answer.refusal === 'calibration_failed') {
     if (Answer.increment === 0) Result.problems.set = Say('incrementZero');
-    else Result.problems.measured = Say('calibrationFailed')(Answer.calibration_failure);
+    else Result.problems.measured = Say('calibrationFailed')(Answer.failure);
+    return Result;
+  }
+  if (Answer.refusal === 'calibration_without_crystal') {
+    Result.problems.measured = Say('calibrationNoCrystal');
+    return Result;
+  }
+  if (CrystalRefused) {
+    Result.problems.measured = Say('calibratedOut')(Answer.crystal, NoBlockReason(Answer));
+    return Result;
+  }
+  Result.confirm = Answer.refusal === 'calibration_too_far' || Answer.forced;
+  if (Answer.refusal === 'calibration_too_far') {
+    Result.problems.measured = Say('calibrationTooFar')(Answer.crystal, Answer.deviation_ppm);
     return Result;
   }
   if (Answer.new_block) {
     Result.newBlock = Answer.new_block;
-    Result.note = Answer.deviation_ppm === null ? Say('calibrationCrystal')(Answer.crystal)
-                                               : Say('calibrationResult')(Answer.crystal, Answer.deviation_ppm);
-  } else {
-    Result.problems.measured = Say('calibratedOut')(Answer.crystal, NoBlockReason(Answer));
+    Result.note = Say('calibrationResult')(Answer.crystal, Answer.deviation_ppm);
   }
   return Result;
 }
@@ -275,6 +295,7 @@ function Show() {
   ById('image-alert').textContent = ImageAlert ?? '';
   for (const Field of ['crystal', 'set', 'measured']) ById(`${Field}-alert`).textContent = Assessed.problems[Field] ?? '';
   ById('calibration-result').textContent = Assessed.note;
+  ById('force-field').hidden = !Assessed.confirm;
 
   const Framed = Page.inspect !== null && Page.inspect.framed;
   const NewBlock = Framed ? Assessed.newBlock : null;
@@ -354,6 +375,7 @@ function Wire() {
   for (const Field of ['crystal', 'set', 'measured']) ById(Field).addEventListener('input', Typed);
   for (const Choice of document.querySelectorAll('input[name=mode]'))
     Choice.addEventListener('change', () => { Preview(); Show(); });
+  ById('force').addEventListener('change', () => { Preview(); Show(); });
   for (const Button of document.querySelectorAll('[data-language]'))
     Button.addEventListener('click', () => { Page.language = Button.dataset.language; Show(); });
   ById('download').addEventListener('click', SaveDownload);

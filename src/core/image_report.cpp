@@ -1,0 +1,51 @@
+// What an image holds: its state, its block, each word's crystals and output,
+// and the one crystal the outputs are given for.
+#include "core/report.h"
+
+void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageReport& Report)
+{
+    Report = {};
+    Report.size = Size;
+    if (Size == 0) {
+        Report.state = ImageState::Empty;
+        return;
+    }
+    if (Size < TuningBlockSize || TailCount < TuningBlockSize) {
+        Report.state = ImageState::Short;
+        return;
+    }
+    Report.offset = Size - TuningBlockSize;
+    BlockFromBytes(Tail + (TailCount - TuningBlockSize), Report.block);
+    if (!HasBlockFrame(Report.block)) {
+        Report.state = ImageState::Unframed;
+        return;
+    }
+    Report.state = ImageState::Framed;
+
+    BlockWords Words;
+    DecodeWords(Report.block, Words);
+    BlockCrystals Found;
+    FindBlockCrystals(Words, Found);
+    Report.isNegativeSide = Found.isNegativeSide;
+    Report.shared = Found.shared;
+    Report.agreed = Found.agreed;
+    if (!Found.shared.isEmpty) {
+        Report.basis = OutputBasis::Shared;
+        Report.outputCrystal = RangeMiddle(Found.shared);
+    } else if (!Found.agreed.isEmpty) {
+        Report.basis = OutputBasis::Agreed;
+        Report.outputCrystal = RangeMiddle(Found.agreed);
+    }
+    for (uint8_t Step = 0; Step < StepCount; ++Step) {
+        StepReport& Each = Report.steps[Step];
+        Each.word = Words[Step];
+        Each.range = Found.words[Step];
+        Each.isOutside = Found.isOutside[Step];
+        Report.outsideCount = static_cast<uint8_t>(Report.outsideCount + Each.isOutside);
+        if (Report.basis == OutputBasis::None)
+            continue;
+        Each.hasOutput = true;
+        Each.output = OutputFrequency(Step, Words[Step], Report.outputCrystal);
+        Each.isOutputFinite = IsFiniteValue(Each.output.hz) && IsFiniteValue(Each.output.errorPpm);
+    }
+}

@@ -1,0 +1,122 @@
+// A planned patch: the new block from a crystal, a calibration or as given,
+// checked against the image's block, with the deviation and the changed bytes.
+#include "core/report.h"
+
+namespace {
+
+
+bool IsPositive(ExtendedReal X)
+{
+    return (X.signExponent & 0x8000) == 0 && ((X.signExponent & 0x7FFF) != 0 || X.significand != 0);
+}
+
+// The new block for Plan.crystal, or the refusal: a crystal that is not
+// positive, a step that fails, or a word of 0 (no output at that step).
+PatchRefusal BlockForPlannedCrystal(PatchPlan& Plan)
+{
+    PatchRefusal Refusal = PatchRefusal::None;
+    if (!IsPositive(Plan.crystal)) {
+        Refusal = PatchRefusal::CrystalNotPositive;
+    } else {
+        Plan.failure = BlockForCrystal(Plan.crystal, Plan.newBlock);
+        if (Plan.failure != 0)
+            Refusal = PatchRefusal::CrystalGivesNoBlock;
+        DecodeWords(Plan.newBlock, Plan.newWords);
+        for (TuningWord Word : Plan.newWords)
+            if (Plan.failure == 0 && Word <= 0)
+                Refusal = PatchRefusal::CrystalGivesNoBlock;
+    }
+    if (Refusal == PatchRefusal::None)
+        Plan.hasNewBlock = true;
+    else
+        Plan.usable = UsableCrystals(); // what to offer instead
+    return Refusal;
+}
+
+// |Deviation| above the limit, compared exactly on the extended values.
+bool IsBeyondLimit(ExtendedReal DeviationPpm)
+{
+    ExtendedReal Limit = WidenInt32(CalibrationLimitPpm);
+    uint16_t Exponent = DeviationPpm.signExponent & 0x7FFF;
+    uint16_t LimitExponent = Limit.signExponent & 0x7FFF;
+    if (Exponent != LimitExponent)
+        return Exponent > LimitExponent;
+    return DeviationPpm.significand > Limit.significand;
+}
+
+} // namespace
+
+PatchRefusal CheckRequest(const PatchRequest& Request, PatchPlan& Plan)
+{
+    Plan = {};
+    Plan.source = Request.source;
+    switch (Request.source) {
+    case PatchSource::Crystal:
+        Plan.hasCrystal = true;
+        Plan.crystal = Request.crystal;
+        Plan.refusal = BlockForPlannedCrystal(Plan);
+        break;
+    case PatchSource::Block:
+        Plan.newBlock = Request.block;
+        Plan.newBlock.bytes[0] = 0;
+        Plan.hasNewBlock = HasBlockFrame(Plan.newBlock);
+        Plan.refusal = Plan.hasNewBlock ? PatchRefusal::None : PatchRefusal::BlockUnframed;
+        break;
+    case PatchSource::Calibration:
+        Plan.setHz = Request.setHz;
+        Plan.measured = Request.measured;
+        break;
+    }
+    return Plan.refusal;
+}
+
+void PlanPatch(const ImageReport& Image, const PatchRequest& Request, PatchPlan& Plan)
+{
+    if (CheckRequest(Request, Plan) != PatchRefusal::None)
+        return;
+    if (Image.state == ImageState::Empty || Image.state == ImageState::Short) {
+        Plan.refusal = PatchRefusal::ImageShort;
+        return;
+    }
+    if (Image.state == ImageState::Unframed) {
+        Plan.refusal = PatchRefusal::ImageUnframed;
+        return;
+    }
+
+    if (Request.source == PatchSource::Calibration) {
+        BlockWords Words;
+        for (uint8_t Step = 0; Step < StepCount; ++Step)
+            Words[Step] = Image.steps[Step].word;
+        Plan.increment = CalibrationIncrement(Words, Plan.setHz);
+        Plan.failure = CalibratedCrystal(Words, Plan.setHz, Plan.measured, Plan.crystal);
+        if (Plan.failure != 0) {
+            Plan.refusal = PatchRefusal::NoCalibration;
+            return;
+        }
+        Plan.hasCrystal = true;
+        if (Image.basis == OutputBasis::None || !IsPositive(Plan.crystal)) {
+            Plan.refusal = PatchRefusal::CalibrationWithoutCrystal;
+            return;
+        }
+        // Measured from the crystal the image's outputs are given for.
+        Plan.hasDeviation = true;
+        Plan.reference = Image.outputCrystal;
+        Plan.deviationPpm = DeviationPpm(Plan.crystal, Plan.reference);
+        Plan.refusal = BlockForPlannedCrystal(Plan);
+        if (Plan.refusal != PatchRefusal::None)
+            return;
+        if (IsBeyondLimit(Plan.deviationPpm)) {
+            if (!Request.isForced) {
+                Plan.refusal = PatchRefusal::CalibrationTooFar;
+                return;
+            }
+            Plan.isForced = true;
+        }
+    }
+
+    DecodeWords(Plan.newBlock, Plan.newWords);
+    for (uint8_t At = 1; At <= TuningBlockSize; ++At) {
+        Plan.isChanged[At] = Image.block.bytes[At] != Plan.newBlock.bytes[At];
+        Plan.changedCount = static_cast<uint8_t>(Plan.changedCount + Plan.isChanged[At]);
+    }
+}

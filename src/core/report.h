@@ -1,0 +1,120 @@
+// The records every face renders: what an image holds, and a planned patch
+// with its refusal and reason. Each decision the commands and the page both
+// show is made here, once: which crystal the outputs are given for, what the
+// deviation of a calibration is measured from, which bytes change, why a
+// patch is refused. A face reads its input, fills a request, and renders the
+// record; it decides nothing of its own. Fixed-size records, no text, no
+// request to the OS.
+#pragma once
+
+#include <cstdint>
+
+#include "core/core.h"
+
+// ---- What an image holds ----------------------------------------------------
+
+enum class ImageState : uint8_t {
+    Empty,    // no bytes at all
+    Short,    // fewer than 36 bytes: no block
+    Unframed, // the last 36 bytes do not carry the frame 00 FF .. FF 00
+    Framed,   // the last 36 bytes are a block
+};
+
+// The crystal the outputs are given for: the middle of the range all words
+// share, else of the range most of them share, else none.
+enum class OutputBasis : uint8_t { None, Shared, Agreed };
+
+// One step of a framed block: its word, the crystals that give it, and what
+// the generator puts out for it at the output crystal.
+struct StepReport {
+    TuningWord word;
+    CrystalRange range;
+    bool isOutside; // the range misses the one most words agree on
+    bool hasOutput; // an output crystal exists
+    bool isOutputFinite; // both values below are finite (false: null in JSON)
+    StepOutput output;
+};
+
+struct ImageReport {
+    uint64_t size;
+    ImageState state;
+    uint64_t offset;   // size - 36; meaningful unless Empty or Short
+    TuningBlock block; // the last 36 bytes; meaningful unless Empty or Short
+    // The rest only for a framed block.
+    bool isNegativeSide;
+    StepReport steps[StepCount];
+    CrystalRange shared; // the crystals the block was made for (empty: none)
+    CrystalRange agreed; // the range shared by the most words
+    uint8_t outsideCount;
+    OutputBasis basis;
+    ExtendedReal outputCrystal; // the middle of the basis range, unless None
+};
+
+// The report of an image of Size bytes whose last min(Size, 36) bytes are
+// Tail[0..] (the image's last byte last).
+void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageReport& Report);
+
+// ---- A planned patch --------------------------------------------------------
+
+enum class PatchSource : uint8_t { Crystal, Calibration, Block };
+
+// What a face read from its user; the texts are read by the face with the
+// core's readers (ReadNumberOperand, ReadSetFrequency, ReadBlockHex).
+struct PatchRequest {
+    PatchSource source;
+    ExtendedReal crystal;  // Crystal
+    int32_t setHz;         // Calibration: the frequency the generator was set to
+    ExtendedReal measured; // Calibration: what the counter showed
+    TuningBlock block;     // Block: bytes 1 to 36
+    bool isForced;         // a calibration far from the image's crystal is wanted
+};
+
+// How far a calibrated crystal may lie from the image's output crystal
+// before the patch needs to be forced: a slipped digit moves it much further.
+inline constexpr int32_t CalibrationLimitPpm = 1000;
+
+// Why a patch is not made, in the order the checks are made: the request's
+// own refusals come before the image's.
+enum class PatchRefusal : uint8_t {
+    None,
+    CrystalNotPositive,  // a crystal of 0 Hz or below (usable range)
+    CrystalGivesNoBlock, // a step fails, or a word is 0 (failure or 0; usable range)
+    BlockUnframed,       // the given block does not carry the frame
+    ImageShort,          // the image holds fewer than 36 bytes
+    ImageUnframed,       // the image's last 36 bytes do not carry the frame
+    NoCalibration,       // the measurement's arithmetic fails (failure)
+    CalibrationWithoutCrystal, // the block was made for no crystal, or the
+                               // measurement implies one of 0 Hz or below
+    CalibrationTooFar,   // beyond CalibrationLimitPpm and not forced (deviation)
+};
+
+struct PatchPlan {
+    PatchSource source;
+    PatchRefusal refusal;
+    FailureCode failure;        // CrystalGivesNoBlock, NoCalibration: the step's code
+    bool hasCrystal;            // the crystal the new block is for
+    ExtendedReal crystal;
+    int32_t setHz;              // calibration only
+    ExtendedReal measured;
+    int64_t increment;
+    bool hasDeviation;          // the crystal against the image's output crystal
+    ExtendedReal reference;
+    ExtendedReal deviationPpm;
+    CrystalRange usable;        // the crystals whose block a generator can use
+    bool isForced;              // the limit was passed over by request
+    bool hasNewBlock;           // the new block is known (even when the image refuses it)
+    TuningBlock newBlock;
+    BlockWords newWords;
+    bool isChanged[TuningBlockSize + 1]; // by byte number 1..36, against Image's block
+    uint8_t changedCount;
+};
+
+// Checks and computes the patch of the image Image with Request, in the mode
+// and under the setting in force. Plan.refusal None: the new block may be
+// written at Image.offset.
+void PlanPatch(const ImageReport& Image, const PatchRequest& Request, PatchPlan& Plan);
+
+// The request's own checks, before any image is read (a face that must not
+// touch the image for a request that cannot succeed calls this first): the
+// same refusals PlanPatch gives for the request alone.
+PatchRefusal CheckRequest(const PatchRequest& Request, PatchPlan& Plan);

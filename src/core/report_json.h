@@ -1,0 +1,45 @@
+// The one JSON vocabulary of the records, written by the commands (--json)
+// and the page alike: an object with one member a line, the words of a block
+// one object a line. Every number is a JSON number: integers as they are,
+// extended values as their 21-digit correctly rounded decimal with the exact
+// 10-byte pattern beside them under the key with "_x80" appended; a value
+// that is not finite, and one that does not apply, is null. docs/json.md
+// describes every member.
+#pragma once
+
+#include "core/report.h"
+#include "core/text_sink.h"
+
+// An object being written: keys on lines of their own, indented by two.
+struct JsonObject {
+    TextSink* out;
+    bool hasMember;
+};
+// Starts a member: the separator, the key and ": ".
+void JsonKey(JsonObject& Object, const char* Key);
+void JsonNull(JsonObject& Object, const char* Key);
+void JsonBoolean(JsonObject& Object, const char* Key, bool Value);
+void JsonInteger(JsonObject& Object, const char* Key, int64_t Value);
+void JsonText(JsonObject& Object, const char* Key, const char* Value); // null for nullptr
+// Key and Key_x80, both null unless IsKnown and Value is finite.
+void JsonExtended(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value);
+// Bytes 1 to 36 as 72 upper-case hexadecimal digits, or null.
+void JsonBlock(JsonObject& Object, const char* Key, bool IsKnown, const TuningBlock& Block);
+// Closes the object and its line.
+void JsonEnd(JsonObject& Object);
+
+// What an image holds: size, image_state, offset, frame_bytes, framed,
+// block, arithmetic, words, crystal_min/_max, agreed_min/_max, output_basis,
+// output_crystal, outside_steps_hz.
+void JsonImageMembers(JsonObject& Object, const ImageReport& Image);
+// A planned patch, after the image's members: source, refusal, failure,
+// valid_min/_max, old_block, new_block, new_words, changed_offsets, crystal,
+// set_hz, measured_hz, increment, reference_crystal, deviation_ppm.
+void JsonPatchMembers(JsonObject& Object, const ImageReport& Image, const PatchPlan& Plan);
+
+// The words the records are named with in both faces' JSON.
+const char* ImageStateName(ImageState State);
+const char* PatchSourceName(PatchSource Source);
+const char* PatchRefusalName(PatchRefusal Refusal); // nullptr for None
+// The arithmetic mode in force: "coprocessor" or "software".
+const char* ArithmeticModeName();

@@ -1,0 +1,171 @@
+// The writer's pieces over a sink: the buffer is handed over (or closed to
+// further bytes) when full, so every piece writes byte by byte into it.
+#include "core/text_sink.h"
+
+#include "core/decimal_text.h"
+
+namespace {
+
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+// The length of the valid UTF-8 sequence at Text (1 to 4), or 0 when the
+// byte there starts none: no overlong forms, no surrogates, nothing above
+// U+10FFFF.
+uint32_t Utf8Length(const uint8_t* Text)
+{
+    uint8_t Lead = Text[0];
+    if (Lead < 0x80)
+        return 1;
+    uint32_t Count = 0;
+    uint8_t Low = 0x80, High = 0xBF;
+    if (Lead >= 0xC2 && Lead <= 0xDF) {
+        Count = 2;
+    } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+        Count = 3;
+        if (Lead == 0xE0)
+            Low = 0xA0;
+        if (Lead == 0xED)
+            High = 0x9F;
+    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+        Count = 4;
+        if (Lead == 0xF0)
+            Low = 0x90;
+        if (Lead == 0xF4)
+            High = 0x8F;
+    } else {
+        return 0;
+    }
+    if (Text[1] < Low || Text[1] > High)
+        return 0;
+    for (uint32_t At = 2; At < Count; ++At)
+        if (Text[At] < 0x80 || Text[At] > 0xBF)
+            return 0;
+    return Count;
+}
+
+} // namespace
+
+void PutBytes(TextSink& Out, const uint8_t* Bytes, uint32_t Length)
+{
+    for (uint32_t At = 0; At < Length; ++At) {
+        if (Out.length == Out.capacity) {
+            if (Out.handOver == nullptr) {
+                Out.isOverflowed = true;
+                return;
+            }
+            Out.handOver(Out);
+        }
+        Out.bytes[Out.length++] = Bytes[At];
+    }
+}
+
+void Put(TextSink& Out, const char* Text)
+{
+    uint32_t Length = 0;
+    while (Text[Length] != '\0')
+        ++Length;
+    PutBytes(Out, reinterpret_cast<const uint8_t*>(Text), Length);
+}
+
+void IntegerText(int64_t Value, char (&Text)[IntegerTextSize])
+{
+    char Reversed[IntegerTextSize];
+    uint32_t Count = 0;
+    uint64_t Magnitude = Value < 0 ? 0 - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
+    do {
+        Reversed[Count++] = static_cast<char>('0' + Magnitude % 10);
+        Magnitude /= 10;
+    } while (Magnitude != 0);
+    uint32_t At = 0;
+    if (Value < 0)
+        Text[At++] = '-';
+    while (Count > 0)
+        Text[At++] = Reversed[--Count];
+    Text[At] = '\0';
+}
+
+void PutInteger(TextSink& Out, int64_t Value)
+{
+    char Text[IntegerTextSize];
+    IntegerText(Value, Text);
+    Put(Out, Text);
+}
+
+void PutPadded(TextSink& Out, const char* Text, uint32_t Width)
+{
+    uint32_t Length = 0;
+    while (Text[Length] != '\0')
+        ++Length;
+    Put(Out, Text);
+    for (; Length < Width; ++Length)
+        Put(Out, " ");
+}
+
+void PutDecimal(TextSink& Out, ExtendedReal Value)
+{
+    char Text[DecimalTextSize];
+    ExtendedToDecimal(Value, Text);
+    Put(Out, Text);
+}
+
+void PutX80(TextSink& Out, ExtendedReal Value)
+{
+    char Hex[21];
+    ExtendedToHex(Value, Hex);
+    Put(Out, Hex);
+}
+
+void PutHexBytes(TextSink& Out, const uint8_t* Bytes, uint32_t Count, bool Spaced)
+{
+    for (uint32_t At = 0; At < Count; ++At) {
+        char Pair[4] = {HexDigits[Bytes[At] >> 4], HexDigits[Bytes[At] & 0xF], '\0', '\0'};
+        if (Spaced && At + 1 < Count)
+            Pair[2] = ' ';
+        Put(Out, Pair);
+    }
+}
+
+void PutJsonString(TextSink& Out, const char* Text)
+{
+    Put(Out, "\"");
+    const uint8_t* At = reinterpret_cast<const uint8_t*>(Text);
+    while (*At != 0) {
+        uint8_t Byte = *At;
+        if (Byte == '"' || Byte == '\\') {
+            char Escaped[3] = {'\\', static_cast<char>(Byte), '\0'};
+            Put(Out, Escaped);
+            ++At;
+        } else if (Byte < 0x20 || Byte == 0x7F) {
+            char Escaped[7] = {'\\', 'u', '0', '0', HexDigits[Byte >> 4], HexDigits[Byte & 0xF], '\0'};
+            Put(Out, Escaped);
+            ++At;
+        } else if (uint32_t Length = Utf8Length(At); Length != 0) {
+            PutBytes(Out, At, Length);
+            At += Length;
+        } else {
+            Put(Out, "\xEF\xBF\xBD"); // U+FFFD REPLACEMENT CHARACTER
+            ++At;
+        }
+    }
+    Put(Out, "\"");
+}
+
+void PutNameText(TextSink& Out, const char* Text)
+{
+    const uint8_t* At = reinterpret_cast<const uint8_t*>(Text);
+    while (*At != 0) {
+        uint8_t Byte = *At;
+        uint32_t Length = Byte >= 0x20 && Byte != 0x7F ? Utf8Length(At) : 0;
+        // C1 controls (U+0080..U+009F) are terminal sequences too.
+        if (Length == 2 && At[0] == 0xC2 && At[1] < 0xA0)
+            Length = 0;
+        if (Length != 0) {
+            PutBytes(Out, At, Length);
+            At += Length;
+        } else {
+            char Escaped[5] = {'\\', 'x', HexDigits[Byte >> 4], HexDigits[Byte & 0xF], '\0'};
+            Put(Out, Escaped);
+            ++At;
+        }
+    }
+}
