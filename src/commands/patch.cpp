@@ -54,9 +54,15 @@ void PutCrystal(const char* Typed, const PatchPlan& Plan)
     Put(StandardError, " Hz");
 }
 
-// Every refusal of the plan, as the one line it is; nothing was written.
-[[noreturn]] void Refuse(const CommandLine& Line, const PatchPlan& Plan)
+void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan);
+
+// Every refusal of the plan, as the one line it is; nothing was written. With
+// --json and the image read, the plan with its refusal goes to standard
+// output as well, so that a script reads the reason as it reads a result.
+[[noreturn]] void Refuse(const CommandLine& Line, const PatchPlan& Plan, const ImageReport* Image = nullptr)
 {
+    if (Line.isJson && Image != nullptr)
+        RenderJson(Line, *Image, Plan);
     const char* Typed = Plan.source == PatchSource::Crystal ? Line.crystal : nullptr;
     StartError();
     switch (Plan.refusal) {
@@ -194,7 +200,7 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
     JsonImageMembers(Object, Image);
     JsonPatchMembers(Object, Image, Plan);
     JsonBoolean(Object, "dry_run", Line.isDryRun);
-    JsonBoolean(Object, "written", !Line.isDryRun);
+    JsonBoolean(Object, "written", !Line.isDryRun && Plan.refusal == PatchRefusal::None);
     JsonEnd(Object);
 }
 
@@ -239,7 +245,7 @@ void RunPatch(const CommandLine& Line)
     ReportHeldImage(Held, Image);
     PlanPatch(Image, Request, Plan);
     if (Plan.refusal != PatchRefusal::None)
-        Refuse(Line, Plan);
+        Refuse(Line, Plan, &Image);
 
     if (!Line.isDryRun)
         WriteImageBlock(Line.image, Handle, Held, Plan.newBlock);

@@ -1,0 +1,220 @@
+// One table of images and inputs through every face: the commands (the built
+// binary, --json), the page's face (its exports, compiled natively here) and
+// the dialogue for crystals. Whatever two faces both show must be the same
+// value: the image's report member for member, the plan's new block, ranges,
+// deviation and refusal, and the block the dialogue writes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/binary_harness.h"
+#include "web/web.h"
+
+namespace {
+
+struct TableImage {
+    std::string name;
+    size_t size;
+    std::string blockHex; // "-": none
+};
+
+struct TableInput {
+    std::string kind; // crystal, calibration, block
+    std::vector<std::string> values;
+};
+
+struct Table {
+    std::vector<TableImage> images;
+    std::vector<TableInput> inputs;
+};
+
+Table ReadTable()
+{
+    Table Read;
+    std::ifstream File(QUARZSET_EQUIVALENCE_TABLE);
+    std::string Line;
+    while (std::getline(File, Line)) {
+        if (Line.empty() || Line[0] == '#')
+            continue;
+        std::istringstream Words(Line);
+        std::string Kind;
+        Words >> Kind;
+        if (Kind == "image") {
+            TableImage Image;
+            Words >> Image.name >> Image.size >> Image.blockHex;
+            Read.images.push_back(Image);
+        } else {
+            TableInput Input{Kind, {}};
+            for (std::string Value; Words >> Value;)
+                Input.values.push_back(Value);
+            Read.inputs.push_back(Input);
+        }
+    }
+    return Read;
+}
+
+std::string ImageBytes(const TableImage& Image)
+{
+    std::string Bytes(Image.size, '\x5A');
+    if (Image.blockHex != "-")
+        for (size_t At = 0; At < 36; ++At)
+            Bytes[Image.size - 36 + At] = static_cast<char>(std::stoi(Image.blockHex.substr(2 * At, 2), nullptr, 16));
+    return Bytes;
+}
+
+// The members of a JSON object written one a line, by key (the words of a
+// block are one member: the array's lines joined).
+std::map<std::string, std::string> Members(const std::string& Json)
+{
+    std::map<std::string, std::string> Found;
+    std::istringstream Lines(Json);
+    std::string Line, Key;
+    while (std::getline(Lines, Line)) {
+        if (Line.rfind("  \"", 0) == 0) {
+            size_t End = Line.find('"', 3);
+            Key = Line.substr(3, End - 3);
+            std::string Value = Line.substr(End + 3);
+            if (!Value.empty() && Value.back() == ',')
+                Value.pop_back();
+            Found[Key] = Value;
+        } else if (Line.rfind("    ", 0) == 0 || Line == "  ]" || Line == "  ],") {
+            Found[Key] += Line;
+        }
+    }
+    return Found;
+}
+
+// The page face's answer for an image and one input.
+std::string PageAnswerFor(const std::string& Bytes, const TableInput* Input)
+{
+    size_t Count = Bytes.size() < 36 ? Bytes.size() : 36;
+    std::memcpy(PageTail(), Bytes.data() + Bytes.size() - Count, Count);
+    auto HandText = [](uint32_t Index, const std::string& Text) {
+        std::memcpy(PageText(Index), Text.data(), Text.size());
+        return static_cast<uint32_t>(Text.size());
+    };
+    const double Size = static_cast<double>(Bytes.size());
+    const uint32_t Tail = static_cast<uint32_t>(Count);
+    uint32_t Length = 0;
+    if (Input == nullptr)
+        Length = PageInspect(Size, Tail);
+    else if (Input->kind == "crystal")
+        Length = PagePatchCrystal(Size, Tail, HandText(0, Input->values[0]));
+    else
+        Length = PagePatchCalibration(Size, Tail, HandText(0, Input->values[0]), HandText(1, Input->values[1]), 0);
+    return std::string(reinterpret_cast<const char*>(PageResultBytes()), Length);
+}
+
+std::vector<std::string> PatchArguments(const TableInput& Input)
+{
+    if (Input.kind == "crystal")
+        return {"--crystal", Input.values[0]};
+    if (Input.kind == "calibration")
+        return {"--at", Input.values[0], "--measured", Input.values[1]};
+    return {"--block", Input.values[0]};
+}
+
+BinaryRun Tool(const TempDir& Dir, std::vector<std::string> Arguments)
+{
+    BinaryOptions Options;
+    Options.workDir = Dir.path();
+    Options.arguments = std::move(Arguments);
+    return RunBinary(Options);
+}
+
+// The members only one face has: the commands' name of the image and what
+// they did with it, the page's reading of its fields.
+bool IsFaceOwn(const std::string& Key)
+{
+    return Key == "image" || Key == "dry_run" || Key == "written" || Key == "crystal_field" ||
+           Key == "set_field" || Key == "measured_field";
+}
+
+void ExpectSameMembers(const std::string& Commands, const std::string& Page)
+{
+    std::map<std::string, std::string> FromCommands = Members(Commands), FromPage = Members(Page);
+    ASSERT_TRUE(FromCommands.count("block") && FromCommands.count("words")) << Commands;
+    for (const auto& [Key, Value] : FromCommands) {
+        if (IsFaceOwn(Key))
+            continue;
+        ASSERT_TRUE(FromPage.count(Key)) << "the page has no " << Key << "\n" << Page;
+        EXPECT_EQ(FromPage[Key], Value) << Key;
+    }
+    for (const auto& [Key, Value] : FromPage)
+        EXPECT_TRUE(IsFaceOwn(Key) || FromCommands.count(Key)) << "the commands have no " << Key;
+}
+
+class Equivalence : public testing::Test {
+protected:
+    static void SetUpTestSuite() { PageStart(); }
+};
+
+TEST_F(Equivalence, InspectGivesTheSameReportInEveryFace)
+{
+    for (const TableImage& Image : ReadTable().images) {
+        SCOPED_TRACE(Image.name);
+        TempDir Dir;
+        const std::string Bytes = ImageBytes(Image);
+        Dir.write("fw.bin", Bytes);
+        BinaryRun Inspect = Tool(Dir, {"inspect", "fw.bin", "--json"});
+        EXPECT_EQ(Inspect.status, Image.blockHex == "-" || Image.name == "unframed" ? 1 : 0) << Inspect.errors;
+        ExpectSameMembers(Inspect.output, PageAnswerFor(Bytes, nullptr));
+    }
+}
+
+TEST_F(Equivalence, APatchIsPlannedAndRefusedAlikeInEveryFace)
+{
+    const Table Cases = ReadTable();
+    for (const TableImage& Image : Cases.images)
+        for (const TableInput& Input : Cases.inputs) {
+            SCOPED_TRACE(Image.name + " with " + Input.kind + " " + Input.values[0]);
+            TempDir Dir;
+            const std::string Bytes = ImageBytes(Image);
+            Dir.write("fw.bin", Bytes);
+            std::vector<std::string> Arguments = {"patch", "fw.bin", "--dry-run", "--json"};
+            for (const std::string& Each : PatchArguments(Input))
+                Arguments.push_back(Each);
+            BinaryRun Patch = Tool(Dir, Arguments);
+            ASSERT_TRUE(Patch.status == 0 || Patch.status == 1) << Patch.errors;
+            EXPECT_EQ(Dir.read("fw.bin"), Bytes);
+            if (Patch.status == 0)
+                EXPECT_EQ(Patch.errors, "");
+            else
+                EXPECT_NE(Patch.errors.find("; nothing written\n"), std::string::npos) << Patch.errors;
+            if (Input.kind == "block")
+                continue; // the page takes no block
+            const std::string Page = PageAnswerFor(Bytes, &Input);
+            if (!Patch.output.empty()) {
+                ExpectSameMembers(Patch.output, Page);
+            } else {
+                // Refused before the image was read: the request's own refusal.
+                std::map<std::string, std::string> FromPage = Members(Page);
+                ASSERT_NE(FromPage["refusal"], "null") << Page;
+                EXPECT_NE(Patch.errors.find(FromPage["usable_min"]), std::string::npos) << Patch.errors;
+            }
+            if (Input.kind != "crystal")
+                continue;
+            // The dialogue writes the block the commands plan, for every
+            // crystal they accept.
+            std::map<std::string, std::string> Planned = Members(Page);
+            if (Planned["refusal"] != "null")
+                continue;
+            BinaryRun Dialogue = RunBinary(Input.values[0] + "\r\nfw.bin\r\n", Dir.path());
+            ASSERT_EQ(Dialogue.status, 0) << Dialogue.output;
+            std::string Written = Dir.read("fw.bin").substr(Bytes.size() - 36);
+            std::string Hex;
+            for (char Each : Written) {
+                static const char Digits[] = "0123456789ABCDEF";
+                Hex += Digits[static_cast<uint8_t>(Each) >> 4];
+                Hex += Digits[static_cast<uint8_t>(Each) & 0xF];
+            }
+            EXPECT_EQ("\"" + Hex + "\"", Planned["new_block"]);
+        }
+}
+
+} // namespace
