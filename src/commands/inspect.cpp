@@ -12,7 +12,7 @@ void RefuseWithoutBlock(const char* Name, const ImageBlock& Held)
         return;
     StartError();
     Put(StandardError, "'");
-    Put(StandardError, Name);
+    PutNameText(StandardError, Name);
     Put(StandardError, Held.isShort ? "' is shorter than 36 bytes: it holds no block"
                                      : "' holds no block: its last 36 bytes do not carry the frame 00 FF .. FF 00");
     FailWith(ExitRefused);
@@ -23,6 +23,7 @@ void RefuseWithoutBlock(const char* Name, const ImageBlock& Held)
 void RunInspect(const CommandLine& Line)
 {
     OsHandle Handle = OpenImage(Line.image, 0);
+    LockImageShared(Line.image, Handle); // waits while a writer changes the block
     ImageBlock Held;
     ReadImageBlock(Line.image, Handle, Held);
     CloseImage(Line.image, Handle);

@@ -5,6 +5,7 @@
 
 CommandOutput StandardOut;
 CommandOutput StandardError;
+ImageState CommandImage = ImageState::NotOpened;
 
 namespace {
 
@@ -93,6 +94,32 @@ void PutHexBytes(CommandOutput& Out, const uint8_t* Bytes, uint32_t Count, bool 
     }
 }
 
+void PutNameText(CommandOutput& Out, const char* Name)
+{
+    constexpr char HexDigits[] = "0123456789ABCDEF";
+    auto Escape = [&](uint8_t Byte) {
+        char Escaped[5] = {'\\', 'x', HexDigits[Byte >> 4], HexDigits[Byte & 0xF], '\0'};
+        if (Byte == '\n' || Byte == '\r' || Byte == '\t') {
+            Escaped[1] = Byte == '\n' ? 'n' : Byte == '\r' ? 'r' : 't';
+            Escaped[2] = '\0';
+        }
+        Put(Out, Escaped);
+    };
+    for (const char* At = Name; *At != '\0'; ++At) {
+        uint8_t Byte = static_cast<uint8_t>(*At);
+        uint8_t Next = static_cast<uint8_t>(At[1]);
+        if (Byte < 0x20 || Byte == 0x7F) {
+            Escape(Byte);
+        } else if (Byte == 0xC2 && Next >= 0x80 && Next <= 0x9F) {
+            Escape(Byte);
+            Escape(Next);
+            ++At;
+        } else {
+            PutBytes(Out, &Byte, 1);
+        }
+    }
+}
+
 void PutJsonString(CommandOutput& Out, const char* Text)
 {
     constexpr char HexDigits[] = "0123456789ABCDEF";
@@ -112,18 +139,33 @@ void PutJsonString(CommandOutput& Out, const char* Text)
     Put(Out, "\"");
 }
 
+namespace {
+
+void PutImageState()
+{
+    if (CommandImage != ImageState::NotOpened)
+        Put(StandardError, CommandImage == ImageState::Written ? "; the image was written" : "; the image is unchanged");
+}
+
+} // namespace
+
 void EndCommands(uint8_t Status)
 {
     HandOver(StandardOut);
-    if (StandardOut.failure != 0 && Status == ExitDone) {
-        // The results did not reach standard output: that is no success.
-        StandardError.length = 0;
+    if (StandardOut.failure != 0) {
+        // The results did not reach standard output: that is no success,
+        // whatever else was said, and the line says what became of the image.
+        if (Status == ExitDone)
+            StandardError.length = 0;
         Put(StandardError, "quarzset: cannot write the results to standard output");
         PutReason(StandardOut.failure);
+        PutImageState();
         Put(StandardError, "\n");
         Status = ExitTrouble;
     }
     HandOver(StandardError);
+    if (StandardError.failure != 0)
+        Status = ExitTrouble; // a message lost is a failed output as well
     Os.exit(Status);
     __builtin_unreachable();
 }
@@ -132,6 +174,7 @@ void StartError() { Put(StandardError, "quarzset: "); }
 
 void FailWith(uint8_t Status)
 {
+    PutImageState();
     Put(StandardError, "\n");
     EndCommands(Status);
 }
@@ -174,8 +217,9 @@ const char* FailureReason(FailureCode Code)
 
 void PutReason(FailureCode Code)
 {
+    const char* Host = Os.hostReason(Code);
     Put(StandardError, " (");
-    Put(StandardError, FailureReason(Code));
+    Put(StandardError, Host != nullptr ? Host : FailureReason(Code));
     Put(StandardError, ", code ");
     PutInteger(StandardError, Code);
     Put(StandardError, ")");

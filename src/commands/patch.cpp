@@ -76,11 +76,10 @@ ExtendedReal NumberOperand(const char* Option, const char* Value)
 {
     StartError();
     Put(StandardError, "cannot patch '");
-    Put(StandardError, Name);
+    PutNameText(StandardError, Name);
     Put(StandardError, "': ");
     Put(StandardError, Why);
-    Put(StandardError, "; nothing written");
-    FailWith(ExitRefused);
+    FailWith(ExitRefused); // adds that the image is unchanged
 }
 
 void RenderText(const CommandLine& Line, const ImageBlock& Held, const PatchPlan& Plan)
@@ -248,9 +247,13 @@ void RunPatch(const CommandLine& Line)
         }
     }
 
-    // Under the lock from the first read to the last.
-    OsHandle Handle = OpenImage(Line.image, 2);
-    LockImage(Line.image, Handle);
+    // Under the lock from the first read to the last: a dry run only reads,
+    // under a shared one.
+    OsHandle Handle = OpenImage(Line.image, Line.isDryRun ? 0 : 2);
+    if (Line.isDryRun)
+        LockImageShared(Line.image, Handle);
+    else
+        LockImage(Line.image, Handle);
     ImageBlock Held;
     ReadImageBlock(Line.image, Handle, Held);
     if (Held.isShort)
@@ -271,7 +274,6 @@ void RunPatch(const CommandLine& Line)
             Put(StandardError, " Hz in the current block is ");
             PutInteger(StandardError, Plan.increment);
             PutReason(Code);
-            Put(StandardError, "; nothing written");
             FailWith(ExitRefused);
         }
         Plan.hasCrystal = true;
