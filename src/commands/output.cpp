@@ -164,8 +164,6 @@ void EndCommands(uint8_t Status)
         Status = ExitTrouble;
     }
     HandOver(StandardError);
-    if (StandardError.failure != 0)
-        Status = ExitTrouble; // a message lost is a failed output as well
     Os.exit(Status);
     __builtin_unreachable();
 }
