@@ -154,6 +154,15 @@ uint32_t InProcessCodeAddress(const void* Address)
     std::longjmp(Back, 1);
 }
 
+OsError InProcessOpenImage(const char* Name, uint8_t AccessMode, OsHandle& Handle, FileKind& Kind)
+{
+    Kind = FileKind::Regular;
+    return InProcessOpen(Name, AccessMode, Handle);
+}
+
+void InProcessQuietOutputSignals() {}
+const char* InProcessHostReason(OsError) { return nullptr; }
+
 } // namespace
 
 void RunInProcess(const InProcessSetup& Given, void (*Body)(), InProcessResult& Into)
@@ -171,13 +180,17 @@ void RunInProcess(const InProcessSetup& Given, void (*Body)(), InProcessResult& 
                        .write = InProcessWrite,
                        .isCharDevice = InProcessIsCharDevice,
                        .open = InProcessOpen,
+                       .openImage = InProcessOpenImage,
                        .seek = InProcessSeek,
                        .close = InProcessClose,
                        .lockFile = InProcessLockFile,
+                       .lockFileShared = InProcessLockFile,
                        .flushFile = InProcessFlushFile,
                        .fileSizeLimit = InProcessFileSizeLimit,
                        .holdSignals = InProcessHoldSignals,
                        .releaseSignals = InProcessReleaseSignals,
+                       .quietOutputSignals = InProcessQuietOutputSignals,
+                       .hostReason = InProcessHostReason,
                        .putChar = InProcessPutChar,
                        .takeOverSignals = InProcessTakeOverSignals,
                        .reinstateSignals = InProcessReinstateSignals,

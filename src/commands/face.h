@@ -18,7 +18,15 @@ using CommandOutput = TextSink;
 extern CommandOutput StandardOut;
 extern CommandOutput StandardError;
 
-// Hands over both outputs and ends the process with Status.
+// What the run has done to the image so far: every failure after the open
+// ends its message with "; the image is unchanged" or "; the image was
+// written".
+enum class ImageFate : uint8_t { NotOpened, Unchanged, Written };
+extern ImageFate CommandImage;
+
+// Hands over both outputs and ends the process with Status. An output that
+// failed makes it status 2, with a line on standard error (while that still
+// works) saying so and what became of the image.
 [[noreturn]] void EndCommands(uint8_t Status);
 
 // An error: "quarzset: " on standard error, then the caller's pieces, then
@@ -29,7 +37,9 @@ void StartError();
 [[noreturn]] void FailUsage();
 // The host's reason for a failure code in plain English, e.g. "no such file".
 const char* FailureReason(FailureCode Code);
-// " (" + FailureReason + ", code N)" on standard error.
+// " (" + the reason + ", code N)" on standard error: the host's own reason
+// for its last failed request when it says more (Os.hostReason), else
+// FailureReason.
 void PutReason(FailureCode Code);
 
 // ---- The command line ---------------------------------------------------------
@@ -63,15 +73,23 @@ struct ImageBlock {
     TuningBlock block;
     bool isFramed;
 };
-// Opens Name with AccessMode (0 reading, 2 reading and writing); a refusal
+// Opens Name with AccessMode (0 reading, 2 reading and writing) without
+// waiting, on a descriptor that is never a standard one; only a regular file
+// is an image. A refusal (no such file, a FIFO, a directory, a device ...)
 // ends the process with its message (status 2).
 OsHandle OpenImage(const char* Name, uint8_t AccessMode);
 // The exclusive lock on the whole image; a refusal ends the process.
 void LockImage(const char* Name, OsHandle Handle);
+// A shared lock, for reading only: waits while a writer holds the image.
+void LockImageShared(const char* Name, OsHandle Handle);
 // Size, offset and the last 36 bytes; a failing request ends the process.
 void ReadImageBlock(const char* Name, OsHandle Handle, ImageBlock& Found);
 // Block at Found.offset in one write, flushed to the medium, read back and
-// compared; any failure ends the process (status 2).
+// compared; any failure ends the process (status 2). Written only while the
+// image still has Found.size bytes, so a file cut short meanwhile is never
+// extended; afterwards its size must still be Found.size (another program
+// that does not lock may have written meanwhile) and its last 36 bytes the
+// block.
 void WriteImageBlock(const char* Name, OsHandle Handle, const ImageBlock& Found, const TuningBlock& Block);
 // Closes; a refusal ends the process.
 void CloseImage(const char* Name, OsHandle Handle);

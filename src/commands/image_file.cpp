@@ -1,20 +1,38 @@
-// The image's requests: open, lock, find the block at the end, write it in
-// one request, flush it to the medium and read it back, close. Each refusal
-// ends the process with a message naming the image and the host's reason.
+// The image's requests: open without waiting (a regular file only), lock,
+// find the block at the end, write it in one request while the image still
+// has the size it was read with, flush it to the medium, check the size again
+// and read the block back, close. Each refusal ends the process with a
+// message naming the image, the host's reason and what became of the image.
 #include "commands/face.h"
 
 namespace {
 
-[[noreturn]] void FileFailure(const char* Doing, const char* Name, FailureCode Code, const char* After = "")
+void StartAbout(const char* Doing, const char* Name)
 {
     StartError();
     Put(StandardError, Doing);
     Put(StandardError, " '");
-    Put(StandardError, Name);
+    PutNameText(StandardError, Name);
     Put(StandardError, "'");
+}
+
+[[noreturn]] void FileFailure(const char* Doing, const char* Name, FailureCode Code, const char* After = "")
+{
+    StartAbout(Doing, Name);
     Put(StandardError, After);
     PutReason(Code);
     FailWith(ExitTrouble);
+}
+
+// "cannot patch 'NAME': its size changed from A to B bytes ..."
+void StartSizeChange(const char* Name, uint64_t Was, uint64_t Now)
+{
+    StartAbout("cannot patch", Name);
+    Put(StandardError, ": its size changed from ");
+    PutInteger(StandardError, static_cast<int64_t>(Was));
+    Put(StandardError, " to ");
+    PutInteger(StandardError, static_cast<int64_t>(Now));
+    Put(StandardError, " bytes ");
 }
 
 // Reads up to Count bytes at the position, as many requests as it takes;
@@ -40,13 +58,31 @@ void SeekTo(const char* Name, OsHandle Handle, uint32_t Offset)
         FileFailure("cannot read", Name, Error);
 }
 
+uint64_t SizeNow(const char* Name, OsHandle Handle)
+{
+    uint64_t Size = 0;
+    if (OsError Error = Os.seek(Handle, 0, SeekOrigin::End, Size))
+        FileFailure("cannot read", Name, Error);
+    return Size;
+}
+
 } // namespace
 
 OsHandle OpenImage(const char* Name, uint8_t AccessMode)
 {
     OsHandle Handle = 0;
-    if (OsError Error = Os.open(Name, AccessMode, Handle))
+    FileKind Kind = FileKind::Other;
+    if (OsError Error = Os.openImage(Name, AccessMode, Handle, Kind))
         FileFailure("cannot open", Name, Error, AccessMode == 0 ? "" : " for writing");
+    if (Kind != FileKind::Regular) {
+        StartAbout("cannot open", Name);
+        Put(StandardError, Kind == FileKind::Directory ? ": it is a directory"
+                           : Kind == FileKind::Fifo    ? ": it is a FIFO"
+                                                       : ": it is not a regular file");
+        Put(StandardError, "; an image is a regular file");
+        FailWith(ExitTrouble);
+    }
+    CommandImage = ImageFate::Unchanged;
     return Handle;
 }
 
@@ -56,18 +92,21 @@ void LockImage(const char* Name, OsHandle Handle)
         FileFailure("cannot lock", Name, Error);
 }
 
+void LockImageShared(const char* Name, OsHandle Handle)
+{
+    if (OsError Error = Os.lockFileShared(Handle))
+        FileFailure("cannot lock", Name, Error);
+}
+
 void ReadImageBlock(const char* Name, OsHandle Handle, ImageBlock& Found)
 {
     Found = {};
     uint8_t Bytes[TuningBlockSize];
     uint32_t Got = 0;
-    // A first read at the start: a name that cannot be read as a file (a
-    // directory, where the open itself may succeed) fails here.
+    // A first read at the start: a file that cannot be read fails here.
     if (OsError Error = ReadFully(Handle, Bytes, TuningBlockSize, Got))
         FileFailure("cannot read", Name, Error);
-    uint64_t Size = 0;
-    if (OsError Error = Os.seek(Handle, 0, SeekOrigin::End, Size))
-        FileFailure("cannot read", Name, Error);
+    uint64_t Size = SizeNow(Name, Handle);
     Found.size = Size;
     if (Size > UINT32_MAX)
         FileFailure("cannot read", Name, Failure::FileTooLarge);
@@ -89,17 +128,32 @@ void ReadImageBlock(const char* Name, OsHandle Handle, ImageBlock& Found)
 
 void WriteImageBlock(const char* Name, OsHandle Handle, const ImageBlock& Found, const TuningBlock& Block)
 {
-    // A file-size limit below the block's end would cut the write short (or
-    // end the process by signal) with part of the block written: refused
-    // before anything is written.
+    // A file-size limit below the block's end would cut the write short with
+    // part of the block written: refused before anything is written.
     uint64_t Limit = 0;
     if (OsError Error = Os.fileSizeLimit(Limit))
         FileFailure("cannot write", Name, Error);
-    if (uint64_t{Found.offset} + TuningBlockSize > Limit)
-        FileFailure("cannot write", Name, Failure::DiskFull, ": the block ends beyond the file-size limit");
+    if (uint64_t{Found.offset} + TuningBlockSize > Limit) {
+        StartAbout("cannot patch", Name);
+        Put(StandardError, ": the block would end beyond the file-size limit of ");
+        PutInteger(StandardError, static_cast<int64_t>(Limit));
+        Put(StandardError, " bytes");
+        FailWith(ExitTrouble);
+    }
+    // The lock is advisory: a program that does not lock may have appended
+    // to the image or cut it since it was read. Written only at the size it
+    // was read with, so that the block is its end and a file cut short is
+    // never extended.
+    if (uint64_t Size = SizeNow(Name, Handle); Size != Found.size) {
+        StartSizeChange(Name, Found.size, Size);
+        Put(StandardError, "since it was read (another program wrote to it)");
+        FailWith(ExitTrouble);
+    }
     SeekTo(Name, Handle, Found.offset);
     uint32_t Done = 0;
     OsError Error = Os.write(Handle, Block.bytes + 1, TuningBlockSize, Done);
+    if (Error == 0 || Done != 0)
+        CommandImage = ImageFate::Written;
     if (Error == 0 && Done != TuningBlockSize)
         Error = Failure::DiskFull;
     if (Error != 0)
@@ -107,7 +161,14 @@ void WriteImageBlock(const char* Name, OsHandle Handle, const ImageBlock& Found,
     if (OsError Flushed = Os.flushFile(Handle))
         FileFailure("cannot write", Name, Flushed);
 
-    // Read back: what is on the medium must be the block written.
+    // Afterwards: the size it had, and the block written read back from its end.
+    if (uint64_t Size = SizeNow(Name, Handle); Size != Found.size) {
+        StartSizeChange(Name, Found.size, Size);
+        Put(StandardError, "while it was patched (another program wrote to it): the new block is at offset ");
+        PutInteger(StandardError, Found.offset);
+        Put(StandardError, Size > Found.size ? ", not at its end" : ", past its end");
+        FailWith(ExitTrouble);
+    }
     SeekTo(Name, Handle, Found.offset);
     uint8_t Back[TuningBlockSize];
     uint32_t Got = 0;
@@ -115,10 +176,8 @@ void WriteImageBlock(const char* Name, OsHandle Handle, const ImageBlock& Found,
         FileFailure("cannot read back", Name, Read);
     for (uint32_t At = 0; At < TuningBlockSize; ++At)
         if (At >= Got || Back[At] != Block.bytes[At + 1]) {
-            StartError();
-            Put(StandardError, "cannot write '");
-            Put(StandardError, Name);
-            Put(StandardError, "': the block read back differs from the block written");
+            StartAbout("cannot write", Name);
+            Put(StandardError, ": the block read back differs from the block written");
             FailWith(ExitTrouble);
         }
 }

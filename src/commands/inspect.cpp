@@ -24,6 +24,7 @@ void RefuseWithoutBlock(const char* Name, const ImageReport& Image)
 void RunInspect(const CommandLine& Line)
 {
     OsHandle Handle = OpenImage(Line.image, 0);
+    LockImageShared(Line.image, Handle); // waits while a writer changes the block
     ImageBlock Held;
     ReadImageBlock(Line.image, Handle, Held);
     CloseImage(Line.image, Handle);

@@ -3,6 +3,8 @@
 // for the failure codes in English.
 #include "commands/face.h"
 
+ImageFate CommandImage = ImageFate::NotOpened;
+
 namespace {
 
 // Hands the sink's bytes to its handle in as many writes as it takes; after a
@@ -29,14 +31,27 @@ uint8_t StandardErrorBytes[8192];
 CommandOutput StandardOut{StandardOutBytes, sizeof StandardOutBytes, 0, HandOver, 1, 0, false};
 CommandOutput StandardError{StandardErrorBytes, sizeof StandardErrorBytes, 0, HandOver, 2, 0, false};
 
+namespace {
+
+void PutImageState()
+{
+    if (CommandImage != ImageFate::NotOpened)
+        Put(StandardError, CommandImage == ImageFate::Written ? "; the image was written" : "; the image is unchanged");
+}
+
+} // namespace
+
 void EndCommands(uint8_t Status)
 {
     HandOver(StandardOut);
-    if (StandardOut.failure != 0 && Status == ExitDone) {
-        // The results did not reach standard output: that is no success.
-        StandardError.length = 0;
+    if (StandardOut.failure != 0) {
+        // The results did not reach standard output: that is no success,
+        // whatever else was said, and the line says what became of the image.
+        if (Status == ExitDone)
+            StandardError.length = 0;
         Put(StandardError, "quarzset: cannot write the results to standard output");
         PutReason(StandardOut.failure);
+        PutImageState();
         Put(StandardError, "\n");
         Status = ExitTrouble;
     }
@@ -49,6 +64,7 @@ void StartError() { Put(StandardError, "quarzset: "); }
 
 void FailWith(uint8_t Status)
 {
+    PutImageState();
     Put(StandardError, "\n");
     EndCommands(Status);
 }
@@ -91,8 +107,9 @@ const char* FailureReason(FailureCode Code)
 
 void PutReason(FailureCode Code)
 {
+    const char* Host = Os.hostReason(Code);
     Put(StandardError, " (");
-    Put(StandardError, FailureReason(Code));
+    Put(StandardError, Host != nullptr ? Host : FailureReason(Code));
     Put(StandardError, ", code ");
     PutInteger(StandardError, Code);
     Put(StandardError, ")");

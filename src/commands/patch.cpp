@@ -118,7 +118,9 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
         break;
     case PatchRefusal::None: break;
     }
-    Put(StandardError, "; nothing written");
+    // After the open the line ends with what became of the image.
+    if (CommandImage == ImageFate::NotOpened)
+        Put(StandardError, "; nothing written");
     FailWith(ExitRefused);
 }
 
@@ -236,9 +238,13 @@ void RunPatch(const CommandLine& Line)
     if (CheckRequest(Request, Plan) != PatchRefusal::None)
         Refuse(Line, Plan);
 
-    // Under the lock from the first read to the last.
-    OsHandle Handle = OpenImage(Line.image, 2);
-    LockImage(Line.image, Handle);
+    // Under the lock from the first read to the last: a dry run only reads,
+    // under a shared one.
+    OsHandle Handle = OpenImage(Line.image, Line.isDryRun ? 0 : 2);
+    if (Line.isDryRun)
+        LockImageShared(Line.image, Handle);
+    else
+        LockImage(Line.image, Handle);
     ImageBlock Held;
     ReadImageBlock(Line.image, Handle, Held);
     ImageReport Image;

@@ -46,6 +46,7 @@ void RunCommands(int Count, char** Arguments)
 {
     StandardOut.handle = 1;
     StandardError.handle = 2;
+    Os.quietOutputSignals(); // a broken pipe or the file-size limit fails a write instead
     StartArithmetic();
 
     CommandLine Line{};

@@ -164,6 +164,10 @@ void PutNameText(TextSink& Out, const char* Text)
             At += Length;
         } else {
             char Escaped[5] = {'\\', 'x', HexDigits[Byte >> 4], HexDigits[Byte & 0xF], '\0'};
+            if (Byte == '\n' || Byte == '\r' || Byte == '\t') {
+                Escaped[1] = Byte == '\n' ? 'n' : Byte == '\r' ? 'r' : 't';
+                Escaped[2] = '\0';
+            }
             Put(Out, Escaped);
             ++At;
         }

@@ -41,7 +41,8 @@ void PutHexBytes(TextSink& Out, const uint8_t* Bytes, uint32_t Count, bool Space
 // sequence replaced by U+FFFD.
 void PutJsonString(TextSink& Out, const char* Text);
 // Text for a terminal or a log line: printable ASCII and valid UTF-8 as they
-// are (a backslash too: it separates a Windows path), every other byte (control characters, DEL, bytes
-// of no valid UTF-8 sequence) as \xHH, so that a name stays on its line and
-// sends no terminal sequence.
+// are (a backslash too: it separates a Windows path), every other byte
+// (control characters, DEL, C1 controls, bytes of no valid UTF-8 sequence)
+// as \n, \r, \t or \xHH, so that a name stays on its line and sends no
+// terminal sequence.
 void PutNameText(TextSink& Out, const char* Text);

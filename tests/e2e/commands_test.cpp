@@ -399,30 +399,30 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"BlockWithoutFrame", {"patch", "fw.bin", "--block", std::string(72, '0')}, Framed, 1,
                     "quarzset: --block: the block does not carry the frame 00 FF .. FF 00; nothing written\n"},
         RefusalCase{"DirectoryToPatch", {"patch", "firmware", "--crystal", "125000000"}, Framed, 2,
-                    "quarzset: cannot open 'firmware' for writing (access denied, code 5)\n"},
+                    "quarzset: cannot open 'firmware': it is a directory; an image is a regular file\n"},
         RefusalCase{"DirectoryToInspect", {"inspect", "firmware"}, Framed, 2,
-                    "quarzset: cannot read 'firmware' (access denied, code 5)\n"},
+                    "quarzset: cannot open 'firmware': it is a directory; an image is a regular file\n"},
         RefusalCase{"MissingImage", {"inspect", "nosuch.bin"}, Framed, 2,
                     "quarzset: cannot open 'nosuch.bin' (no such file, code 2)\n"},
         RefusalCase{"MissingDirectory", {"patch", "nodir/fw.bin", "--crystal", "1e8"}, Framed, 2,
                     "quarzset: cannot open 'nodir/fw.bin' for writing (no such directory, code 3)\n"},
         RefusalCase{"ShortImage", {"patch", "fw.bin", "--crystal", "125000000"}, std::string(16, 'Z'), 1,
-                    "quarzset: cannot patch 'fw.bin': it is shorter than 36 bytes and holds no block; nothing "
-                    "written\n"},
+                    "quarzset: cannot patch 'fw.bin': it is shorter than 36 bytes and holds no block; the image is "
+                    "unchanged\n"},
         RefusalCase{"EmptyImage", {"patch", "fw.bin", "--crystal", "125000000"}, "", 1,
-                    "quarzset: cannot patch 'fw.bin': it is shorter than 36 bytes and holds no block; nothing "
-                    "written\n"},
+                    "quarzset: cannot patch 'fw.bin': it is shorter than 36 bytes and holds no block; the image is "
+                    "unchanged\n"},
         RefusalCase{"NoFrame", {"patch", "fw.bin", "--crystal", "125000000"}, Head + std::string(36, '\xA5'), 1,
                     "quarzset: cannot patch 'fw.bin': its last 36 bytes do not carry the frame 00 FF .. FF 00; "
-                    "nothing written\n"},
+                    "the image is unchanged\n"},
         RefusalCase{"LastFrameByteWrong", {"patch", "fw.bin", "--crystal", "125000000"},
                     Head + OldBlock.substr(0, 35) + "\x01", 1,
                     "quarzset: cannot patch 'fw.bin': its last 36 bytes do not carry the frame 00 FF .. FF 00; "
-                    "nothing written\n"},
+                    "the image is unchanged\n"},
         RefusalCase{"CalibrationOnZeroWords", {"patch", "fw.bin", "--at", "1", "--measured", "1"},
                     Head + std::string("\x00\xFF", 2) + std::string(32, '\0') + std::string("\xFF\x00", 2), 1,
                     "quarzset: no crystal follows from the measurement: the increment for 1 Hz in the current block "
-                    "is 0 (division by zero, code 200); nothing written\n"},
+                    "is 0 (division by zero, code 200); the image is unchanged\n"},
         RefusalCase{"UnknownCommand", {"frob"}, Framed, 2, "quarzset: unknown command 'frob'\n" + Hint},
         RefusalCase{"UnknownOption", {"--frob"}, Framed, 2, "quarzset: unknown option '--frob'\n" + Hint},
         RefusalCase{"UnknownOptionOfInspect", {"inspect", "fw.bin", "--crystal", "1e8"}, Framed, 2,
@@ -451,7 +451,7 @@ TEST(Inspect, OfAnImageWithoutABlockShowsWhatItHoldsAndRefuses)
     EXPECT_EQ(Member(Short.output, "size"), "16");
     EXPECT_EQ(Member(Short.output, "offset"), "null");
     EXPECT_EQ(Member(Short.output, "framed"), "false");
-    EXPECT_EQ(Short.errors, "quarzset: 'fw.bin' is shorter than 36 bytes: it holds no block\n");
+    EXPECT_EQ(Short.errors, "quarzset: 'fw.bin' is shorter than 36 bytes: it holds no block; the image is unchanged\n");
     Dir.write("fw.bin", Head + std::string(36, '\xA5'));
     BinaryRun Unframed = Command(Dir, {"inspect", "fw.bin"});
     EXPECT_EQ(Unframed.status, 1);
@@ -459,7 +459,7 @@ TEST(Inspect, OfAnImageWithoutABlockShowsWhatItHoldsAndRefuses)
               std::string::npos)
         << Unframed.output;
     EXPECT_EQ(Unframed.errors,
-              "quarzset: 'fw.bin' holds no block: its last 36 bytes do not carry the frame 00 FF .. FF 00\n");
+              "quarzset: 'fw.bin' holds no block: its last 36 bytes do not carry the frame 00 FF .. FF 00; the image is unchanged\n");
 }
 
 TEST(HelpAndVersion, GoToStandardOutput)
@@ -489,7 +489,7 @@ TEST(Results, ThatCannotBeWrittenAreAFailure)
     Options.outputKind = OutputKind::DevFull;
     BinaryRun Run = RunBinary(Options);
     EXPECT_EQ(Run.status, 2);
-    EXPECT_EQ(Run.errors, "quarzset: cannot write the results to standard output (disk full, code 101)\n");
+    EXPECT_EQ(Run.errors, "quarzset: cannot write the results to standard output (disk full, code 101); the image is unchanged\n");
 }
 
 } // namespace

@@ -185,7 +185,9 @@ TEST_F(Equivalence, APatchIsPlannedAndRefusedAlikeInEveryFace)
             if (Patch.status == 0)
                 EXPECT_EQ(Patch.errors, "");
             else
-                EXPECT_NE(Patch.errors.find("; nothing written\n"), std::string::npos) << Patch.errors;
+                EXPECT_TRUE(Patch.errors.ends_with("; nothing written\n") ||
+                            Patch.errors.ends_with("; the image is unchanged\n"))
+                    << Patch.errors;
             if (Input.kind == "block")
                 continue; // the page takes no block
             const std::string Page = PageAnswerFor(Bytes, &Input);

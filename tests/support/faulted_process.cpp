@@ -31,7 +31,7 @@ Spawned::Spawned(SpawnOptions Given) : Options(std::move(Given))
     int Pipe[2] = {-1, -1};
     if (Options.inputIsPipe && pipe(Pipe) != 0)
         return;
-    Traced = static_cast<bool>(Options.atImageWrite);
+    Traced = static_cast<bool>(Options.atImageWrite) || static_cast<bool>(Options.atSystemCall);
     pid_t Pid = fork();
     if (Pid == 0) {
         if (chdir(Options.workDir.c_str()) != 0)
@@ -40,8 +40,9 @@ Spawned::Spawned(SpawnOptions Given) : Options(std::move(Given))
         int Out = open(Options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         dup2(In, 0);
         dup2(Out, 1);
-        int Null = open("/dev/null", O_WRONLY);
-        dup2(Null, 2);
+        int Errors = Options.errorFile.empty() ? open("/dev/null", O_WRONLY)
+                                               : open(Options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(Errors, 2);
         for (int Fd = 3; Fd < 64; ++Fd)
             close(Fd);
         for (int Signal : {SIGINT, SIGPIPE, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ})
@@ -138,9 +139,14 @@ SpawnResult Spawned::finish(int TimeoutMs)
         if (Stop == (SIGTRAP | 0x80)) {
             __ptrace_syscall_info Info{};
             if (ptrace(PTRACE_GET_SYSCALL_INFO, Child, sizeof Info, &Info) > 0 &&
-                Info.op == PTRACE_SYSCALL_INFO_ENTRY && Info.entry.nr == SYS_write && Info.entry.args[0] > 2 &&
-                Info.entry.args[2] == 1) {
-                if (int Signal = Options.atImageWrite(++ImageWrites))
+                Info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+                const unsigned long long* Arguments = reinterpret_cast<const unsigned long long*>(Info.entry.args);
+                int Signal = 0;
+                if (Options.atSystemCall)
+                    Signal = Options.atSystemCall(static_cast<long>(Info.entry.nr), Arguments);
+                if (Options.atImageWrite && Info.entry.nr == SYS_write && Arguments[0] > 2 && Arguments[2] == 1)
+                    Signal = Options.atImageWrite(++ImageWrites);
+                if (Signal != 0)
                     kill(Child, Signal);
             }
         } else if (Stop != SIGTRAP) {
@@ -157,6 +163,12 @@ SpawnResult Spawned::finish(int TimeoutMs)
     std::ostringstream All;
     All << Out.rdbuf();
     Result.output = All.str();
+    if (!Options.errorFile.empty()) {
+        std::ifstream Errors(Options.errorFile, std::ios::binary);
+        std::ostringstream Text;
+        Text << Errors.rdbuf();
+        Result.errors = Text.str();
+    }
     return Result;
 }
 

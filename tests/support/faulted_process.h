@@ -26,12 +26,19 @@ struct SpawnOptions {
     // signal it returns (0 for none) is sent to the run right then, while the
     // write waits to be made.
     std::function<int(int ImageWrite)> atImageWrite;
+    // With tracing: called at the entry of every system call with its number
+    // and arguments, while the call waits to be made; a signal it returns (0
+    // for none) is sent to the run right then.
+    std::function<int(long Number, const unsigned long long* Arguments)> atSystemCall;
+    // Standard error: this file (default: /dev/null).
+    std::string errorFile;
 };
 
 struct SpawnResult {
     int status = -1; // exit status, -1 when ended by a signal
     int signal = 0;
     std::string output;
+    std::string errors; // what went to errorFile, when one was given
 };
 
 class Spawned {

@@ -246,6 +246,21 @@ OsError ScriptedOpen(const char* Name, uint8_t AccessMode, OsHandle& Handle)
     return Wanted.find('/') != std::string_view::npos ? Failure::PathNotFound : Failure::FileNotFound;
 }
 
+// The commands' open: logged as an open; a directory is told as one.
+OsError ScriptedOpenImage(const char* Name, uint8_t AccessMode, OsHandle& Handle, FileKind& Kind)
+{
+    Kind = FileKind::Regular;
+    for (const ScriptedFile& File : Setup.files)
+        if (File.directory && File.name == Name) {
+            OsError Error = 0;
+            TakeFault(Error);
+            Log("open " + std::string(Name) + " " + std::to_string(AccessMode));
+            Kind = FileKind::Directory;
+            return Error;
+        }
+    return ScriptedOpen(Name, AccessMode, Handle);
+}
+
 OsError ScriptedSeek(OsHandle Handle, uint32_t Offset, SeekOrigin Origin, uint64_t& Position)
 {
     OsError Error = 0;
@@ -290,6 +305,8 @@ OsError FileOnlyRequest(const char* Name, OsHandle Handle, Breaks Kind)
 }
 
 OsError ScriptedLockFile(OsHandle Handle) { return FileOnlyRequest("lock", Handle, Breaks::Taken); }
+
+OsError ScriptedLockFileShared(OsHandle Handle) { return FileOnlyRequest("lockshared", Handle, Breaks::Taken); }
 
 OsError ScriptedFlushFile(OsHandle Handle) { return FileOnlyRequest("flush", Handle, Breaks::Left); }
 
@@ -351,6 +368,10 @@ const char* ScriptedEnvironmentEntry(uint32_t Index)
 
 uint32_t ScriptedCodeAddress(const void* Address) { return HostOs.codeAddress(Address); }
 
+// Nothing to quiet: the scripted streams raise no signal.
+void ScriptedQuietOutputSignals() {}
+const char* ScriptedHostReason(OsError) { return nullptr; }
+
 uint32_t ToNumber(const std::string& Value) { return static_cast<uint32_t>(std::stoul(Value)); }
 
 } // namespace
@@ -372,13 +393,17 @@ Outcome RunScripted(const Script& Given, const std::function<void()>& Body)
                            .write = ScriptedWrite,
                            .isCharDevice = ScriptedIsCharDevice,
                            .open = ScriptedOpen,
+                           .openImage = ScriptedOpenImage,
                            .seek = ScriptedSeek,
                            .close = ScriptedClose,
                            .lockFile = ScriptedLockFile,
+                           .lockFileShared = ScriptedLockFileShared,
                            .flushFile = ScriptedFlushFile,
                            .fileSizeLimit = ScriptedFileSizeLimit,
                            .holdSignals = ScriptedHoldSignals,
                            .releaseSignals = ScriptedReleaseSignals,
+                           .quietOutputSignals = ScriptedQuietOutputSignals,
+                           .hostReason = ScriptedHostReason,
                            .putChar = ScriptedPutChar,
                            .takeOverSignals = ScriptedTakeOverSignals,
                            .reinstateSignals = ScriptedReinstateSignals,

@@ -17,6 +17,9 @@ using OsError = FailureCode;
 
 enum class SeekOrigin : uint8_t { Start, Current, End };
 
+// What a name opened by openImage turned out to be.
+enum class FileKind : uint8_t { Regular, Directory, Fifo, Other };
+
 // What the runtime installs for the conditions it takes over at start-up.
 struct FaultHandlers {
     // The user's break request, noticed inside a request to the OS. Returns
@@ -39,6 +42,14 @@ struct PlatformTable {
     // 1 write, 2 read and write. Name is a NUL-terminated byte string, passed
     // whole. The handle is 5 or above; the position is 0.
     OsError (*open)(const char* Name, uint8_t AccessMode, OsHandle& Handle);
+    // Open an existing file as the commands' image: never creates or
+    // truncates, never waits (a FIFO or a device does not hold the open up),
+    // never takes a controlling terminal. Kind receives what the name is; the
+    // handle is open only for a regular file (anything else is closed again,
+    // a directory may not be opened at all). The file's descriptor is never a
+    // standard one (0 to 2): where none above them is free the open is
+    // refused (NoFreeHandle). AccessMode as for open.
+    OsError (*openImage)(const char* Name, uint8_t AccessMode, OsHandle& Handle, FileKind& Kind);
     // Move the position: to Offset from the start, or by 0 from the current
     // position or the end. Position receives the resulting position.
     OsError (*seek)(OsHandle Handle, uint32_t Offset, SeekOrigin Origin, uint64_t& Position);
@@ -47,6 +58,10 @@ struct PlatformTable {
     // process holds one; released by the handle's close (or the process's end).
     // A break request ends the wait.
     OsError (*lockFile)(OsHandle Handle);
+    // A shared lock on the whole file of Handle (others may read under one
+    // too), waiting while another process holds the exclusive one; released
+    // by the handle's close. A break request ends the wait.
+    OsError (*lockFileShared)(OsHandle Handle);
     // The file's written data handed to the medium before it returns. A break
     // request that is pending is not taken here but at the next request, so
     // that what was written is flushed first.
@@ -63,6 +78,13 @@ struct PlatformTable {
     void (*holdSignals)();
     // Ends the hold; does nothing when nothing is held.
     void (*releaseSignals)();
+    // For the commands: a broken pipe and the file-size limit make a write
+    // fail (broken pipe, disk full) instead of ending the process.
+    void (*quietOutputSignals)();
+    // The host's own reason for the last failed request in plain English
+    // ("name too long", "the file-size limit"), when that request failed
+    // with Code and the host's error says more than the code; else nullptr.
+    const char* (*hostReason)(OsError Code);
     // One byte straight to standard output; failures are ignored.
     void (*putChar)(uint8_t Byte);
     // Record the previous handlers and install the runtime's own.

@@ -4,6 +4,7 @@
 // SIGXFSZ kept blocked, so that a write past the file-size limit fails
 // instead of killing the process.
 #include "runtime/platform/platform.h"
+#include "runtime/platform/posix_raw.h"
 
 #include <cerrno>
 #include <csignal>
@@ -22,11 +23,38 @@ extern char** environ;
 
 namespace {
 
+int RawOpen(const char* Name, int Flags) { return ::open(Name, Flags); }
+int RawDuplicateAbove(int Fd, int Lowest) { return fcntl(Fd, F_DUPFD_CLOEXEC, Lowest); }
+int RawStatusFlags(int Fd) { return fcntl(Fd, F_GETFL); }
+int RawSetStatusFlags(int Fd, int Flags) { return fcntl(Fd, F_SETFL, Flags); }
+int RawGetLimit(int Resource, struct rlimit* Limit) { return ::getrlimit(static_cast<__rlimit_resource_t>(Resource), Limit); }
+
+} // namespace
+
+PosixRawCalls PosixRaw = {
+    .open = RawOpen,
+    .read = ::read,
+    .write = ::write,
+    .lseek = ::lseek,
+    .close = ::close,
+    .flock = ::flock,
+    .fdatasync = ::fdatasync,
+    .fstat = ::fstat,
+    .stat = ::stat,
+    .duplicateAbove = RawDuplicateAbove,
+    .statusFlags = RawStatusFlags,
+    .setStatusFlags = RawSetStatusFlags,
+    .getrlimit = RawGetLimit,
+    .isatty = ::isatty,
+};
+
+namespace {
+
 enum class RequestKind : uint8_t { Read, Write, Other };
 
 // The one table from host errors to failure codes. ENOENT at an open is
 // split into a missing file and a missing directory by MissingFileOrPath.
-OsError MapHostError(int Error, RequestKind Kind)
+OsError HostErrorCode(int Error, RequestKind Kind)
 {
     switch (Error) {
     case ENOENT: return Failure::FileNotFound;
@@ -62,6 +90,44 @@ OsError MapHostError(int Error, RequestKind Kind)
         return Failure::DriveNotReady;
     default: return Failure::Other;
     }
+}
+
+// The last failed request: the host's error, its kind and the code it gave.
+int LastHostError = 0;
+RequestKind LastHostKind = RequestKind::Other;
+OsError LastHostCode = 0;
+
+OsError MapHostError(int Error, RequestKind Kind)
+{
+    LastHostError = Error;
+    LastHostKind = Kind;
+    LastHostCode = HostErrorCode(Error, Kind);
+    return LastHostCode;
+}
+
+// Where the host's error says more than the code it maps onto.
+const char* PosixHostReason(OsError Code)
+{
+    if (Code == 0 || Code != LastHostCode)
+        return nullptr;
+    switch (LastHostError) {
+    case ENAMETOOLONG: return "name too long";
+    case ELOOP: return "too many levels of symbolic links";
+    case ENOTDIR: return "a part of the path is not a directory";
+    case ENFILE: return "too many open files in the system";
+    case EPERM: return "operation not permitted";
+    case EISDIR: return "is a directory";
+    case ETXTBSY: return "file busy";
+    case EFBIG: return LastHostKind == RequestKind::Write ? "the file-size limit" : nullptr;
+    case EDQUOT: return "disk quota exceeded";
+    case EROFS: return "read-only file system";
+    case ENXIO: return "no such device or address";
+    case ENODEV: return "no such device";
+    case ENOSPC: return LastHostKind == RequestKind::Write ? nullptr : "no space left on the device";
+    default: break;
+    }
+    // A host error without a counterpart: the host's own words.
+    return Code == Failure::Other ? std::strerror(LastHostError) : nullptr;
 }
 
 FaultHandlers Handlers;
@@ -160,7 +226,7 @@ OsError PosixRead(OsHandle Handle, uint8_t* Buffer, uint32_t Count, uint32_t& Do
     int Fd = Descriptor(Handle);
     if (Fd == 0) {
         if (StandardInputKind == InputKind::Unknown)
-            StandardInputKind = isatty(0) ? InputKind::Terminal : InputKind::Other;
+            StandardInputKind = PosixRaw.isatty(0) ? InputKind::Terminal : InputKind::Other;
         if (StandardInputKind == InputKind::Terminal && CarriedLineFeed && Count > 0) {
             CarriedLineFeed = false;
             Buffer[0] = '\n';
@@ -173,7 +239,7 @@ OsError PosixRead(OsHandle Handle, uint8_t* Buffer, uint32_t Count, uint32_t& Do
         TakePendingBreak();
     }
     ssize_t Got;
-    while ((Got = ::read(Fd, Buffer, Count)) < 0 && errno == EINTR)
+    while ((Got = PosixRaw.read(Fd, Buffer, Count)) < 0 && errno == EINTR)
         TakePendingBreak();
     if (Got < 0)
         return MapHostError(errno, RequestKind::Read);
@@ -198,7 +264,7 @@ OsError PosixWrite(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, uint3
     Done = 0;
     TakePendingBreak();
     ssize_t Put;
-    while ((Put = ::write(Descriptor(Handle), Buffer, Count)) < 0 && errno == EINTR)
+    while ((Put = PosixRaw.write(Descriptor(Handle), Buffer, Count)) < 0 && errno == EINTR)
         TakePendingBreak();
     if (Put < 0)
         return MapHostError(errno, RequestKind::Write);
@@ -209,25 +275,29 @@ OsError PosixWrite(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, uint3
 bool PosixIsCharDevice(OsHandle Handle)
 {
     struct stat Info;
-    return fstat(Descriptor(Handle), &Info) == 0 && S_ISCHR(Info.st_mode);
+    return PosixRaw.fstat(Descriptor(Handle), &Info) == 0 && S_ISCHR(Info.st_mode);
 }
 
 // ENOENT names both a missing file and a missing directory on its path.
 OsError MissingFileOrPath(const char* Name)
 {
+    LastHostError = ENOENT;
+    LastHostKind = RequestKind::Other;
     const char* Slash = std::strrchr(Name, '/');
     if (Slash == nullptr || Slash == Name)
-        return Failure::FileNotFound;
+        return LastHostCode = Failure::FileNotFound;
     char Directory[512];
     size_t Length = static_cast<size_t>(Slash - Name);
     if (Length >= sizeof Directory)
-        return Failure::PathNotFound;
+        return LastHostCode = Failure::PathNotFound;
     std::memcpy(Directory, Name, Length);
     Directory[Length] = '\0';
     struct stat Info;
-    if (stat(Directory, &Info) != 0 || !S_ISDIR(Info.st_mode))
-        return Failure::PathNotFound;
-    return Failure::FileNotFound;
+    LastHostError = ENOENT;
+    LastHostKind = RequestKind::Other;
+    if (PosixRaw.stat(Directory, &Info) != 0 || !S_ISDIR(Info.st_mode))
+        return LastHostCode = Failure::PathNotFound;
+    return LastHostCode = Failure::FileNotFound;
 }
 
 OsError PosixOpen(const char* Name, uint8_t AccessMode, OsHandle& Handle)
@@ -236,7 +306,7 @@ OsError PosixOpen(const char* Name, uint8_t AccessMode, OsHandle& Handle)
     int Flags = AccessMode == 0 ? O_RDONLY : AccessMode == 1 ? O_WRONLY : O_RDWR;
     int Fd;
     do
-        Fd = ::open(Name, Flags | O_NOCTTY | O_CLOEXEC);
+        Fd = PosixRaw.open(Name, Flags | O_NOCTTY | O_CLOEXEC);
     while (Fd < 0 && errno == EINTR);
     if (Fd < 0)
         return errno == ENOENT ? MissingFileOrPath(Name) : MapHostError(errno, RequestKind::Other);
@@ -247,13 +317,71 @@ OsError PosixOpen(const char* Name, uint8_t AccessMode, OsHandle& Handle)
     // Handles 0 to 4 are the standard handles, which the runtime never
     // closes: the file moves above them, or keeps its descriptor under a
     // handle above them when the limit leaves no room (EINVAL, EMFILE).
-    int Moved = fcntl(Fd, F_DUPFD_CLOEXEC, FirstFileHandle);
+    int Moved = PosixRaw.duplicateAbove(Fd, FirstFileHandle);
     if (Moved < 0) {
         Handle = KeptHandleBase + Fd;
         return 0;
     }
-    ::close(Fd);
+    PosixRaw.close(Fd);
     Handle = Moved;
+    return 0;
+}
+
+// Closes Fd keeping errno, and maps the error that made the open give up.
+OsError GiveUpOpen(int Fd, int Error)
+{
+    PosixRaw.close(Fd);
+    return MapHostError(Error, RequestKind::Other);
+}
+
+OsError PosixOpenImage(const char* Name, uint8_t AccessMode, OsHandle& Handle, FileKind& Kind)
+{
+    TakePendingBreak();
+    Kind = FileKind::Other;
+    int Flags = AccessMode == 0 ? O_RDONLY : AccessMode == 1 ? O_WRONLY : O_RDWR;
+    int Fd;
+    do
+        Fd = PosixRaw.open(Name, Flags | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    while (Fd < 0 && errno == EINTR);
+    if (Fd < 0) {
+        if (errno == EISDIR) {
+            Kind = FileKind::Directory;
+            return 0;
+        }
+        return errno == ENOENT ? MissingFileOrPath(Name) : MapHostError(errno, RequestKind::Other);
+    }
+    struct stat Info;
+    if (PosixRaw.fstat(Fd, &Info) != 0)
+        return GiveUpOpen(Fd, errno);
+    Kind = S_ISREG(Info.st_mode)    ? FileKind::Regular
+           : S_ISDIR(Info.st_mode)  ? FileKind::Directory
+           : S_ISFIFO(Info.st_mode) ? FileKind::Fifo
+                                    : FileKind::Other;
+    if (Kind != FileKind::Regular) {
+        PosixRaw.close(Fd);
+        return 0;
+    }
+    int Status = PosixRaw.statusFlags(Fd);
+    if (Status < 0 || PosixRaw.setStatusFlags(Fd, Status & ~O_NONBLOCK) != 0)
+        return GiveUpOpen(Fd, errno);
+    // Never a standard descriptor: a closed standard error would otherwise
+    // be the image, and a message written to it would land in the image.
+    // Above 4 as every file; else 3 or 4 under a kept handle; else refused.
+    if (Fd >= FirstFileHandle) {
+        Handle = Fd;
+        return 0;
+    }
+    int Moved = PosixRaw.duplicateAbove(Fd, FirstFileHandle);
+    if (Moved < 0 && Fd > 2) {
+        Handle = KeptHandleBase + Fd;
+        return 0;
+    }
+    if (Moved < 0)
+        Moved = PosixRaw.duplicateAbove(Fd, 3);
+    if (Moved < 0)
+        return GiveUpOpen(Fd, EMFILE);
+    PosixRaw.close(Fd);
+    Handle = Moved >= FirstFileHandle ? Moved : KeptHandleBase + Moved;
     return 0;
 }
 
@@ -261,7 +389,7 @@ OsError PosixSeek(OsHandle Handle, uint32_t Offset, SeekOrigin Origin, uint64_t&
 {
     TakePendingBreak();
     int Whence = Origin == SeekOrigin::Start ? SEEK_SET : Origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
-    off_t Moved = lseek(Descriptor(Handle), Origin == SeekOrigin::Start ? static_cast<off_t>(Offset) : 0, Whence);
+    off_t Moved = PosixRaw.lseek(Descriptor(Handle), Origin == SeekOrigin::Start ? static_cast<off_t>(Offset) : 0, Whence);
     if (Moved < 0)
         return MapHostError(errno, RequestKind::Other);
     Position = static_cast<uint64_t>(Moved);
@@ -271,7 +399,7 @@ OsError PosixSeek(OsHandle Handle, uint32_t Offset, SeekOrigin Origin, uint64_t&
 OsError PosixClose(OsHandle Handle)
 {
     TakePendingBreak();
-    if (::close(Descriptor(Handle)) != 0 && errno != EINTR)
+    if (PosixRaw.close(Descriptor(Handle)) != 0 && errno != EINTR)
         return MapHostError(errno, RequestKind::Other);
     return 0;
 }
@@ -280,7 +408,16 @@ OsError PosixLockFile(OsHandle Handle)
 {
     TakePendingBreak();
     int Locked;
-    while ((Locked = flock(Descriptor(Handle), LOCK_EX)) != 0 && errno == EINTR)
+    while ((Locked = PosixRaw.flock(Descriptor(Handle), LOCK_EX)) != 0 && errno == EINTR)
+        TakePendingBreak();
+    return Locked == 0 ? 0 : MapHostError(errno, RequestKind::Other);
+}
+
+OsError PosixLockFileShared(OsHandle Handle)
+{
+    TakePendingBreak();
+    int Locked;
+    while ((Locked = PosixRaw.flock(Descriptor(Handle), LOCK_SH)) != 0 && errno == EINTR)
         TakePendingBreak();
     return Locked == 0 ? 0 : MapHostError(errno, RequestKind::Other);
 }
@@ -289,7 +426,7 @@ OsError PosixLockFile(OsHandle Handle)
 OsError PosixFlushFile(OsHandle Handle)
 {
     int Flushed;
-    while ((Flushed = fdatasync(Descriptor(Handle))) != 0 && errno == EINTR) {
+    while ((Flushed = PosixRaw.fdatasync(Descriptor(Handle))) != 0 && errno == EINTR) {
     }
     return Flushed == 0 ? 0 : MapHostError(errno, RequestKind::Write);
 }
@@ -298,7 +435,7 @@ OsError PosixFileSizeLimit(uint64_t& Limit)
 {
     TakePendingBreak();
     rlimit Size{};
-    if (getrlimit(RLIMIT_FSIZE, &Size) != 0)
+    if (PosixRaw.getrlimit(RLIMIT_FSIZE, &Size) != 0)
         return MapHostError(errno, RequestKind::Other);
     Limit = Size.rlim_cur == RLIM_INFINITY ? UINT64_MAX : static_cast<uint64_t>(Size.rlim_cur);
     return 0;
@@ -329,9 +466,19 @@ void PosixReleaseSignals()
     sigprocmask(SIG_SETMASK, &HeldMask, nullptr);
 }
 
+// Ignored, both signals turn into a failing write: EPIPE and EFBIG.
+void PosixQuietOutputSignals()
+{
+    struct sigaction Ignore{};
+    sigemptyset(&Ignore.sa_mask);
+    Ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &Ignore, nullptr);
+    sigaction(SIGXFSZ, &Ignore, nullptr);
+}
+
 void PosixPutChar(uint8_t Byte)
 {
-    while (::write(1, &Byte, 1) < 0 && errno == EINTR) {
+    while (PosixRaw.write(1, &Byte, 1) < 0 && errno == EINTR) {
     }
 }
 
@@ -429,13 +576,17 @@ PlatformTable Os = {
     .write = PosixWrite,
     .isCharDevice = PosixIsCharDevice,
     .open = PosixOpen,
+    .openImage = PosixOpenImage,
     .seek = PosixSeek,
     .close = PosixClose,
     .lockFile = PosixLockFile,
+    .lockFileShared = PosixLockFileShared,
     .flushFile = PosixFlushFile,
     .fileSizeLimit = PosixFileSizeLimit,
     .holdSignals = PosixHoldSignals,
     .releaseSignals = PosixReleaseSignals,
+    .quietOutputSignals = PosixQuietOutputSignals,
+    .hostReason = PosixHostReason,
     .putChar = PosixPutChar,
     .takeOverSignals = PosixTakeOverSignals,
     .reinstateSignals = PosixReinstateSignals,

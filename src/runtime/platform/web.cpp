@@ -28,6 +28,13 @@ OsError WebOpen(const char*, uint8_t, OsHandle& Handle)
     return Failure::FileNotFound;
 }
 
+OsError WebOpenImage(const char*, uint8_t, OsHandle& Handle, FileKind& Kind)
+{
+    Handle = -1;
+    Kind = FileKind::Other;
+    return Failure::FileNotFound;
+}
+
 OsError WebSeek(OsHandle, uint32_t, SeekOrigin, uint64_t& Position)
 {
     Position = 0;
@@ -50,6 +57,8 @@ void WebTakeOverSignals(const FaultHandlers&) {}
 void WebReinstateSignals() {}
 void WebHoldSignals() {}
 void WebReleaseSignals() {}
+void WebQuietOutputSignals() {}
+const char* WebHostReason(OsError) { return nullptr; }
 
 // An empty environment: the variable "87" is never set, so the arithmetic
 // is that of the coprocessor, carried out by the exact software unit.
@@ -68,13 +77,17 @@ PlatformTable Os = {
     .write = WebWrite,
     .isCharDevice = WebIsCharDevice,
     .open = WebOpen,
+    .openImage = WebOpenImage,
     .seek = WebSeek,
     .close = WebNoHandle,
     .lockFile = WebNoHandle,
+    .lockFileShared = WebNoHandle,
     .flushFile = WebNoHandle,
     .fileSizeLimit = WebFileSizeLimit,
     .holdSignals = WebHoldSignals,
     .releaseSignals = WebReleaseSignals,
+    .quietOutputSignals = WebQuietOutputSignals,
+    .hostReason = WebHostReason,
     .putChar = WebPutChar,
     .takeOverSignals = WebTakeOverSignals,
     .reinstateSignals = WebReinstateSignals,

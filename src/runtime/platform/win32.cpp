@@ -271,6 +271,30 @@ OsError Win32Open(const char* Name, uint8_t AccessMode, OsHandle& Handle)
     return 0;
 }
 
+OsError Win32Close(OsHandle Handle);
+
+// A directory cannot be opened as a file (access denied): told apart by its
+// attributes. A disk file is the only regular one; pipes and devices are
+// closed again.
+OsError Win32OpenImage(const char* Name, uint8_t AccessMode, OsHandle& Handle, FileKind& Kind)
+{
+    Kind = FileKind::Other;
+    if (OsError Error = Win32Open(Name, AccessMode, Handle)) {
+        DWORD Attributes = GetFileAttributesA(Name);
+        if (Error == Failure::AccessDenied && Attributes != INVALID_FILE_ATTRIBUTES &&
+            (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            Kind = FileKind::Directory;
+            return 0;
+        }
+        return Error;
+    }
+    DWORD Type = GetFileType(HostHandle(Handle));
+    Kind = Type == FILE_TYPE_DISK ? FileKind::Regular : Type == FILE_TYPE_PIPE ? FileKind::Fifo : FileKind::Other;
+    if (Kind != FileKind::Regular)
+        Win32Close(Handle);
+    return 0;
+}
+
 OsError Win32Seek(OsHandle Handle, uint32_t Offset, SeekOrigin Origin, uint64_t& Position)
 {
     TakePendingBreak();
@@ -310,6 +334,20 @@ OsError Win32LockFile(OsHandle Handle)
         TakePendingBreak();
         OVERLAPPED From{};
         if (LockFileEx(HostHandle(Handle), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &From))
+            return 0;
+        DWORD Error = GetLastError();
+        if (Error == ERROR_OPERATION_ABORTED && AbortedByBreak())
+            continue;
+        return MapHostError(Error, RequestKind::Other);
+    }
+}
+
+OsError Win32LockFileShared(OsHandle Handle)
+{
+    for (;;) {
+        TakePendingBreak();
+        OVERLAPPED From{};
+        if (LockFileEx(HostHandle(Handle), 0, 0, MAXDWORD, MAXDWORD, &From))
             return 0;
         DWORD Error = GetLastError();
         if (Error == ERROR_OPERATION_ABORTED && AbortedByBreak())
@@ -423,6 +461,12 @@ uint32_t Win32CodeAddress(const void* Address)
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Address) - Base + uintptr_t{QUARZSET_IMAGE_BASE});
 }
 
+// A broken pipe already fails the write, and there is no file-size limit.
+void Win32QuietOutputSignals() {}
+
+// The failure codes are Windows' own error numbers: nothing more to say.
+const char* Win32HostReason(OsError) { return nullptr; }
+
 [[noreturn]] void Win32Exit(uint8_t Status)
 {
     ExitProcess(Status);
@@ -435,13 +479,17 @@ PlatformTable Os = {
     .write = Win32Write,
     .isCharDevice = Win32IsCharDevice,
     .open = Win32Open,
+    .openImage = Win32OpenImage,
     .seek = Win32Seek,
     .close = Win32Close,
     .lockFile = Win32LockFile,
+    .lockFileShared = Win32LockFileShared,
     .flushFile = Win32FlushFile,
     .fileSizeLimit = Win32FileSizeLimit,
     .holdSignals = Win32HoldSignals,
     .releaseSignals = Win32ReleaseSignals,
+    .quietOutputSignals = Win32QuietOutputSignals,
+    .hostReason = Win32HostReason,
     .putChar = Win32PutChar,
     .takeOverSignals = Win32TakeOverSignals,
     .reinstateSignals = Win32ReinstateSignals,

@@ -1,0 +1,31 @@
+// The system calls the POSIX platform makes, as a table: the platform calls
+// the host only through it, so that a test can put a failing call (any errno,
+// EINTR first, a short count) below the platform and watch each one go
+// through the platform's loops and its one table of host errors. Filled with
+// the host's own calls; nothing but a test ever replaces an entry.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+struct PosixRawCalls {
+    int (*open)(const char* Name, int Flags);
+    ssize_t (*read)(int Fd, void* Buffer, size_t Count);
+    ssize_t (*write)(int Fd, const void* Buffer, size_t Count);
+    off_t (*lseek)(int Fd, off_t Offset, int Whence);
+    int (*close)(int Fd);
+    int (*flock)(int Fd, int Operation);
+    int (*fdatasync)(int Fd);
+    int (*fstat)(int Fd, struct stat* Info);
+    int (*stat)(const char* Name, struct stat* Info);
+    // fcntl(Fd, F_DUPFD_CLOEXEC, Lowest)
+    int (*duplicateAbove)(int Fd, int Lowest);
+    // fcntl(Fd, F_GETFL) and fcntl(Fd, F_SETFL, Flags)
+    int (*statusFlags)(int Fd);
+    int (*setStatusFlags)(int Fd, int Flags);
+    int (*getrlimit)(int Resource, struct rlimit* Limit);
+    int (*isatty)(int Fd);
+};
+
+extern PosixRawCalls PosixRaw;
