@@ -5,8 +5,7 @@ set(QUARZSET_MANUAL ${PROJECT_SOURCE_DIR}/docs/quarzset.1)
 set(QUARZSET_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # Who maintains the tool and where it lives: the packages, the manual and
 # --help name these (the document tests check that they agree).
-set(QUARZSET_PACKAGE_CONTACT "quarzset maintainers <quarzset@users.noreply.github.com>"
-    CACHE STRING "Maintainer named in the packages")
+set(QUARZSET_PACKAGE_CONTACT "quarzset maintainers <quarzset@users.noreply.github.com>")
 set(QUARZSET_HOMEPAGE "https://github.com/quarzset/quarzset")
 find_program(QUARZSET_GZIP gzip)
 mark_as_advanced(QUARZSET_GZIP)
@@ -214,5 +213,22 @@ endif()
 # Source archive: the tracked tree, without build trees and version control.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/")
+
+# Reproducible packages: every time stamp in them is the last commit's
+# (SOURCE_DATE_EPOCH, unless the environment of cpack sets one), and the
+# gzipped files carry none.
+find_program(QUARZSET_GIT git)
+mark_as_advanced(QUARZSET_GIT)
+set(QUARZSET_SOURCE_DATE_EPOCH "")
+if(QUARZSET_GIT AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+  execute_process(COMMAND ${QUARZSET_GIT} -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
+                  OUTPUT_VARIABLE QUARZSET_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE GitResult ERROR_QUIET)
+  if(NOT GitResult EQUAL 0)
+    set(QUARZSET_SOURCE_DATE_EPOCH "")
+  endif()
+endif()
+configure_file(${QUARZSET_PACKAGING}/CPackProjectConfig.cmake.in ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 
 include(CPack)
