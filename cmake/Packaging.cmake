@@ -215,19 +215,10 @@ set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/")
 
 # Reproducible packages: every time stamp in them is the last commit's
-# (SOURCE_DATE_EPOCH, unless the environment of cpack sets one), and the
-# gzipped files carry none.
+# (SOURCE_DATE_EPOCH, found when cpack runs, unless its environment sets one),
+# and the gzipped files carry none.
 find_program(QUARZSET_GIT git)
 mark_as_advanced(QUARZSET_GIT)
-set(QUARZSET_SOURCE_DATE_EPOCH "")
-if(QUARZSET_GIT AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
-  execute_process(COMMAND ${QUARZSET_GIT} -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
-                  OUTPUT_VARIABLE QUARZSET_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-                  RESULT_VARIABLE GitResult ERROR_QUIET)
-  if(NOT GitResult EQUAL 0)
-    set(QUARZSET_SOURCE_DATE_EPOCH "")
-  endif()
-endif()
 configure_file(${QUARZSET_PACKAGING}/CPackProjectConfig.cmake.in ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 
