@@ -3,13 +3,16 @@
 set(QUARZSET_PACKAGING ${PROJECT_SOURCE_DIR}/cmake/packaging)
 set(QUARZSET_MANUAL ${PROJECT_SOURCE_DIR}/docs/quarzset.1)
 set(QUARZSET_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(QUARZSET_PACKAGE_CONTACT "quarzset maintainers <maintainers@quarzset.invalid>"
-    CACHE STRING "Maintainer named in the packages")
+# Who maintains the tool and where it lives: the packages, the manual and
+# --help name these (the document tests check that they agree).
+set(QUARZSET_PACKAGE_CONTACT "quarzset maintainers <quarzset@users.noreply.github.com>")
+set(QUARZSET_HOMEPAGE "https://github.com/quarzset/quarzset")
 find_program(QUARZSET_GZIP gzip)
 mark_as_advanced(QUARZSET_GZIP)
 
 # Compresses SOURCE into the build tree as NAME (gzip -9 -n: no name, no time
-# stamp, so the same text gives the same bytes) and installs it in DESTINATION.
+# stamp, so the same text gives the same bytes) and installs it in DESTINATION
+# (not when DESTINATION is empty).
 function(quarzset_install_gzipped Source Name Destination)
   add_custom_command(
     OUTPUT ${PROJECT_BINARY_DIR}/${Name}
@@ -19,7 +22,9 @@ function(quarzset_install_gzipped Source Name Destination)
     VERBATIM)
   string(MAKE_C_IDENTIFIER ${Name} Target)
   add_custom_target(quarzset_${Target} ALL DEPENDS ${PROJECT_BINARY_DIR}/${Name})
-  install(FILES ${PROJECT_BINARY_DIR}/${Name} DESTINATION ${Destination})
+  if(Destination)
+    install(FILES ${PROJECT_BINARY_DIR}/${Name} DESTINATION ${Destination})
+  endif()
 endfunction()
 
 if(WIN32)
@@ -39,14 +44,9 @@ if(WIN32)
   add_custom_target(quarzset_manual_html ALL DEPENDS ${PROJECT_BINARY_DIR}/quarzset.1.html)
   install(FILES ${PROJECT_BINARY_DIR}/quarzset.1.html ${QUARZSET_LICENSE} DESTINATION .)
 
-  # The browser page, when a web build has made one.
-  set(QUARZSET_WEB_PAGE "" CACHE FILEPATH "The browser page (quarzset.html of the web build) to put in the zip")
+  # The browser page's line in README.txt, when the zip holds it (cmake/WebPage.cmake).
   set(QUARZSET_WEB_PAGE_LINE "")
-  if(QUARZSET_WEB_PAGE)
-    if(NOT EXISTS ${QUARZSET_WEB_PAGE})
-      message(FATAL_ERROR "QUARZSET_WEB_PAGE names ${QUARZSET_WEB_PAGE}, which does not exist")
-    endif()
-    install(FILES ${QUARZSET_WEB_PAGE} DESTINATION . RENAME quarzset.html)
+  if(QUARZSET_BUILT_PAGE)
     set(QUARZSET_WEB_PAGE_LINE "    quarzset.html   the same tool in a web browser: open it in any browser\n")
   endif()
   set(QUARZSET_VERSION ${PROJECT_VERSION})
@@ -63,6 +63,12 @@ else()
   else()
     install(FILES ${QUARZSET_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
+
+  # Shell completions, where bash-completion and zsh look for them.
+  install(FILES ${PROJECT_SOURCE_DIR}/share/completions/quarzset.bash
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME quarzset)
+  install(FILES ${PROJECT_SOURCE_DIR}/share/completions/_quarzset
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
 
   # The licence as a machine-readable Debian copyright file: the licence text
   # after its title line, each line indented by one blank, empty lines as " .".
@@ -84,10 +90,13 @@ else()
   string(REGEX REPLACE "\n$" "" QUARZSET_LICENSE_PARAGRAPH "${QUARZSET_LICENSE_PARAGRAPH}")
   configure_file(${QUARZSET_PACKAGING}/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
   set(QUARZSET_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/quarzset)
-  install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${QUARZSET_DOCDIR})
+  install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_SOURCE_DIR}/docs/quarzset.schema.json
+          DESTINATION ${QUARZSET_DOCDIR})
   if(QUARZSET_GZIP)
     configure_file(${QUARZSET_PACKAGING}/changelog.Debian.in ${PROJECT_BINARY_DIR}/changelog.Debian @ONLY)
-    quarzset_install_gzipped(${PROJECT_BINARY_DIR}/changelog.Debian changelog.Debian.gz ${QUARZSET_DOCDIR})
+    quarzset_install_gzipped(${PROJECT_BINARY_DIR}/changelog.Debian changelog.Debian.gz "")
+    install(FILES ${PROJECT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${QUARZSET_DOCDIR}
+            COMPONENT Debian EXCLUDE_FROM_ALL)
     quarzset_install_gzipped(${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog.gz ${QUARZSET_DOCDIR})
   endif()
   # The detached debug file (made after each link, see the quarzset target),
@@ -105,7 +114,8 @@ else()
           COMPONENT Debug EXCLUDE_FROM_ALL)
   # What lintian is told to accept, each with its reason.
   install(FILES ${QUARZSET_PACKAGING}/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quarzset)
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quarzset
+          COMPONENT Debian EXCLUDE_FROM_ALL)
 endif()
 
 # What every package says about itself.
@@ -116,14 +126,18 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # blank, and lintian wants them within 80.
 set(QUARZSET_SUMMARY "re-target a DDS generator's firmware image to another crystal")
 set(QUARZSET_DESCRIPTION
-    "quarzset asks for the frequency of the generator's crystal in hertz
-and for the name of its firmware image, computes the eight 32-bit tuning
-words for the output steps from 10 MHz down to 1 Hz, and rewrites them in
-place in the last 36 bytes of the image, listing the old and the new
-bytes in hexadecimal. An image whose block does not carry the frame of
+    "quarzset computes the eight 32-bit tuning words of a DDS generator's
+output steps, 10 MHz down to 1 Hz, for the frequency of its crystal, and
+rewrites them in the last 36 bytes of its firmware image, listing the
+old and the new bytes. An image whose block does not carry the frame of
 the current layout is refused and left untouched.
-Its dialogue is a byte-for-byte port of the DOS tool QUARZSET.EXE V1.0,
-with its Polish prompts, numbered failure reports and exit statuses.")
+Run without arguments it is the dialogue, a byte-for-byte port of the
+DOS tool QUARZSET.EXE V1.0. The command quarzset inspect IMAGE shows the
+block, its words and the crystal it was made for; quarzset patch IMAGE
+writes the block for a crystal (--crystal), a calibration (--at,
+--measured) or given bytes (--block), also as a dry run or as JSON.
+The same computation as a web page, one file that needs no server:
+/usr/share/quarzset/quarzset.html.")
 if(WIN32)
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${QUARZSET_SUMMARY}")
   set(CPACK_PACKAGE_DESCRIPTION "${QUARZSET_DESCRIPTION}")
@@ -149,13 +163,19 @@ endif()
 # Debian package.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUARZSET_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUARZSET_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 # Two packages: quarzset (the tool, its manual, its documents) and quarzset-dbg
 # (the binary's detached debug file).
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL Runtime Debug)
+set(CPACK_COMPONENTS_ALL Runtime Debian Debug)
+# The Debian-only files (changelog.Debian.gz, lintian overrides), which a plain
+# cmake --install leaves out, go into the quarzset package with the tool.
+set(CPACK_COMPONENT_RUNTIME_GROUP Runtime)
+set(CPACK_COMPONENT_DEBIAN_GROUP Runtime)
+set(CPACK_COMPONENT_DEBUG_GROUP Debug)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME quarzset)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME quarzset-dbg)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
@@ -193,5 +213,13 @@ endif()
 # Source archive: the tracked tree, without build trees and version control.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/")
+
+# Reproducible packages: every time stamp in them is the last commit's
+# (SOURCE_DATE_EPOCH, found when cpack runs, unless its environment sets one),
+# and the gzipped files carry none.
+find_program(QUARZSET_GIT git)
+mark_as_advanced(QUARZSET_GIT)
+configure_file(${QUARZSET_PACKAGING}/CPackProjectConfig.cmake.in ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 
 include(CPack)

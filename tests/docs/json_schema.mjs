@@ -1,0 +1,62 @@
+// Every kind of JSON object the tool prints, checked against the one schema
+// of docs/quarzset.schema.json: inspect of a framed, an unframed, a short and
+// a disagreeing image, and patch by crystal, by calibration and by block, with
+// both arithmetics. Exit status 77 (skipped) when the validator is missing.
+//   node tests/docs/json_schema.mjs BINARY SCHEMA
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { Block50MHz, image, fixtureFolder, runShell } from "./tool.mjs";
+
+const [binary, schemaPath] = process.argv.slice(2);
+let Ajv2020;
+try {
+  Ajv2020 = (await import("ajv/dist/2020.js")).default;
+} catch {
+  console.log("SKIPPED: the schema validator ajv is not installed (npm ci --no-audit --no-fund)");
+  process.exit(77);
+}
+const validate = new Ajv2020({ allErrors: true, strict: true, strictRequired: false }).compile(JSON.parse(readFileSync(schemaPath, "utf8")));
+
+// The 1 Hz word of the 50 MHz block replaced by one no 50 MHz crystal gives.
+const disagreeing = Block50MHz.slice(0, 60) + "00000099" + "FF00";
+const cases = [
+  // [name, setup of the folder, command, status]
+  ["inspect framed", null, "quarzset inspect GENZFR.BIN --json", 0],
+  ["inspect software arithmetic", null, "env 87=N quarzset inspect GENZFR.BIN --json", 0],
+  ["inspect unframed", ["OLD.BIN", Buffer.alloc(64)], "quarzset inspect OLD.BIN --json", 1],
+  ["inspect short", ["SHORT.BIN", Buffer.alloc(10)], "quarzset inspect SHORT.BIN --json", 1],
+  ["inspect disagreeing words", ["ODD.BIN", image(disagreeing)], "quarzset inspect ODD.BIN --json", 0],
+  ["patch crystal dry run", null, "quarzset patch GENZFR.BIN --crystal 125000000 --dry-run --json", 0],
+  ["patch crystal negative", null, "quarzset patch GENZFR.BIN --crystal -125000000 --dry-run --json", 0],
+  ["patch calibration", null, "quarzset patch GENZFR.BIN --at 1000000 --measured 1000002.5 --dry-run --json", 0],
+  ["patch calibration of disagreeing words", ["ODD.BIN", image(disagreeing)],
+   "quarzset patch ODD.BIN --at 1 --measured 1 --dry-run --json", 0],
+  ["patch block unchanged", null, `quarzset patch GENZFR.BIN --block ${Block50MHz} --json`, 0],
+  ["patch crystal written", null, "quarzset patch GENZFR.BIN --crystal 125000000 --json", 0],
+];
+
+let failures = 0;
+for (const [name, setup, command, status] of cases) {
+  const folder = fixtureFolder(binary);
+  if (setup) writeFileSync(join(folder, setup[0]), setup[1]);
+  // Standard output alone: the JSON object.
+  const run = runShell(folder, `${command} 2>/dev/null`);
+  let problem = null;
+  if (run.status !== status) problem = `status ${run.status}, expected ${status}`;
+  else {
+    try {
+      const object = JSON.parse(run.output);
+      if (!validate(object)) problem = JSON.stringify(validate.errors, null, 2);
+    } catch (error) {
+      problem = `not one JSON object: ${error.message}\n${run.output}`;
+    }
+  }
+  if (problem) {
+    failures++;
+    console.log(`FAIL ${name}: ${command}\n${problem}`);
+  } else {
+    console.log(`ok   ${name}`);
+  }
+}
+console.log(`${cases.length - failures} passed, ${failures} failed`);
+process.exit(failures ? 1 : 0);

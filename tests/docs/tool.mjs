@@ -1,0 +1,37 @@
+// What the document tests share: the fixture images and a run of the built
+// tool in a folder of its own.
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, writeFileSync, symlinkSync, mkdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+// The block a 50 MHz crystal gives, as the dialogue writes it.
+export const Block50MHz =
+  "00FF33333333051EB8520083126F000D1B7100014F8B0000218E0000035B00000056FF00";
+
+// A 64-byte image: 28 bytes of firmware (0, 1, 2, ...) and the block at its end.
+export function image(blockHex) {
+  const head = Buffer.from(Array.from({ length: 28 }, (_, i) => i));
+  return Buffer.concat([head, Buffer.from(blockHex, "hex")]);
+}
+
+// A fresh folder holding GENZFR.BIN (the 50 MHz image) and a bin/ folder that
+// puts the tool under test first on PATH as plain "quarzset".
+export function fixtureFolder(binary) {
+  const folder = mkdtempSync(join(tmpdir(), "quarzset-docs-"));
+  writeFileSync(join(folder, "GENZFR.BIN"), image(Block50MHz));
+  mkdirSync(join(folder, "bin"));
+  symlinkSync(binary, join(folder, "bin", "quarzset"));
+  return folder;
+}
+
+// Runs a shell command line in the folder; standard error joins standard
+// output in the order written. Returns { output, status }.
+export function runShell(folder, command, environment = {}) {
+  const result = spawnSync("sh", ["-c", `exec 2>&1\n${command}`], {
+    cwd: folder,
+    env: { ...process.env, ...environment, PATH: `${join(folder, "bin")}:${process.env.PATH}` },
+    encoding: "latin1",
+  });
+  return { output: result.stdout, status: result.status };
+}
