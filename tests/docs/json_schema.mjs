@@ -27,10 +27,11 @@ const cases = [
   ["inspect short", ["SHORT.BIN", Buffer.alloc(10)], "quarzset inspect SHORT.BIN --json", 1],
   ["inspect disagreeing words", ["ODD.BIN", image(disagreeing)], "quarzset inspect ODD.BIN --json", 0],
   ["patch crystal dry run", null, "quarzset patch GENZFR.BIN --crystal 125000000 --dry-run --json", 0],
-  ["patch crystal negative", null, "quarzset patch GENZFR.BIN --crystal -125000000 --dry-run --json", 0],
+  ["patch refused: no block", ["OLD.BIN", Buffer.alloc(64)], "quarzset patch OLD.BIN --crystal 125000000 --dry-run --json", 1],
+  ["patch refused: too far", null, "quarzset patch GENZFR.BIN --at 1000000 --measured 10000025 --dry-run --json", 1],
   ["patch calibration", null, "quarzset patch GENZFR.BIN --at 1000000 --measured 1000002.5 --dry-run --json", 0],
   ["patch calibration of disagreeing words", ["ODD.BIN", image(disagreeing)],
-   "quarzset patch ODD.BIN --at 1 --measured 1 --dry-run --json", 0],
+   "quarzset patch ODD.BIN --at 1 --measured 1 --dry-run --force --json", 0],
   ["patch block unchanged", null, `quarzset patch GENZFR.BIN --block ${Block50MHz} --json`, 0],
   ["patch crystal written", null, "quarzset patch GENZFR.BIN --crystal 125000000 --json", 0],
 ];

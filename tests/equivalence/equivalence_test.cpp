@@ -135,8 +135,37 @@ bool IsFaceOwn(const std::string& Key)
            Key == "set_field" || Key == "measured_field";
 }
 
+// Strict JSON text: valid UTF-8, and no number JSON does not have (an
+// infinity or a NaN) outside the strings.
+void ExpectStrictJson(const std::string& Json)
+{
+    bool IsInString = false;
+    for (size_t At = 0; At < Json.size(); ++At) {
+        uint8_t Byte = static_cast<uint8_t>(Json[At]);
+        if (Byte >= 0x80) {
+            size_t Length = Byte >= 0xF0 ? 4 : Byte >= 0xE0 ? 3 : Byte >= 0xC2 ? 2 : 0;
+            ASSERT_NE(Length, 0u) << "a byte of no UTF-8 sequence at " << At;
+            for (size_t Next = 1; Next < Length; ++Next)
+                ASSERT_EQ(static_cast<uint8_t>(Json[At + Next]) & 0xC0, 0x80) << At;
+            At += Length - 1;
+            continue;
+        }
+        if (Byte == '\\' && IsInString) {
+            ++At;
+            continue;
+        }
+        if (Byte == '"')
+            IsInString = !IsInString;
+        if (!IsInString) {
+            ASSERT_TRUE(Json.compare(At, 8, "Infinity") != 0 && Json.compare(At, 3, "NaN") != 0) << Json;
+        }
+    }
+}
+
 void ExpectSameMembers(const std::string& Commands, const std::string& Page)
 {
+    ExpectStrictJson(Commands);
+    ExpectStrictJson(Page);
     std::map<std::string, std::string> FromCommands = Members(Commands), FromPage = Members(Page);
     ASSERT_TRUE(FromCommands.count("block") && FromCommands.count("words")) << Commands;
     for (const auto& [Key, Value] : FromCommands) {
