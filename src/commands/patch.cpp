@@ -23,7 +23,7 @@ struct PatchPlan {
     StartError();
     Put(StandardError, Option);
     Put(StandardError, ": '");
-    Put(StandardError, Value);
+    PutNameText(StandardError, Value);
     Put(StandardError, "' ");
     Put(StandardError, What);
     FailUsage();
