@@ -1,5 +1,6 @@
-// The command line: a command word (or --help / --version), the image, and
-// the options in any order, each value as the next argument or after "=".
+// The command line, read by the command table: a command word (or --help /
+// --version), the image, and the command's options in any order around
+// them, each value as the next argument or after "="; "--" ends the options.
 #include "commands/face.h"
 
 namespace {
@@ -11,20 +12,31 @@ bool Same(const char* A, const char* B)
     return *A == *B;
 }
 
-// "--name=value": the value when Argument starts with Name and "=".
-const char* AttachedValue(const char* Argument, const char* Name)
+// An option: "-" and more; "-" alone is an operand (a name).
+bool IsOption(const char* Argument) { return Argument[0] == '-' && Argument[1] != '\0'; }
+
+bool IsHelp(const char* Argument) { return Same(Argument, "--help") || Same(Argument, "-h"); }
+
+// The value after "=" in "--name=value", or nullptr.
+const char* AttachedValue(const char* Argument)
 {
-    while (*Name != '\0' && *Argument == *Name)
-        ++Argument, ++Name;
-    return *Name == '\0' && *Argument == '=' ? Argument + 1 : nullptr;
+    for (const char* At = Argument; *At != '\0'; ++At)
+        if (*At == '=')
+            return At + 1;
+    return nullptr;
 }
 
-[[noreturn]] void Unknown(const char* What, const char* Argument)
+// "COMMAND: WHAT 'ARGUMENT'"; no command when Command is nullptr.
+[[noreturn]] void Unknown(const char* What, const char* Argument, const char* Command = nullptr)
 {
     StartError();
+    if (Command != nullptr) {
+        Put(StandardError, Command);
+        Put(StandardError, ": ");
+    }
     Put(StandardError, What);
     Put(StandardError, " '");
-    Put(StandardError, Argument);
+    PutNameText(StandardError, Argument);
     Put(StandardError, "'");
     FailUsage();
 }
@@ -38,101 +50,204 @@ const char* AttachedValue(const char* Argument, const char* Name)
     FailUsage();
 }
 
+const CommandRow* FindCommand(const char* Word)
+{
+    for (uint32_t At = 0; At < CommandRowCount; ++At)
+        if (Same(CommandRows[At].word, Word))
+            return &CommandRows[At];
+    return nullptr;
+}
+
+// The first row of each source of the block, and how many sources there are.
+bool IsFirstOfSource(const OptionRow& Row)
+{
+    return Row.source != PatchSource::None && (&Row == OptionRows || (&Row - 1)->source != Row.source);
+}
+
+// "--crystal HZ, --at SET --measured HZ or --block HEX" (Labels) or
+// "--crystal, --at/--measured and --block" (names).
+void PutSources(bool Labels)
+{
+    uint32_t Count = 0, Total = 0;
+    for (uint32_t At = 0; At < OptionRowCount; ++At)
+        Total += IsFirstOfSource(OptionRows[At]);
+    for (uint32_t At = 0; At < OptionRowCount; ++At) {
+        const OptionRow& Row = OptionRows[At];
+        if (!IsFirstOfSource(Row))
+            continue;
+        ++Count;
+        Put(StandardError, Count == 1 ? "" : Count < Total ? ", " : Labels ? " or " : " and ");
+        if (Labels) {
+            PutOptionLabel(StandardError, Row);
+            continue;
+        }
+        Put(StandardError, Row.name);
+        for (const OptionRow* Next = &Row + 1; Next < OptionRows + OptionRowCount && Next->source == Row.source;
+             ++Next) {
+            Put(StandardError, "/");
+            Put(StandardError, Next->name);
+        }
+    }
+}
+
+// Where an option belongs that the command does not take.
+[[noreturn]] void NotAnOptionOf(const char* Command, const OptionRow& Row)
+{
+    StartError();
+    Put(StandardError, Command);
+    Put(StandardError, ": ");
+    Put(StandardError, Row.name);
+    Put(StandardError, " is an option of ");
+    bool IsFirst = true;
+    for (uint32_t At = 0; At < CommandRowCount; ++At)
+        if ((Row.commands & CommandBit(CommandRows[At].kind)) != 0) {
+            Put(StandardError, IsFirst ? "" : " and ");
+            Put(StandardError, CommandRows[At].word);
+            IsFirst = false;
+        }
+    FailUsage();
+}
+
+// The block's source from the value options given: exactly one source, and
+// every row of it.
+void CheckSource(const char* Command, CommandLine& Line)
+{
+    uint32_t Sources = 0;
+    for (uint32_t At = 0; At < OptionRowCount; ++At) {
+        const OptionRow& Row = OptionRows[At];
+        if (Row.source == PatchSource::None || Row.value == nullptr || Line.*Row.value == nullptr)
+            continue;
+        if (Line.source != Row.source)
+            ++Sources;
+        Line.source = Row.source;
+    }
+    if (Sources == 0) {
+        StartError();
+        Put(StandardError, Command);
+        Put(StandardError, ": missing ");
+        PutSources(true);
+        FailUsage();
+    }
+    if (Sources > 1) {
+        StartError();
+        Put(StandardError, Command);
+        Put(StandardError, ": ");
+        PutSources(false);
+        Put(StandardError, " exclude each other");
+        FailUsage();
+    }
+    // "--measured needs --at SET": each row of the source given.
+    for (uint32_t At = 0; At < OptionRowCount; ++At) {
+        const OptionRow& Given = OptionRows[At];
+        if (Given.source != Line.source || Line.*Given.value == nullptr)
+            continue;
+        for (uint32_t Other = 0; Other < OptionRowCount; ++Other) {
+            const OptionRow& Needed = OptionRows[Other];
+            if (Needed.source != Line.source || Line.*Needed.value != nullptr)
+                continue;
+            StartError();
+            Put(StandardError, Command);
+            Put(StandardError, ": ");
+            Put(StandardError, Given.name);
+            Put(StandardError, " needs ");
+            Put(StandardError, Needed.name);
+            Put(StandardError, " ");
+            Put(StandardError, Needed.valueName);
+            FailUsage();
+        }
+    }
+}
+
 } // namespace
 
 void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
 {
     Line = {};
-    for (int At = 1; At < Count; ++At)
-        if (Same(Arguments[At], "--help") || Same(Arguments[At], "-h")) {
+    Line.source = PatchSource::None;
+    // First the help and the command word: options and their values are
+    // stepped over, so that a value is never taken for either.
+    int WordAt = 0;
+    int FirstOptionAt = 0;
+    for (int At = 1; At < Count; ++At) {
+        const char* Argument = Arguments[At];
+        if (Same(Argument, "--")) {
+            if (WordAt == 0 && At + 1 < Count)
+                WordAt = At + 1;
+            break;
+        }
+        if (!IsOption(Argument)) {
+            if (WordAt == 0)
+                WordAt = At;
+            continue;
+        }
+        if (IsHelp(Argument)) {
             Line.kind = CommandKind::Help;
             return;
         }
-    const char* Word = Arguments[1];
-    if (Same(Word, "--version")) {
+        if (FirstOptionAt == 0)
+            FirstOptionAt = At;
+        const OptionRow* Row = FindOption(Argument);
+        if (Row != nullptr && Row->valueName != nullptr && AttachedValue(Argument) == nullptr)
+            ++At;
+    }
+    if (Same(Arguments[1], "--version")) {
         if (Count > 2)
             Unknown("extra operand", Arguments[2]);
         Line.kind = CommandKind::Version;
         return;
     }
-    if (Same(Word, "inspect"))
-        Line.kind = CommandKind::Inspect;
-    else if (Same(Word, "patch"))
-        Line.kind = CommandKind::Patch;
-    else if (Word[0] == '-')
-        Unknown("unknown option", Word);
-    else
-        Unknown("unknown command", Word);
-    const bool IsPatch = Line.kind == CommandKind::Patch;
+    if (WordAt == 0) {
+        const char* First = Arguments[FirstOptionAt == 0 ? 1 : FirstOptionAt];
+        if (FindOption(First) == nullptr)
+            Unknown("unknown option", First);
+        Unknown("missing command (inspect or patch) for", First);
+    }
+    const CommandRow* Command = FindCommand(Arguments[WordAt]);
+    if (Command == nullptr)
+        Unknown(IsOption(Arguments[WordAt]) ? "unknown option" : "unknown command", Arguments[WordAt]);
+    Line.kind = Command->kind;
+    const char* Word = Command->word;
+    const uint8_t Bit = CommandBit(Command->kind);
 
-    struct ValueOption {
-        const char* name;
-        const char** target;
-    };
-    const ValueOption Values[] = {
-        {"--crystal", &Line.crystal}, {"--at", &Line.setHz}, {"--measured", &Line.measured}, {"--block", &Line.block}};
-
-    for (int At = 2; At < Count; ++At) {
+    bool IsEndOfOptions = false;
+    for (int At = 1; At < Count; ++At) {
         const char* Argument = Arguments[At];
-        if (Same(Argument, "--json")) {
-            Line.isJson = true;
+        if (At == WordAt)
+            continue;
+        if (!IsEndOfOptions && Same(Argument, "--")) {
+            IsEndOfOptions = true;
             continue;
         }
-        if (IsPatch && Same(Argument, "--dry-run")) {
-            Line.isDryRun = true;
+        if (IsEndOfOptions || !IsOption(Argument)) {
+            if (Line.image != nullptr)
+                Unknown("extra operand", Argument, Word);
+            Line.image = Argument;
             continue;
         }
-        if (IsPatch && Same(Argument, "--force")) {
-            Line.isForced = true;
+        const OptionRow* Row = FindOption(Argument);
+        if (Row == nullptr)
+            Unknown("unknown option", Argument, Word);
+        if ((Row->commands & Bit) == 0)
+            NotAnOptionOf(Word, *Row);
+        const char* Value = AttachedValue(Argument);
+        if (Row->flag != nullptr) {
+            if (Value != nullptr)
+                Problem(Row->name, "takes no value");
+            Line.*Row->flag = true;
             continue;
         }
-        bool IsValueOption = false;
-        for (const ValueOption& Option : Values) {
-            const char* Value = AttachedValue(Argument, Option.name);
-            if (Value == nullptr && Same(Argument, Option.name)) {
-                if (At + 1 == Count)
-                    Problem(Option.name, "missing value");
-                Value = Arguments[++At];
-            }
-            if (Value == nullptr)
-                continue;
-            if (!IsPatch)
-                Unknown("inspect: unknown option", Option.name);
-            if (*Option.target != nullptr)
-                Problem(Option.name, "given twice");
-            *Option.target = Value;
-            IsValueOption = true;
-            break;
+        if (Value == nullptr) {
+            if (At + 1 == Count)
+                Problem(Row->name, "missing value");
+            Value = Arguments[++At];
         }
-        if (IsValueOption)
-            continue;
-        if (Argument[0] == '-' && Argument[1] != '\0')
-            Unknown(IsPatch ? "patch: unknown option" : "inspect: unknown option", Argument);
-        if (Line.image != nullptr)
-            Unknown(IsPatch ? "patch: extra operand" : "inspect: extra operand", Argument);
-        Line.image = Argument;
+        if (Line.*Row->value != nullptr)
+            Problem(Row->name, "given twice");
+        Line.*Row->value = Value;
     }
 
-    const char* Command = IsPatch ? "patch" : "inspect";
     if (Line.image == nullptr)
-        Problem(Command, "missing image operand");
-    if (!IsPatch)
-        return;
-    int SourceCount = (Line.crystal != nullptr) + (Line.setHz != nullptr || Line.measured != nullptr) +
-                      (Line.block != nullptr);
-    if (SourceCount == 0)
-        Problem(Command, "missing --crystal HZ, --at SET --measured HZ or --block HEX");
-    if (SourceCount > 1)
-        Problem(Command, "--crystal, --at/--measured and --block exclude each other");
-    if (Line.crystal != nullptr)
-        Line.source = PatchSource::Crystal;
-    if (Line.block != nullptr)
-        Line.source = PatchSource::Block;
-    if (Line.setHz != nullptr || Line.measured != nullptr) {
-        if (Line.setHz == nullptr)
-            Problem(Command, "--measured needs --at SET");
-        if (Line.measured == nullptr)
-            Problem(Command, "--at needs --measured HZ");
-        Line.source = PatchSource::Calibration;
-    }
+        Problem(Word, "missing image operand");
+    if (Command->kind == CommandKind::Patch)
+        CheckSource(Word, Line);
 }

@@ -58,11 +58,50 @@ struct CommandLine {
     bool isForced; // --force: a calibration far from the image's crystal
     bool isJson;
 };
-// Parses Arguments[1..Count-1]; a usage error ends the process (status 2).
+// Parses Arguments[1..Count-1] by the command table below; a usage error
+// ends the process (status 2). --help or -h as an option (never as an
+// option's value) asks for the help; "--" ends the options; a command's
+// options stand before its word, between it and the image or after both.
 void ParseCommandLine(int Count, char** Arguments, CommandLine& Line);
 
 void RunInspect(const CommandLine& Line);
 void RunPatch(const CommandLine& Line);
+
+// ---- The command table --------------------------------------------------------
+// One row for each command and each option drives the parser, the dispatch
+// and --help alike; a new option is a new row (and its field in CommandLine).
+
+struct CommandRow {
+    const char* word;   // "inspect"
+    CommandKind kind;
+    void (*run)(const CommandLine& Line);
+    const char* help;   // what it does: lines after the first start with blanks
+};
+inline constexpr uint8_t ForInspect = 1;
+inline constexpr uint8_t ForPatch = 2;
+// The bit of ForInspect / ForPatch for a command.
+uint8_t CommandBit(CommandKind Kind);
+
+struct OptionRow {
+    const char* name;               // "--crystal"
+    const char* valueName;          // "HZ"; nullptr for a flag
+    uint8_t commands;               // ForInspect | ForPatch: whose option it is
+    PatchSource source;             // the block source it names; all rows of one source go together
+    const char* CommandLine::*value; // where the value goes (a value option)
+    bool CommandLine::*flag;        // what it sets (a flag)
+    const char* help;               // nullptr: shown on the line of the row before
+};
+extern const CommandRow CommandRows[];
+extern const uint32_t CommandRowCount;
+extern const OptionRow OptionRows[];
+extern const uint32_t OptionRowCount;
+
+// The row named Name (up to its "=", if any), or nullptr.
+const OptionRow* FindOption(const char* Name);
+// "--name VALUE" of a row and of the rows shown with it.
+void PutOptionLabel(CommandOutput& Out, const OptionRow& Row);
+// The text of --help, from the table.
+void PutHelp(CommandOutput& Out);
 
 // ---- The image ----------------------------------------------------------------
 

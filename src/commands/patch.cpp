@@ -116,6 +116,7 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
         PutDecimal(StandardError, Plan.reference);
         Put(StandardError, " Hz (more than 1000 ppm: a mistyped measurement?); give --force to patch all the same");
         break;
+    case PatchRefusal::NoSource: Put(StandardError, "no block to write: give --crystal, --at/--measured or --block"); break;
     case PatchRefusal::None: break;
     }
     // After the open the line ends with what became of the image.

@@ -66,6 +66,7 @@ PatchRefusal CheckRequest(const PatchRequest& Request, PatchPlan& Plan)
         Plan.setHz = Request.setHz;
         Plan.measured = Request.measured;
         break;
+    case PatchSource::None: Plan.refusal = PatchRefusal::NoSource; break;
     }
     return Plan.refusal;
 }

@@ -56,7 +56,8 @@ void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageRe
 
 // ---- A planned patch --------------------------------------------------------
 
-enum class PatchSource : uint8_t { Crystal, Calibration, Block };
+// None: no source yet (a face's own mark, e.g. for an option that names none).
+enum class PatchSource : uint8_t { Crystal, Calibration, Block, None };
 
 // What a face read from its user; the texts are read by the face with the
 // core's readers (ReadNumberOperand, ReadSetFrequency, ReadBlockHex).
@@ -86,6 +87,7 @@ enum class PatchRefusal : uint8_t {
     CalibrationWithoutCrystal, // the block was made for no crystal, or the
                                // measurement implies one of 0 Hz or below
     CalibrationTooFar,   // beyond CalibrationLimitPpm and not forced (deviation)
+    NoSource,            // the request names no source of a block
 };
 
 struct PatchPlan {

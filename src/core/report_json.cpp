@@ -4,11 +4,11 @@
 namespace {
 
 constexpr const char* ImageStateNames[] = {"empty", "short", "unframed", "framed"};
-constexpr const char* PatchSourceNames[] = {"crystal", "calibration", "block"};
+constexpr const char* PatchSourceNames[] = {"crystal", "calibration", "block", nullptr};
 constexpr const char* PatchRefusalNames[] = {
     nullptr,         "crystal_not_positive", "crystal_gives_no_block",      "block_unframed",
     "image_short",   "image_unframed",       "calibration_failed",          "calibration_without_crystal",
-    "calibration_too_far",
+    "calibration_too_far", "no_source",
 };
 constexpr const char* OutputBasisNames[] = {nullptr, "shared", "agreed"};
 

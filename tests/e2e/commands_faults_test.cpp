@@ -408,4 +408,64 @@ TEST(CommandsFaults, TheHostsReasonAndEscapedNamesInOneLine)
     }
 }
 
+// --- 7. The options around the command and its image, "--", and the help
+// only when asked for.
+
+TEST(CommandsFaults, OptionsMayStandAnywhereAndTheHelpComesOnlyWhenAsked)
+{
+    TempDir Dir;
+    Dir.write("fw.bin", Image);
+    Dir.write("-fw.bin", Image);
+    const std::vector<std::string> Canonical = {"patch", "fw.bin", "--crystal", "125000000", "--dry-run"};
+    BinaryOptions Options;
+    Options.workDir = Dir.path();
+    Options.arguments = Canonical;
+    const BinaryRun Expected = RunBinary(Options);
+    ASSERT_EQ(Expected.status, 0);
+    const std::vector<std::vector<std::string>> SameRun = {
+        {"--dry-run", "patch", "fw.bin", "--crystal", "125000000"},
+        {"--crystal", "125000000", "--dry-run", "patch", "fw.bin"},
+        {"patch", "--crystal=125000000", "--dry-run", "fw.bin"},
+        {"patch", "--crystal", "125000000", "--dry-run", "--", "fw.bin"},
+    };
+    for (const std::vector<std::string>& Arguments : SameRun) {
+        SCOPED_TRACE(Arguments[0] + " " + Arguments[1]);
+        Options.arguments = Arguments;
+        BinaryRun Ran = RunBinary(Options);
+        EXPECT_EQ(Ran.status, 0);
+        EXPECT_EQ(Ran.output, Expected.output);
+        EXPECT_EQ(Ran.errors, "");
+    }
+    Options.arguments = {"inspect", "--", "-fw.bin"};
+    BinaryRun Dashed = RunBinary(Options);
+    EXPECT_EQ(Dashed.status, 0) << Dashed.errors;
+    EXPECT_NE(Dashed.output.find("-fw.bin"), std::string::npos);
+
+    Options.arguments = {"--help"};
+    const std::string Help = RunBinary(Options).output;
+    for (const std::vector<std::string>& Arguments :
+         {std::vector<std::string>{"patch", "fw.bin", "--crystal", "125000000", "-h"},
+          std::vector<std::string>{"--dry-run", "--help", "patch"}, std::vector<std::string>{"inspect", "-h"}}) {
+        Options.arguments = Arguments;
+        BinaryRun Ran = RunBinary(Options);
+        EXPECT_EQ(Ran.status, 0);
+        EXPECT_EQ(Ran.output, Help);
+    }
+    EXPECT_EQ(Dir.read("fw.bin"), Image);
+}
+
+// Every option of the table in the help, with its value's name.
+TEST(CommandsFaults, TheHelpShowsEveryOptionThePatchAndInspectTake)
+{
+    TempDir Dir;
+    BinaryOptions Options;
+    Options.workDir = Dir.path();
+    Options.arguments = {"--help"};
+    const std::string Help = RunBinary(Options).output;
+    for (const char* Shown : {"  --crystal HZ  ", "  --at SET --measured HZ  ", "  --block HEX  ", "  --dry-run  ",
+                              "  --json  ", "  --  ", "quarzset inspect IMAGE [--json]\n",
+                              "  --force  ", "quarzset patch IMAGE --at SET --measured HZ [--dry-run] [--force] [--json]\n"})
+        EXPECT_NE(Help.find(Shown), std::string::npos) << Shown;
+}
+
 } // namespace

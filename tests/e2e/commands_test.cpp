@@ -426,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"UnknownCommand", {"frob"}, Framed, 2, "quarzset: unknown command 'frob'\n" + Hint},
         RefusalCase{"UnknownOption", {"--frob"}, Framed, 2, "quarzset: unknown option '--frob'\n" + Hint},
         RefusalCase{"UnknownOptionOfInspect", {"inspect", "fw.bin", "--crystal", "1e8"}, Framed, 2,
-                    "quarzset: inspect: unknown option '--crystal'\n" + Hint},
+                    "quarzset: inspect: --crystal is an option of patch\n" + Hint},
         RefusalCase{"MissingImageOperand", {"patch", "--crystal", "1e8"}, Framed, 2,
                     "quarzset: patch: missing image operand\n" + Hint},
         RefusalCase{"ExtraOperand", {"inspect", "fw.bin", "other.bin"}, Framed, 2,
@@ -439,7 +439,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "quarzset: --crystal: missing value\n" + Hint},
         RefusalCase{"MeasurementWithoutSetting", {"patch", "fw.bin", "--measured", "1e7"}, Framed, 2,
                     "quarzset: patch: --measured needs --at SET\n" + Hint},
-        RefusalCase{"ExtraAfterVersion", {"--version", "x"}, Framed, 2, "quarzset: extra operand 'x'\n" + Hint}),
+        RefusalCase{"ExtraAfterVersion", {"--version", "x"}, Framed, 2, "quarzset: extra operand 'x'\n" + Hint},
+        // A value is a value, never the help.
+        RefusalCase{"CrystalDashH", {"patch", "fw.bin", "--crystal", "-h"}, Framed, 2,
+                    "quarzset: --crystal: '-h' is not a number (digits, an optional point and exponent)\n" + Hint},
+        RefusalCase{"CrystalDashDashHelp", {"patch", "fw.bin", "--crystal", "--help"}, Framed, 2,
+                    "quarzset: --crystal: '--help' is not a number (digits, an optional point and exponent)\n" +
+                        Hint},
+        RefusalCase{"BlockDashDashHelp", {"patch", "fw.bin", "--block", "--help"}, Framed, 2,
+                    "quarzset: --block: '--help' is not 72 hexadecimal digits\n" + Hint},
+        RefusalCase{"OptionOfPatchBeforeInspect", {"--dry-run", "inspect", "fw.bin"}, Framed, 2,
+                    "quarzset: inspect: --dry-run is an option of patch\n" + Hint},
+        RefusalCase{"FlagWithAValue", {"inspect", "fw.bin", "--json=yes"}, Framed, 2,
+                    "quarzset: --json: takes no value\n" + Hint},
+        RefusalCase{"OptionWithoutCommand", {"--json", "fw.bin"}, Framed, 2,
+                    "quarzset: unknown command 'fw.bin'\n" + Hint},
+        RefusalCase{"OnlyAnOption", {"--json"}, Framed, 2,
+                    "quarzset: missing command (inspect or patch) for '--json'\n" + Hint},
+        RefusalCase{"SecondOperandAfterTheEnd", {"inspect", "fw.bin", "--", "--json"}, Framed, 2,
+                    "quarzset: inspect: extra operand '--json'\n" + Hint},
+        RefusalCase{"NameEscaped", {"inspect", "fw.bin", "--x\n\x1b[2J"}, Framed, 2,
+                    "quarzset: inspect: unknown option '--x\\n\\x1B[2J'\n" + Hint}),
     [](const testing::TestParamInfo<RefusalCase>& Info) { return std::string(Info.param.name); });
 
 TEST(Inspect, OfAnImageWithoutABlockShowsWhatItHoldsAndRefuses)

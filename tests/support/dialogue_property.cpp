@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "support/fuzz_input.h"
+
 #include "patcher/patcher.h"
 
 namespace {
@@ -44,12 +46,9 @@ int ReportAtEnd(const std::string& Output)
 DialogueCase SplitDialogueInput(const uint8_t* Data, size_t Size)
 {
     DialogueCase Case;
-    uint8_t Options = Size > 0 ? Data[0] : 0;
-    size_t Length = Size > 2 ? size_t{Data[1]} | size_t{Data[2]} << 8 : 0;
-    size_t At = std::min<size_t>(Size, 3);
-    Length = std::min(Length, Size - At);
-    Case.image.assign(reinterpret_cast<const char*>(Data + At), Length);
-    Case.setup.input.assign(reinterpret_cast<const char*>(Data + At + Length), Size - At - Length);
+    uint8_t Options = 0;
+    size_t At = SplitOptionsAndImage(Data, Size, Options, Case.image);
+    Case.setup.input.assign(reinterpret_cast<const char*>(Data + At), Size - At);
     Case.setup.outputIsDevice = (Options & 1) != 0;
     Case.setup.inputIsConsoleLines = (Options & 2) != 0;
     if ((Options & 4) != 0)
@@ -60,10 +59,7 @@ DialogueCase SplitDialogueInput(const uint8_t* Data, size_t Size)
 
 std::string JoinDialogueInput(uint8_t Options, const std::string& ImageBytes, const std::string& Input)
 {
-    std::string Joined(1, static_cast<char>(Options));
-    Joined.push_back(static_cast<char>(ImageBytes.size() & 0xFF));
-    Joined.push_back(static_cast<char>(ImageBytes.size() >> 8 & 0xFF));
-    return Joined + ImageBytes + Input;
+    return JoinOptionsAndImage(Options, ImageBytes) + Input;
 }
 
 std::string CheckDialogue(const DialogueCase& Case)

@@ -12,3 +12,4 @@ struct FuzzCase {
 
 // Every seed and every finding of Target, in name order.
 std::vector<FuzzCase> FuzzCases(const std::string& Target);
+

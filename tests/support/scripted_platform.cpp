@@ -127,6 +127,7 @@ bool GetString(std::string_view& In, std::string& Value)
     }
     PutString(Out, Result.faultFired ? "1" : "0");
     PutString(Out, std::to_string(Result.requestCount));
+    PutString(Out, Result.errors);
     size_t Sent = 0;
     while (Sent < Out.size()) {
         ssize_t Put = ::write(ResultPipe, Out.data() + Sent, Out.size() - Sent);
@@ -169,6 +170,11 @@ OsError ScriptedRead(OsHandle Handle, uint8_t* Buffer, uint32_t Count, uint32_t&
         Done = static_cast<uint32_t>(Want);
         return 0;
     }
+    if (Handle == 2 && Setup.keepErrors) {
+        Result.errors.append(reinterpret_cast<const char*>(Buffer), Count);
+        Done = Count;
+        return 0;
+    }
     if (!IsOpenHandle(Handle))
         return Failure::InvalidHandle;
     OpenFile& File = Handles[size_t(Handle - 5)];
@@ -199,6 +205,11 @@ OsError ScriptedWrite(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, ui
             --Put;
         Result.output.append(reinterpret_cast<const char*>(Buffer), Put);
         Done = Put;
+        return 0;
+    }
+    if (Handle == 2 && Setup.keepErrors) {
+        Result.errors.append(reinterpret_cast<const char*>(Buffer), Count);
+        Done = Count;
         return 0;
     }
     if (!IsOpenHandle(Handle))
@@ -463,6 +474,7 @@ Outcome RunScripted(const Script& Given, const std::function<void()>& Body)
     Out.faultFired = Field == "1";
     GetString(In, Field);
     Out.requestCount = ToNumber(Field);
+    GetString(In, Out.errors);
     if (!Out.requests.empty() && Out.requests.back() == "exit 255" && Out.requests.size() >= 2 &&
         Out.requests[Out.requests.size() - 2] == "returned")
         Out.status = -1;

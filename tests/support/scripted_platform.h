@@ -28,6 +28,7 @@ struct Script {
     std::vector<ScriptedFile> files;
     std::vector<std::string> environment;
     uint64_t fileSizeLimit = UINT64_MAX; // what the file-size limit request answers
+    bool keepErrors = false; // standard error (handle 2) accepts writes into Outcome.errors
     // The FaultAt-th request (1-based, counted over read, write, isCharDevice,
     // open, seek, close, lock, limit, hold, release, flush) fails as FaultKind
     // says; Error uses FaultCode. A break arriving while breaks are held (from
@@ -43,6 +44,7 @@ struct Outcome {
     int status = -1;              // exit status; -1 when the child did not exit through Os.exit
     int signal = 0;               // terminating signal of the child, if any
     std::string output;           // every byte written to standard output (writes and putChar)
+    std::string errors;           // what standard error took, with keepErrors
     std::vector<uint32_t> writes; // sizes of the write requests to standard output
     std::vector<std::string> requests; // the request log, one line each
     std::vector<ScriptedFile> files;   // files as they are at the end

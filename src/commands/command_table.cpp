@@ -1,0 +1,184 @@
+// The command table: the commands and their options as rows, and the help
+// made from them, so that the help shows what the parser takes.
+#include "commands/face.h"
+
+const CommandRow CommandRows[] = {
+    {"inspect", CommandKind::Inspect, RunInspect,
+     "show the block, its words, the crystals each word\n"
+     "allows, the crystal the block was made for and each\n"
+     "step's real output; never writes the image"},
+    {"patch", CommandKind::Patch, RunPatch,
+     "show the old and the new block, then write the new\n"
+     "one in place (locked, flushed and read back)"},
+};
+const uint32_t CommandRowCount = sizeof CommandRows / sizeof CommandRows[0];
+
+const OptionRow OptionRows[] = {
+    {"--crystal", "HZ", ForPatch, PatchSource::Crystal, &CommandLine::crystal, nullptr,
+     "the block for a crystal of HZ hertz (the dialogue's\n"
+     "number syntax: 125000000, 1.25E8, 125e$6 ...)"},
+    {"--at", "SET", ForPatch, PatchSource::Calibration, &CommandLine::setHz, nullptr,
+     "calibration: the generator set to SET hertz (a whole\n"
+     "number, 1 to 99999999) put out HZ on a counter; the\n"
+     "block for the crystal this implies"},
+    {"--measured", "HZ", ForPatch, PatchSource::Calibration, &CommandLine::measured, nullptr, nullptr},
+    {"--block", "HEX", ForPatch, PatchSource::Block, &CommandLine::block, nullptr,
+     "exactly these 36 bytes (72 hexadecimal digits, blanks\n"
+     "allowed), e.g. an old block a previous patch listed"},
+    {"--dry-run", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isDryRun,
+     "show, but do not write (the image opened for reading)"},
+    {"--force", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isForced,
+     "patch even when a calibration puts the crystal more\n"
+     "than 1000 ppm from the image's crystal"},
+    {"--json", nullptr, ForInspect | ForPatch, PatchSource::None, nullptr, &CommandLine::isJson,
+     "one JSON object instead of the text"},
+};
+const uint32_t OptionRowCount = sizeof OptionRows / sizeof OptionRows[0];
+
+uint8_t CommandBit(CommandKind Kind)
+{
+    return Kind == CommandKind::Inspect ? ForInspect : Kind == CommandKind::Patch ? ForPatch : 0;
+}
+
+const OptionRow* FindOption(const char* Name)
+{
+    for (const OptionRow& Row : OptionRows) {
+        const char* A = Row.name;
+        const char* B = Name;
+        while (*A != '\0' && *A == *B)
+            ++A, ++B;
+        if (*A == '\0' && (*B == '\0' || *B == '='))
+            return &Row;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Width of the labels' column in the help.
+constexpr uint32_t LabelWidth = 24;
+
+void PutSingleLabel(CommandOutput& Out, const OptionRow& Row)
+{
+    Put(Out, Row.name);
+    if (Row.valueName != nullptr) {
+        Put(Out, " ");
+        Put(Out, Row.valueName);
+    }
+}
+
+// The help's text of a row: the label padded to the column, then its lines,
+// each further line indented to the column.
+void PutHelpEntry(CommandOutput& Out, const char* Label, uint32_t LabelLength, const char* Help)
+{
+    Put(Out, "  ");
+    Put(Out, Label);
+    for (uint32_t Column = LabelLength; Column < LabelWidth; ++Column)
+        Put(Out, " ");
+    for (const char* At = Help; *At != '\0'; ++At) {
+        PutBytes(Out, reinterpret_cast<const uint8_t*>(At), 1);
+        if (*At == '\n')
+            for (uint32_t Column = 0; Column < LabelWidth + 2; ++Column)
+                Put(Out, " ");
+    }
+    Put(Out, "\n");
+}
+
+// The options of Commands (exactly this set of commands), in table order,
+// under Title; nothing when there are none.
+void PutOptionEntries(CommandOutput& Out, const char* Title, uint8_t Commands)
+{
+    bool HasTitle = false;
+    for (uint32_t At = 0; At < OptionRowCount; ++At) {
+        const OptionRow& Row = OptionRows[At];
+        if (Row.commands != Commands || Row.help == nullptr)
+            continue;
+        if (!HasTitle)
+            Put(Out, Title);
+        HasTitle = true;
+        // The label into a small buffer, to pad it.
+        uint8_t LabelBytes[64];
+        TextSink Label{LabelBytes, sizeof LabelBytes - 1, 0, nullptr, 0, 0, false};
+        PutOptionLabel(Label, Row);
+        LabelBytes[Label.length] = '\0';
+        PutHelpEntry(Out, reinterpret_cast<const char*>(LabelBytes), Label.length, Row.help);
+    }
+}
+
+// " [--flag]" for each flag of the command.
+void PutFlags(CommandOutput& Out, uint8_t Bit)
+{
+    for (const OptionRow& Row : OptionRows)
+        if ((Row.commands & Bit) != 0 && Row.flag != nullptr) {
+            Put(Out, " [");
+            Put(Out, Row.name);
+            Put(Out, "]");
+        }
+}
+
+} // namespace
+
+void PutOptionLabel(CommandOutput& Out, const OptionRow& Row)
+{
+    PutSingleLabel(Out, Row);
+    for (const OptionRow* Next = &Row + 1; Next < OptionRows + OptionRowCount && Next->help == nullptr; ++Next) {
+        Put(Out, " ");
+        PutSingleLabel(Out, *Next);
+    }
+}
+
+void PutHelp(CommandOutput& Out)
+{
+    Put(Out, "Usage: quarzset                 the dialogue: asks for the crystal and the image\n");
+    for (const CommandRow& Command : CommandRows) {
+        const uint8_t Bit = CommandBit(Command.kind);
+        bool HasSource = false;
+        // One line for each source of the block, or one without.
+        for (const OptionRow& Row : OptionRows) {
+            if ((Row.commands & Bit) == 0 || Row.source == PatchSource::None || Row.help == nullptr)
+                continue;
+            HasSource = true;
+            Put(Out, "       quarzset ");
+            Put(Out, Command.word);
+            Put(Out, " IMAGE ");
+            PutOptionLabel(Out, Row);
+            PutFlags(Out, Bit);
+            Put(Out, "\n");
+        }
+        if (!HasSource) {
+            Put(Out, "       quarzset ");
+            Put(Out, Command.word);
+            Put(Out, " IMAGE");
+            PutFlags(Out, Bit);
+            Put(Out, "\n");
+        }
+    }
+    Put(Out, "       quarzset --help | --version\n"
+             "\n"
+             "Re-targets the firmware image of a DDS signal generator to another crystal.\n"
+             "The last 36 bytes of the image hold the block: 00 FF, eight 32-bit tuning\n"
+             "words (10 MHz step down to 1 Hz), FF 00.\n"
+             "\n"
+             "Commands:\n");
+    for (const CommandRow& Command : CommandRows) {
+        char Label[32] = {};
+        uint32_t At = 0;
+        for (const char* From = Command.word; *From != '\0' && At < 24; ++From)
+            Label[At++] = *From;
+        for (const char* From = " IMAGE"; *From != '\0'; ++From)
+            Label[At++] = *From;
+        PutHelpEntry(Out, Label, At, Command.help);
+    }
+    Put(Out, "\n");
+    PutOptionEntries(Out, "Options of patch (one of --crystal, --at with --measured, --block):\n", ForPatch);
+    PutOptionEntries(Out, "Options of inspect:\n", ForInspect);
+    PutOptionEntries(Out, "Options of both:\n", ForInspect | ForPatch);
+    Put(Out, "  --                      the end of the options: what follows is the image\n"
+             "Options stand before or after the command and its image; a value is the next\n"
+             "argument or follows \"=\" (--crystal=HZ), and is never read as an option.\n"
+             "\n"
+             "Exit status: 0 done; 1 refused, nothing written (no block frame, image shorter\n"
+             "than 36 bytes, a crystal that gives no valid block); 2 usage error, or the\n"
+             "image cannot be opened, read or written (the message says whether it was).\n"
+             "Environment: 87=N makes patch compute with the software arithmetic.\n");
+}

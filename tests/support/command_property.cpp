@@ -1,0 +1,127 @@
+// The commands' properties over arbitrary arguments and image; see the header.
+#include "support/command_property.h"
+
+#include <algorithm>
+
+#include "support/fuzz_input.h"
+
+#include "commands/commands.h"
+
+namespace {
+
+bool HasFrame(const std::string& Block)
+{
+    return Block.size() == 36 && Block[0] == '\x00' && Block[1] == '\xFF' && Block[34] == '\xFF' && Block[35] == '\x00';
+}
+
+// Whether the help was asked for: "--help" or "-h" where an option stands.
+// The value options' names are those the help lists.
+bool AsksForHelp(const std::vector<std::string>& Arguments)
+{
+    for (size_t At = 0; At < Arguments.size(); ++At) {
+        const std::string& Each = Arguments[At];
+        if (Each == "--")
+            return false;
+        if (Each == "--help" || Each == "-h")
+            return true;
+        if (Each == "--crystal" || Each == "--at" || Each == "--measured" || Each == "--block")
+            ++At; // its value, whatever it looks like
+    }
+    return false;
+}
+
+bool Names(const std::vector<std::string>& Arguments, const std::string& Word)
+{
+    return std::find(Arguments.begin(), Arguments.end(), Word) != Arguments.end();
+}
+
+} // namespace
+
+CommandCase SplitCommandInput(const uint8_t* Data, size_t Size)
+{
+    CommandCase Case;
+    uint8_t Options = 0;
+    size_t At = SplitOptionsAndImage(Data, Size, Options, Case.image);
+    std::string Argument;
+    for (; At < Size; ++At) {
+        if (Data[At] == 0) {
+            Case.arguments.push_back(Argument);
+            Argument.clear();
+        } else {
+            Argument.push_back(static_cast<char>(Data[At]));
+        }
+    }
+    if (!Argument.empty() || Case.arguments.empty())
+        Case.arguments.push_back(Argument);
+    if ((Options & 2) != 0)
+        Case.setup.environment.push_back("87=N");
+    Case.setup.keepErrors = true;
+    ScriptedFile Image{"fw.bin", Case.image, (Options & 1) != 0};
+    Image.directory = (Options & 4) != 0;
+    Case.setup.files.push_back(Image);
+    return Case;
+}
+
+std::string JoinCommandInput(uint8_t Options, const std::string& ImageBytes, const std::vector<std::string>& Arguments)
+{
+    std::string Joined = JoinOptionsAndImage(Options, ImageBytes);
+    for (size_t At = 0; At < Arguments.size(); ++At)
+        Joined += (At == 0 ? "" : std::string(1, '\0')) + Arguments[At];
+    return Joined;
+}
+
+std::string CheckCommands(const CommandCase& Case)
+{
+    std::vector<std::string> Words{"quarzset"};
+    Words.insert(Words.end(), Case.arguments.begin(), Case.arguments.end());
+    const Outcome Done = RunScripted(Case.setup, [&Words] {
+        std::vector<char*> Argv;
+        for (std::string& Each : Words)
+            Argv.push_back(Each.data());
+        Argv.push_back(nullptr);
+        RunCommands(static_cast<int>(Words.size()), Argv.data());
+    });
+
+    if (Done.signal != 0)
+        return "the run was killed by signal " + std::to_string(Done.signal);
+    if (Done.status < 0)
+        return "the run did not end through Os.exit";
+    if (Done.status > 2)
+        return "status " + std::to_string(Done.status) + " is not 0, 1 or 2";
+    if (Done.files.size() != 1)
+        return "the image is missing afterwards";
+
+    const std::string& Before = Case.image;
+    const std::string& After = Done.files[0].bytes;
+    if (After != Before) {
+        if (Done.status != 0)
+            return "the image changed in a run that ended with status " + std::to_string(Done.status);
+        if (!Names(Case.arguments, "patch") || Names(Case.arguments, "--dry-run"))
+            return "the image changed in a run that was no patch";
+        if (After.size() != Before.size())
+            return "the image's length changed";
+        if (After.size() < 36 || After.compare(0, After.size() - 36, Before, 0, Before.size() - 36) != 0)
+            return "bytes before the image's last 36 changed";
+        if (!HasFrame(After.substr(After.size() - 36)))
+            return "the image's new block has no frame";
+    }
+
+    if (Done.status == 0 && !Done.errors.empty())
+        return "a message at status 0: " + Done.errors;
+    if (Done.status != 0) {
+        const std::string Hint = "Try 'quarzset --help'.\n";
+        std::string Line = Done.errors;
+        if (Line.size() > Hint.size() && Line.compare(Line.size() - Hint.size(), Hint.size(), Hint) == 0)
+            Line.resize(Line.size() - Hint.size());
+        if (Line.rfind("quarzset: ", 0) != 0 || Line.empty() || Line.back() != '\n' ||
+            Line.find('\n') != Line.size() - 1)
+            return "not one message line at status " + std::to_string(Done.status) + ": " + Done.errors;
+    }
+
+    const bool ShowsHelp = Done.output.rfind("Usage: quarzset", 0) == 0;
+    if (ShowsHelp != AsksForHelp(Case.arguments))
+        return ShowsHelp ? "the help was shown unasked" : "the help was asked for and not shown";
+    if (ShowsHelp && Done.status != 0)
+        return "the help ended with status " + std::to_string(Done.status);
+    return "";
+}
