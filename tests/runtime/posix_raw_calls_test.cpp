@@ -1,0 +1,330 @@
+// The POSIX platform with its system calls failing one at a time, below the
+// seam: the table of raw calls (posix_raw.h) counts every call of a run, and
+// the Nth fails with a host error. So each host error reaches the platform's
+// loops and its one table of host errors, as the real condition would: an
+// interrupted call is repeated and changes nothing, a descriptor that cannot
+// be moved above the standard ones is kept, a missing file is told from a
+// missing directory, a terminal's line ends are translated, and every other
+// failure of the commands ends with the host's reason and the truth about
+// the image. Each run is a forked child on a real file of a fresh directory.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "commands/commands.h"
+#include "patcher/patcher.h"
+#include "runtime/platform/posix_raw.h"
+#include "support/binary_harness.h"
+#include "support/patch_fixture.h"
+
+namespace {
+
+using PatchFixture::Head;
+using PatchFixture::NewBytes;
+using PatchFixture::OldBytes;
+
+enum class Call { Open, Read, Write, Lseek, Close, Flock, Fdatasync, Fstat, Stat, Duplicate, Flags, SetFlags, Limit };
+
+const char* CallName(Call Kind)
+{
+    static const char* const Names[] = {"open",  "read", "write",     "lseek", "close",    "flock", "fdatasync",
+                                        "fstat", "stat", "duplicate", "flags", "setflags", "limit"};
+    return Names[static_cast<int>(Kind)];
+}
+
+// Shared with the forked child: the countdown and what it hit.
+struct Countdown {
+    int calls;
+    int faultAt; // 0: none
+    int error;
+    Call faulted;
+    int faultedFd;
+    bool terminalInput; // isatty(0) answers 1
+};
+Countdown* Shared = nullptr;
+const PosixRawCalls Real = PosixRaw;
+
+bool Fails(Call Kind, int Fd = -1)
+{
+    if (++Shared->calls != Shared->faultAt)
+        return false;
+    Shared->faulted = Kind;
+    Shared->faultedFd = Fd;
+    errno = Shared->error;
+    return true;
+}
+
+const PosixRawCalls Faulting = {
+    .open = [](const char* Name, int Flags) { return Fails(Call::Open) ? -1 : Real.open(Name, Flags); },
+    .read = [](int Fd, void* Buffer, size_t Count) -> ssize_t {
+        if (Fails(Call::Read, Fd))
+            return -1;
+        if (Fd != 0 || !Shared->terminalInput)
+            return Real.read(Fd, Buffer, Count);
+        // A terminal hands over one typed line a read.
+        auto* Bytes = static_cast<char*>(Buffer);
+        size_t Got = 0;
+        while (Got < Count && Real.read(Fd, Bytes + Got, 1) == 1)
+            if (Bytes[Got++] == '\n')
+                break;
+        return static_cast<ssize_t>(Got);
+    },
+    .write = [](int Fd, const void* Buffer, size_t Count) -> ssize_t {
+        return Fails(Call::Write, Fd) ? -1 : Real.write(Fd, Buffer, Count);
+    },
+    .lseek = [](int Fd, off_t Offset, int Whence) -> off_t {
+        return Fails(Call::Lseek, Fd) ? -1 : Real.lseek(Fd, Offset, Whence);
+    },
+    .close = [](int Fd) { return Fails(Call::Close, Fd) ? -1 : Real.close(Fd); },
+    .flock = [](int Fd, int Operation) { return Fails(Call::Flock, Fd) ? -1 : Real.flock(Fd, Operation); },
+    .fdatasync = [](int Fd) { return Fails(Call::Fdatasync, Fd) ? -1 : Real.fdatasync(Fd); },
+    .fstat = [](int Fd, struct stat* Info) { return Fails(Call::Fstat, Fd) ? -1 : Real.fstat(Fd, Info); },
+    .stat = [](const char* Name, struct stat* Info) { return Fails(Call::Stat) ? -1 : Real.stat(Name, Info); },
+    .duplicateAbove = [](int Fd, int Lowest) {
+        return Fails(Call::Duplicate, Fd) ? -1 : Real.duplicateAbove(Fd, Lowest);
+    },
+    .statusFlags = [](int Fd) { return Fails(Call::Flags, Fd) ? -1 : Real.statusFlags(Fd); },
+    .setStatusFlags = [](int Fd, int Flags) { return Fails(Call::SetFlags, Fd) ? -1 : Real.setStatusFlags(Fd, Flags); },
+    .getrlimit = [](int Resource, struct rlimit* Limit) {
+        return Fails(Call::Limit) ? -1 : Real.getrlimit(Resource, Limit);
+    },
+    .isatty = [](int Fd) { return Fd == 0 && Shared->terminalInput ? 1 : Real.isatty(Fd); },
+};
+
+struct Outcome {
+    int status = -1;
+    std::string output, errors, image;
+    Countdown countdown{};
+};
+
+std::string ReadAll(const std::string& Path)
+{
+    std::ifstream In(Path, std::ios::binary);
+    std::ostringstream All;
+    All << In.rdbuf();
+    return All.str();
+}
+
+// Runs Body in a child in Dir (standard input from "in", output to "out" and
+// "err"), the image "fw.bin" holding Image, with the Nth raw call failing.
+Outcome RunFaulted(const TempDir& Dir, const std::string& Image, const std::string& Input, int FaultAt, int Error,
+                   const std::function<void()>& Body, bool TerminalInput = false)
+{
+    Dir.write("fw.bin", Image);
+    Dir.write("in", Input);
+    *Shared = Countdown{0, FaultAt, Error, Call::Open, -1, TerminalInput};
+    pid_t Child = fork();
+    if (Child == 0) {
+        if (chdir(Dir.path().c_str()) != 0)
+            _exit(125);
+        int In = open("in", O_RDONLY), Out = open("out", O_WRONLY | O_CREAT | O_TRUNC, 0666),
+            Err = open("err", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(In, 0), dup2(Out, 1), dup2(Err, 2);
+        for (int Fd = 3; Fd < 64; ++Fd)
+            close(Fd);
+        PosixRaw = Faulting;
+        Body();
+        _exit(126);
+    }
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    Outcome Done;
+    Done.status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -WTERMSIG(Status);
+    Done.output = ReadAll(Dir.file("out"));
+    Done.errors = ReadAll(Dir.file("err"));
+    Done.image = Dir.read("fw.bin");
+    Done.countdown = *Shared;
+    return Done;
+}
+
+void Commands(std::vector<std::string> Words)
+{
+    Words.insert(Words.begin(), "quarzset");
+    std::vector<char*> Argv;
+    for (std::string& Each : Words)
+        Argv.push_back(Each.data());
+    Argv.push_back(nullptr);
+    RunCommands(static_cast<int>(Words.size()), Argv.data());
+}
+
+class PosixRawCallsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        void* Page = mmap(nullptr, sizeof(Countdown), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(Page, MAP_FAILED);
+        Shared = static_cast<Countdown*>(Page);
+    }
+    void TearDown() override { munmap(Shared, sizeof(Countdown)); }
+};
+
+// The calls a loop repeats when a signal interrupts them.
+bool IsRepeated(Call Kind)
+{
+    return Kind == Call::Open || Kind == Call::Read || Kind == Call::Write || Kind == Call::Flock ||
+           Kind == Call::Fdatasync || Kind == Call::Close;
+}
+
+const std::string Image = Head + OldBytes;
+const std::string Patched = Head + NewBytes;
+const std::string Answers = PatchFixture::Answers;
+
+// Every call of the run interrupted once, or (where the platform moves a
+// descriptor above the standard ones) refused: the same run as without.
+TEST_F(PosixRawCallsTest, AnInterruptedCallOrAnUnmovableDescriptorChangesNothing)
+{
+    struct Scenario {
+        const char* name;
+        std::function<void()> body;
+    };
+    const Scenario Scenarios[] = {
+        {"the dialogue", [] { RunDialogue(); }},
+        {"patch", [] { Commands({"patch", "fw.bin", "--crystal", "125000000"}); }},
+        {"inspect", [] { Commands({"inspect", "fw.bin", "--json"}); }},
+    };
+    for (const Scenario& Each : Scenarios) {
+        SCOPED_TRACE(Each.name);
+        TempDir Dir;
+        const Outcome Clean = RunFaulted(Dir, Image, Answers, 0, 0, Each.body);
+        ASSERT_EQ(Clean.status, 0) << Clean.errors;
+        ASSERT_GT(Clean.countdown.calls, 5);
+        int Interrupted = 0, Kept = 0;
+        for (int At = 1; At <= Clean.countdown.calls; ++At)
+            for (int Error : {EINTR, EMFILE, EINVAL}) {
+                const Outcome Run = RunFaulted(Dir, Image, Answers, At, Error, Each.body);
+                const Call Hit = Run.countdown.faulted;
+                if (!(Error == EINTR ? IsRepeated(Hit) : Hit == Call::Duplicate))
+                    continue;
+                SCOPED_TRACE(std::string(CallName(Hit)) + " call " + std::to_string(At) + " errno " +
+                             std::to_string(Error));
+                EXPECT_EQ(Run.status, Clean.status);
+                EXPECT_EQ(Run.output, Clean.output);
+                EXPECT_EQ(Run.errors, Clean.errors);
+                EXPECT_EQ(Run.image, Clean.image);
+                ++(Error == EINTR ? Interrupted : Kept);
+            }
+        EXPECT_GT(Interrupted, 5);
+        EXPECT_GT(Kept, 0); // the image's descriptor 3 could not be moved to 5
+    }
+}
+
+// The reason the message must give for a host error, by the kind of call.
+std::string ReasonFor(int Error, Call Kind)
+{
+    const bool IsWrite = Kind == Call::Write || Kind == Call::Fdatasync;
+    switch (Error) {
+    case EIO: return IsWrite ? "(write fault, code 160)" : Kind == Call::Read ? "(read fault, code 161)"
+                                                                              : "(input/output error, code 162)";
+    case ENOSPC: return IsWrite ? "(disk full, code 101)" : "(no space left on the device, code 99)";
+    case EFBIG: return IsWrite ? "(the file-size limit, code 101)" : "(file too large, code 98)";
+    case EACCES: return "(access denied, code 5)";
+    case ENOENT: return "(no such file, code 2)";
+    case ENAMETOOLONG: return "(name too long, code 3)";
+    case ELOOP: return "(too many levels of symbolic links, code 3)";
+    case EBADF: return "(invalid handle, code 6)";
+    case EROFS: return "(read-only file system, code 150)";
+    default: return "?";
+    }
+}
+
+// Every call of a patch and of a dry run failing with each host error: the
+// status is 0, 1 or 2; the image is the old or the new one, whole, and the
+// message says which with the host's reason; standard output holds the
+// results only at status 0.
+TEST_F(PosixRawCallsTest, EveryFailingCallOfTheCommandsGivesTheHostsReasonAndTheTruthAboutTheImage)
+{
+    for (const std::vector<std::string>& Words :
+         {std::vector<std::string>{"patch", "fw.bin", "--crystal", "125000000"},
+          std::vector<std::string>{"patch", "fw.bin", "--crystal", "125000000", "--dry-run"},
+          std::vector<std::string>{"inspect", "fw.bin"}}) {
+        SCOPED_TRACE(Words[0] + (Words.size() > 4 ? " --dry-run" : ""));
+        auto Body = [&Words] { Commands(Words); };
+        TempDir Dir;
+        const Outcome Clean = RunFaulted(Dir, Image, "", 0, 0, Body);
+        ASSERT_EQ(Clean.status, 0) << Clean.errors;
+        const bool Writes = Clean.image == Patched;
+        int Failed = 0;
+        for (int At = 1; At <= Clean.countdown.calls; ++At)
+            for (int Error : {EIO, ENOSPC, EFBIG, EACCES, ENOENT, ENAMETOOLONG, ELOOP, EBADF, EROFS}) {
+                const Outcome Run = RunFaulted(Dir, Image, "", At, Error, Body);
+                const Call Hit = Run.countdown.faulted;
+                SCOPED_TRACE(std::string(CallName(Hit)) + " call " + std::to_string(At) + " errno " +
+                             std::to_string(Error));
+                ASSERT_GE(Run.status, 0) << "killed by a signal";
+                EXPECT_LE(Run.status, 2);
+                EXPECT_TRUE(Run.image == Image || (Writes && Run.image == Patched));
+                if (Run.status == 0) {
+                    EXPECT_EQ(Run.output, Clean.output);
+                    EXPECT_EQ(Run.image, Clean.image);
+                    continue;
+                }
+                if (Hit == Call::Write && Run.countdown.faultedFd == 2)
+                    continue; // the message itself was lost
+                ++Failed;
+                EXPECT_EQ(Run.errors.rfind("quarzset: ", 0), 0u) << Run.errors;
+                EXPECT_EQ(Run.errors.find('\n'), Run.errors.size() - 1) << Run.errors;
+                EXPECT_NE(Run.errors.find(ReasonFor(Error, Hit)), std::string::npos) << Run.errors;
+                // Every failure after the open tells what became of the image.
+                if (Run.errors.find("the image was written") != std::string::npos)
+                    EXPECT_EQ(Run.image, Patched);
+                else if (Run.errors.find("the image is unchanged") != std::string::npos)
+                    EXPECT_EQ(Run.image, Image);
+                else
+                    EXPECT_NE(Run.errors.find("cannot open"), std::string::npos) << Run.errors;
+            }
+        EXPECT_GT(Failed, 50);
+    }
+}
+
+// A missing file and a missing directory on the way to it: the open's ENOENT
+// is told apart by a look at the directory.
+TEST_F(PosixRawCallsTest, AMissingFileIsToldFromAMissingDirectory)
+{
+    TempDir Dir;
+    ASSERT_EQ(mkdir(Dir.file("sub").c_str(), 0777), 0);
+    const Outcome InDirectory = RunFaulted(Dir, Image, "", 0, 0, [] { Commands({"inspect", "sub/none.bin"}); });
+    EXPECT_EQ(InDirectory.status, 2);
+    EXPECT_EQ(InDirectory.errors, "quarzset: cannot open 'sub/none.bin' (no such file, code 2)\n");
+    const Outcome NoDirectory = RunFaulted(Dir, Image, "", 0, 0, [] { Commands({"inspect", "none/fw.bin"}); });
+    EXPECT_EQ(NoDirectory.errors, "quarzset: cannot open 'none/fw.bin' (no such directory, code 3)\n");
+    // The look at the directory failing: the directory counts as missing.
+    const Outcome LookFails = RunFaulted(Dir, Image, "", 0, 0, [] { Commands({"inspect", "sub/none.bin"}); });
+    int StatAt = 0;
+    for (int At = 1; At <= LookFails.countdown.calls && StatAt == 0; ++At)
+        if (RunFaulted(Dir, Image, "", At, EACCES, [] { Commands({"inspect", "sub/none.bin"}); }).countdown.faulted ==
+            Call::Stat)
+            StatAt = At;
+    ASSERT_NE(StatAt, 0);
+    const Outcome Faulted = RunFaulted(Dir, Image, "", StatAt, EACCES, [] { Commands({"inspect", "sub/none.bin"}); });
+    EXPECT_EQ(Faulted.errors, "quarzset: cannot open 'sub/none.bin' (no such directory, code 3)\n");
+}
+
+// Standard input that is a terminal: a typed line ends in LF and reaches the
+// dialogue as CR LF, so the run is the one of the redirected CR LF answers.
+TEST_F(PosixRawCallsTest, ATerminalsLineEndsReachTheDialogueAsCarriageReturnLineFeed)
+{
+    TempDir Dir;
+    const Outcome Redirected = RunFaulted(Dir, Image, Answers, 0, 0, [] { RunDialogue(); });
+    ASSERT_EQ(Redirected.status, 0);
+    const Outcome Typed = RunFaulted(Dir, Image, "125000000\nfw.bin\n", 0, 0, [] { RunDialogue(); }, true);
+    EXPECT_EQ(Typed.status, 0);
+    EXPECT_EQ(Typed.output, Redirected.output);
+    EXPECT_EQ(Typed.image, Patched);
+    // Without the translation the bare LF would not end the answer.
+    const Outcome Untranslated = RunFaulted(Dir, Image, "125000000\nfw.bin\n", 0, 0, [] { RunDialogue(); });
+    EXPECT_NE(Untranslated.output, Redirected.output);
+}
+
+} // namespace
