@@ -219,9 +219,14 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
             continue;
         }
         if (IsEndOfOptions || !IsOption(Argument)) {
-            if (Line.image != nullptr)
+            // inspect takes several images, patch one.
+            if (Line.image != nullptr && Command->kind != CommandKind::Inspect)
                 Unknown("extra operand", Argument, Word);
-            Line.image = Argument;
+            if (Line.imageCount == MaxImages)
+                Problem(Word, "too many images (at most 256 at once)");
+            if (Line.image == nullptr)
+                Line.image = Argument;
+            Line.images[Line.imageCount++] = Argument;
             continue;
         }
         const OptionRow* Row = FindOption(Argument);
@@ -241,6 +246,16 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
                 Problem(Row->name, "missing value");
             Value = Arguments[++At];
         }
+        if (Row->list >= 0) {
+            // A repeated option: each value in its list, the first as the value.
+            uint32_t& ListCount = Line.listCounts[Row->list];
+            if (ListCount == MaxMeasurements)
+                Problem(Row->name, "given too often (at most 16 measurements)");
+            Line.lists[Row->list][ListCount++] = Value;
+            if (Line.*Row->value == nullptr)
+                Line.*Row->value = Value;
+            continue;
+        }
         if (Line.*Row->value != nullptr)
             Problem(Row->name, "given twice");
         Line.*Row->value = Value;
@@ -248,6 +263,9 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
 
     if (Line.image == nullptr)
         Problem(Word, "missing image operand");
-    if (Command->kind == CommandKind::Patch)
-        CheckSource(Word, Line);
+    if (Command->kind != CommandKind::Patch)
+        return;
+    CheckSource(Word, Line);
+    if (Line.listCounts[SetList] != Line.listCounts[MeasuredList])
+        Problem(Word, "--at and --measured come in pairs, one of each for every measurement");
 }

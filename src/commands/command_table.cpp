@@ -4,9 +4,9 @@
 
 const CommandRow CommandRows[] = {
     {"inspect", CommandKind::Inspect, RunInspect,
-     "show the block, its words, the crystals each word\n"
-     "allows, the crystal the block was made for and each\n"
-     "step's real output; never writes the image"},
+     "show what each image is for: the crystal its block was\n"
+     "made for, its words, the crystals each word allows and\n"
+     "each step's real output; never writes an image"},
     {"patch", CommandKind::Patch, RunPatch,
      "show the old and the new block, then write the new\n"
      "one in place (locked, flushed and read back)"},
@@ -20,18 +20,27 @@ const OptionRow OptionRows[] = {
     {"--at", "SET", ForPatch, PatchSource::Calibration, &CommandLine::setHz, nullptr,
      "calibration: the generator set to SET hertz (a whole\n"
      "number, 1 to 99999999) put out HZ on a counter; the\n"
-     "block for the crystal this implies"},
-    {"--measured", "HZ", ForPatch, PatchSource::Calibration, &CommandLine::measured, nullptr, nullptr},
+     "block for the crystal this implies; a pair for each\n"
+     "measurement, as many as were made",
+     SetList},
+    {"--measured", "HZ", ForPatch, PatchSource::Calibration, &CommandLine::measured, nullptr, nullptr, MeasuredList},
     {"--block", "HEX", ForPatch, PatchSource::Block, &CommandLine::block, nullptr,
      "exactly these 36 bytes (72 hexadecimal digits, blanks\n"
      "allowed), e.g. an old block a previous patch listed"},
     {"--dry-run", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isDryRun,
      "show, but do not write (the image opened for reading)"},
+    {"--resolution", "HZ", ForPatch, PatchSource::None, &CommandLine::resolution, nullptr,
+     "the counter's resolution (default: one unit of the\n"
+     "last digit written in each measured value)"},
     {"--force", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isForced,
      "patch even when a calibration puts the crystal more\n"
      "than 1000 ppm from the image's crystal"},
     {"--json", nullptr, ForInspect | ForPatch, PatchSource::None, nullptr, &CommandLine::isJson,
-     "one JSON object instead of the text"},
+     "one JSON object instead of the text (inspect of several\n"
+     "images: one object a line)"},
+    {"--exact", nullptr, ForInspect | ForPatch, PatchSource::None, nullptr, &CommandLine::isExact,
+     "every frequency in the text to 21 significant digits,\n"
+     "as the JSON gives them"},
 };
 const uint32_t OptionRowCount = sizeof OptionRows / sizeof OptionRows[0];
 
@@ -148,7 +157,7 @@ void PutHelp(CommandOutput& Out)
         if (!HasSource) {
             Put(Out, "       quarzset ");
             Put(Out, Command.word);
-            Put(Out, " IMAGE");
+            Put(Out, Command.kind == CommandKind::Inspect ? " IMAGE..." : " IMAGE");
             PutFlags(Out, Bit);
             Put(Out, "\n");
         }
@@ -165,7 +174,7 @@ void PutHelp(CommandOutput& Out)
         uint32_t At = 0;
         for (const char* From = Command.word; *From != '\0' && At < 24; ++From)
             Label[At++] = *From;
-        for (const char* From = " IMAGE"; *From != '\0'; ++From)
+        for (const char* From = Command.kind == CommandKind::Inspect ? " IMAGE..." : " IMAGE"; *From != '\0'; ++From)
             Label[At++] = *From;
         PutHelpEntry(Out, Label, At, Command.help);
     }

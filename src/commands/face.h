@@ -46,10 +46,23 @@ void PutReason(FailureCode Code);
 
 enum class CommandKind : uint8_t { Help, Version, Inspect, Patch };
 
+// The most images one inspect takes, and the most measurements one
+// calibration takes.
+inline constexpr uint32_t MaxImages = 256;
+inline constexpr uint32_t MaxMeasurements = 16;
+// The lists of a repeated option: the pairs of a calibration, in order.
+inline constexpr int8_t SetList = 0;
+inline constexpr int8_t MeasuredList = 1;
+
 struct CommandLine {
     CommandKind kind;
     PatchSource source;
-    const char* image;
+    const char* image;    // the first (patch: the only) image
+    const char* images[MaxImages];
+    uint32_t imageCount;
+    const char* lists[2][MaxMeasurements]; // every --at, every --measured
+    uint32_t listCounts[2];
+    const char* resolution; // --resolution HZ
     const char* crystal;  // --crystal HZ
     const char* setHz;    // --at SET
     const char* measured; // --measured HZ
@@ -57,6 +70,7 @@ struct CommandLine {
     bool isDryRun;
     bool isForced; // --force: a calibration far from the image's crystal
     bool isJson;
+    bool isExact; // --exact: every frequency to 21 significant digits
 };
 // Parses Arguments[1..Count-1] by the command table below; a usage error
 // ends the process (status 2). --help or -h as an option (never as an
@@ -90,6 +104,7 @@ struct OptionRow {
     const char* CommandLine::*value; // where the value goes (a value option)
     bool CommandLine::*flag;        // what it sets (a flag)
     const char* help;               // nullptr: shown on the line of the row before
+    int8_t list = -1;               // a repeated option: the list it adds to (SetList ...)
 };
 extern const CommandRow CommandRows[];
 extern const uint32_t CommandRowCount;

@@ -92,16 +92,9 @@ uint32_t Append(char (&Text)[DecimalTextSize], uint32_t At, const char* Piece)
 
 } // namespace
 
-uint32_t ExtendedToDecimal(ExtendedReal X, char (&Text)[DecimalTextSize])
+uint32_t ExactDecimalDigits(ExtendedReal X, const char*& Digits, int32_t& DecimalExponent)
 {
-    bool IsNegative = (X.signExponent & 0x8000) != 0;
     int32_t Exponent = X.signExponent & 0x7FFF;
-    uint32_t Length = Append(Text, 0, IsNegative ? "-" : "");
-    if (Exponent == 0x7FFF)
-        return (X.significand << 1) == 0 ? Append(Text, Length, "Infinity") : Append(Text, 0, "NaN");
-    if (X.significand == 0)
-        return Append(Text, Length, "0");
-
     // value = significand x 2^Power
     int32_t Power = (Exponent == 0 ? 1 : Exponent) - 16383 - 63;
     Magnitude.limbCount = 0;
@@ -124,9 +117,25 @@ uint32_t ExtendedToDecimal(ExtendedReal X, char (&Text)[DecimalTextSize])
     }
     uint32_t First = TakeDigits(Magnitude);
     uint32_t DigitCount = DigitCapacity - First;
-    const char* Digits = AllDigits + First;
+    Digits = AllDigits + First;
     // The value is 0.d1d2... x 10^(DecimalExponent + 1).
-    int32_t DecimalExponent = static_cast<int32_t>(DigitCount) - 1 - PointFromRight;
+    DecimalExponent = static_cast<int32_t>(DigitCount) - 1 - PointFromRight;
+    return DigitCount;
+}
+
+uint32_t ExtendedToDecimal(ExtendedReal X, char (&Text)[DecimalTextSize])
+{
+    bool IsNegative = (X.signExponent & 0x8000) != 0;
+    int32_t Exponent = X.signExponent & 0x7FFF;
+    uint32_t Length = Append(Text, 0, IsNegative ? "-" : "");
+    if (Exponent == 0x7FFF)
+        return (X.significand << 1) == 0 ? Append(Text, Length, "Infinity") : Append(Text, 0, "NaN");
+    if (X.significand == 0)
+        return Append(Text, Length, "0");
+
+    const char* Digits = nullptr;
+    int32_t DecimalExponent = 0;
+    uint32_t DigitCount = ExactDecimalDigits(X, Digits, DecimalExponent);
 
     // The first 21 digits, rounded with the rest in view.
     char Kept[DecimalTextDigits];

@@ -20,6 +20,12 @@ inline constexpr uint32_t DecimalTextSize = 32;
 // Text is terminated by a byte 0; returns its length. Reads no process state.
 uint32_t ExtendedToDecimal(ExtendedReal X, char (&Text)[DecimalTextSize]);
 
+// The exact decimal digits of a finite nonzero X (its sign left out): Digits
+// (without leading zeros, DigitCount of them; trailing zeros possible) with
+// the first digit's place 10^DecimalExponent. Digits points into a buffer of
+// this file, valid until the next call. Reads no process state.
+uint32_t ExactDecimalDigits(ExtendedReal X, const char*& Digits, int32_t& DecimalExponent);
+
 // Whether X is neither an infinity nor a NaN: a value JSON can carry.
 inline bool IsFiniteValue(ExtendedReal X) { return (X.signExponent & 0x7FFF) != 0x7FFF; }
 

@@ -429,8 +429,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "quarzset: inspect: --crystal is an option of patch\n" + Hint},
         RefusalCase{"MissingImageOperand", {"patch", "--crystal", "1e8"}, Framed, 2,
                     "quarzset: patch: missing image operand\n" + Hint},
-        RefusalCase{"ExtraOperand", {"inspect", "fw.bin", "other.bin"}, Framed, 2,
-                    "quarzset: inspect: extra operand 'other.bin'\n" + Hint},
+        RefusalCase{"ExtraOperand", {"patch", "fw.bin", "other.bin", "--crystal", "50000000"}, Framed, 2,
+                    "quarzset: patch: extra operand 'other.bin'\n" + Hint},
         RefusalCase{"MissingSource", {"patch", "fw.bin"}, Framed, 2,
                     "quarzset: patch: missing --crystal HZ, --at SET --measured HZ or --block HEX\n" + Hint},
         RefusalCase{"TwoSources", {"patch", "fw.bin", "--crystal", "1e8", "--block", "00"}, Framed, 2,
@@ -456,8 +456,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "quarzset: unknown command 'fw.bin'\n" + Hint},
         RefusalCase{"OnlyAnOption", {"--json"}, Framed, 2,
                     "quarzset: missing command (inspect or patch) for '--json'\n" + Hint},
-        RefusalCase{"SecondOperandAfterTheEnd", {"inspect", "fw.bin", "--", "--json"}, Framed, 2,
-                    "quarzset: inspect: extra operand '--json'\n" + Hint},
+        RefusalCase{"SecondOperandAfterTheEnd", {"patch", "fw.bin", "--crystal", "50000000", "--", "--json"}, Framed,
+                    2, "quarzset: patch: extra operand '--json'\n" + Hint},
         RefusalCase{"NameEscaped", {"inspect", "fw.bin", "--x\n\x1b[2J"}, Framed, 2,
                     "quarzset: inspect: unknown option '--x\\n\\x1B[2J'\n" + Hint}),
     [](const testing::TestParamInfo<RefusalCase>& Info) { return std::string(Info.param.name); });
@@ -489,7 +489,7 @@ TEST(HelpAndVersion, GoToStandardOutput)
         BinaryRun Run = Command(Dir, {Help});
         EXPECT_EQ(Run.status, 0);
         EXPECT_EQ(Run.output.rfind("Usage: quarzset ", 0), 0u);
-        for (const char* Named : {"inspect IMAGE [--json]", "--crystal HZ", "--at SET --measured HZ", "--block HEX",
+        for (const char* Named : {"inspect IMAGE... [--json]", "--crystal HZ", "--at SET --measured HZ", "--block HEX",
                                   "--dry-run", "--version"})
             EXPECT_NE(Run.output.find(Named), std::string::npos) << Named;
         EXPECT_EQ(Run.errors, "");

@@ -1,0 +1,43 @@
+// Values as a person reads them: the exact value correctly rounded (ties to
+// the even digit) to the digits that matter. Frequencies to the millihertz,
+// finer only where a range needs it to tell its ends apart; errors in ppm to
+// three significant digits (never fewer than the integer digits); and the
+// simplest crystal of a range: the decimal with the fewest significant digits
+// inside it. The faces show these texts; their JSON keeps every digit.
+#pragma once
+
+#include <cstdint>
+
+#include "core/core.h"
+
+// Room for any readable text and its byte 0 (a value beyond 10^15 is shown
+// with an exponent, so no text is long).
+inline constexpr uint32_t ReadableTextSize = 48;
+using ReadableText = char[ReadableTextSize];
+
+// The decimals a frequency is shown with by default: the millihertz.
+inline constexpr uint32_t HzDecimals = 3;
+
+// X rounded to Decimals places after the point ("49999999.983"); from 10^15
+// on, to Decimals + 4 significant digits with an exponent ("5.9486E+4931").
+uint32_t ReadableHz(ExtendedReal X, uint32_t Decimals, ReadableText& Text);
+
+// The decimals from HzDecimals up that show the ends of Range apart (the shown
+// low end below the shown high end); HzDecimals for a range of one value.
+uint32_t RangeDecimals(const CrystalRange& Range);
+
+// An error or deviation in ppm: three significant digits, all the integer
+// digits ("-10470", "7.61", "0.0466"). False, with Text "0.001", when
+// |X| rounds below 0.001: the face says "below 0.001 ppm".
+bool ReadablePpm(ExtendedReal X, ReadableText& Text);
+
+// The simplest crystal of Range: the decimal with the fewest significant
+// digits in [low, high], ends included and compared exactly, the one nearest
+// the middle among several; as plain text ("50000000", "12.288") or, beyond
+// 21 digits, with an exponent ("1E+4932"). False for an empty range or one
+// that reaches 0 or below.
+bool SimplestCrystal(const CrystalRange& Range, ReadableText& Text);
+
+// The simplest crystal in words: "50 MHz", "12.288 MHz", "32.768 kHz",
+// "8 Hz" (the same digits, the point moved by the unit).
+void CrystalInWords(const ReadableText& Simplest, ReadableText& Words);
