@@ -148,6 +148,17 @@ void WriteImageBlock(const char* Name, OsHandle Handle, const ImageBlock& Found,
 // Closes; a refusal ends the process.
 void CloseImage(const char* Name, OsHandle Handle);
 
+// What a patch did with the image.
+struct WriteOutcome {
+    bool isWritten;   // the new block is on the medium, read back
+    bool isUnchanged; // nothing to write: the image already holds the new block
+};
+// Writes the plan's new block as the command line asks, under the lock taken
+// on Handle; a new block equal to the old one is not written (the image, its
+// modification time included, stays as it is). A failure ends the process.
+void WritePatch(const CommandLine& Line, OsHandle Handle, const ImageBlock& Held, const PatchPlan& Plan,
+                WriteOutcome& Done);
+
 // ---- Rendering ------------------------------------------------------------------
 
 // The report of the image read (its size and last 36 bytes).

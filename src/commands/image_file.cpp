@@ -187,3 +187,15 @@ void CloseImage(const char* Name, OsHandle Handle)
     if (OsError Error = Os.close(Handle))
         FileFailure("cannot close", Name, Error);
 }
+
+void WritePatch(const CommandLine& Line, OsHandle Handle, const ImageBlock& Held, const PatchPlan& Plan,
+                WriteOutcome& Done)
+{
+    Done = {};
+    if (Plan.changedCount == 0) {
+        Done.isUnchanged = true;
+        return;
+    }
+    WriteImageBlock(Line.image, Handle, Held, Plan.newBlock);
+    Done.isWritten = true;
+}

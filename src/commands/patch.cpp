@@ -54,7 +54,7 @@ void PutCrystal(const char* Typed, const PatchPlan& Plan)
     Put(StandardError, " Hz");
 }
 
-void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan);
+void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan, const WriteOutcome* Done);
 
 // Every refusal of the plan, as the one line it is; nothing was written. With
 // --json and the image read, the plan with its refusal goes to standard
@@ -62,7 +62,7 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
 [[noreturn]] void Refuse(const CommandLine& Line, const PatchPlan& Plan, const ImageReport* Image = nullptr)
 {
     if (Line.isJson && Image != nullptr)
-        RenderJson(Line, *Image, Plan);
+        RenderJson(Line, *Image, Plan, nullptr);
     const char* Typed = Plan.source == PatchSource::Crystal ? Line.crystal : nullptr;
     StartError();
     switch (Plan.refusal) {
@@ -125,7 +125,7 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
     FailWith(ExitRefused);
 }
 
-void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan)
+void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan, const WriteOutcome& Done)
 {
     CommandOutput& Out = StandardOut;
     Put(Out, "Image:        ");
@@ -192,18 +192,20 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
     Put(Out, " of 36 bytes change.\n");
     if (Line.isDryRun)
         Put(Out, "Dry run: nothing written.\n");
+    else if (Done.isUnchanged)
+        Put(Out, "Nothing written: the image already holds this block.\n");
     else
         Put(Out, "Written: the new block is in the image, flushed to the medium and read back.\n");
 }
 
-void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan)
+void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan, const WriteOutcome* Done)
 {
     JsonObject Object{&StandardOut, false};
     JsonText(Object, "image", Line.image);
     JsonImageMembers(Object, Image);
     JsonPatchMembers(Object, Image, Plan);
     JsonBoolean(Object, "dry_run", Line.isDryRun);
-    JsonBoolean(Object, "written", !Line.isDryRun && Plan.refusal == PatchRefusal::None);
+    JsonBoolean(Object, "written", Done != nullptr && Done->isWritten);
     JsonEnd(Object);
 }
 
@@ -254,12 +256,13 @@ void RunPatch(const CommandLine& Line)
     if (Plan.refusal != PatchRefusal::None)
         Refuse(Line, Plan, &Image);
 
+    WriteOutcome Done{};
     if (!Line.isDryRun)
-        WriteImageBlock(Line.image, Handle, Held, Plan.newBlock);
+        WritePatch(Line, Handle, Held, Plan, Done);
     CloseImage(Line.image, Handle);
 
     if (Line.isJson)
-        RenderJson(Line, Image, Plan);
+        RenderJson(Line, Image, Plan, &Done);
     else
-        RenderText(Line, Image, Plan);
+        RenderText(Line, Image, Plan, Done);
 }
