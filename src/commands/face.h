@@ -166,7 +166,15 @@ void ReportHeldImage(const ImageBlock& Held, ImageReport& Image);
 // What both commands show of an image, as text lines: its size, offset,
 // frame and block, the eight words with the crystals each allows, the
 // crystal the block was made for and each step's real output.
-void TextImageReport(const char* Name, const ImageReport& Image);
+void TextImageReport(const char* Name, const ImageReport& Image, bool IsExact);
+// A frequency as text: to Decimals places (core/readable.h), or with IsExact
+// to 21 significant digits.
+void FrequencyText(ExtendedReal Value, uint32_t Decimals, bool IsExact, ReadableText& Text);
+// An error in ppm as text: three significant digits or "below 0.001", or
+// with IsExact 21 significant digits.
+void PpmText(ExtendedReal Value, bool IsExact, ReadableText& Text);
+// The table of each step's output and error.
+void TextOutputs(const StepOutput* Outputs, const bool* IsFinite, bool IsExact);
 // The step's name: "10 MHz" .. "1 Hz".
 const char* StepName(uint8_t Step);
 // The arithmetic mode in words.

@@ -37,7 +37,7 @@ void RunInspect(const CommandLine& Line)
         JsonImageMembers(Object, Image);
         JsonEnd(Object);
     } else {
-        TextImageReport(Line.image, Image);
+        TextImageReport(Line.image, Image, Line.isExact);
     }
     RefuseWithoutBlock(Line.image, Image);
 }

@@ -6,6 +6,15 @@
 
 namespace {
 
+// The text of an option's value as bytes.
+uint32_t LengthOf(const char* Text)
+{
+    uint32_t Length = 0;
+    while (Text[Length] != '\0')
+        ++Length;
+    return Length;
+}
+
 [[noreturn]] void BadOperand(const char* Option, const char* Value, const char* What)
 {
     StartError();
@@ -125,9 +134,34 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
     FailWith(ExitRefused);
 }
 
+// A measurement's resolution as given, or as its last digit gives it: "1",
+// "0.01", "100".
+void PutResolution(const CommandLine& Line, uint32_t At)
+{
+    if (Line.resolution != nullptr) {
+        PutNameText(StandardOut, Line.resolution);
+        return;
+    }
+    const char* Measured = Line.lists[MeasuredList][At];
+    int32_t Power = 0;
+    ResolutionPowerOfText(reinterpret_cast<const uint8_t*>(Measured), LengthOf(Measured), Power);
+    if (Power >= 0) {
+        Put(StandardOut, "1");
+        for (int32_t Zero = 0; Zero < Power; ++Zero)
+            Put(StandardOut, "0");
+        return;
+    }
+    Put(StandardOut, "0.");
+    for (int32_t Zero = 1; Zero < -Power; ++Zero)
+        Put(StandardOut, "0");
+    Put(StandardOut, "1");
+}
+
 void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan, const WriteOutcome& Done)
 {
     CommandOutput& Out = StandardOut;
+    const bool IsExact = Line.isExact;
+    ReadableText Text;
     Put(Out, "Image:        ");
     PutNameText(Out, Line.image);
     Put(Out, " (");
@@ -138,26 +172,55 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
     Put(Out, ArithmeticWords());
     Put(Out, "\n");
     if (Plan.source == PatchSource::Calibration) {
-        Put(Out, "Calibration:  set to ");
-        PutInteger(Out, Plan.setHz);
-        Put(Out, " Hz, measured ");
-        PutDecimal(Out, Plan.measured);
-        Put(Out, " Hz, increment ");
-        PutInteger(Out, Plan.increment);
-        Put(Out, "\n");
+        // Each measurement as typed (exactly, with --exact).
+        for (uint8_t At = 0; At < Plan.measurementCount; ++At) {
+            Put(Out, At == 0 ? "Calibration:  set to " : "              set to ");
+            PutInteger(Out, Plan.measurements[At].setHz);
+            Put(Out, " Hz, measured ");
+            if (IsExact)
+                PutDecimal(Out, Plan.measurements[At].measured);
+            else
+                PutNameText(Out, Line.lists[MeasuredList][At]);
+            Put(Out, " Hz (resolution ");
+            PutResolution(Line, At);
+            Put(Out, " Hz), increment ");
+            PutInteger(Out, Plan.increments[At]);
+            Put(Out, "\n");
+        }
     }
     if (Plan.hasCrystal) {
         Put(Out, "Crystal:      ");
-        PutDecimal(Out, Plan.crystal);
-        Put(Out, " Hz\n");
+        if (Plan.source == PatchSource::Crystal && !IsExact) {
+            PutNameText(Out, Line.crystal); // as typed
+        } else {
+            FrequencyText(Plan.crystal, HzDecimals, IsExact, Text);
+            Put(Out, Text);
+        }
+        Put(Out, " Hz");
+        if (Plan.source == PatchSource::Calibration) {
+            Put(Out, ", uncertain by ");
+            FrequencyText(Plan.uncertaintyHz, HzDecimals, IsExact, Text);
+            Put(Out, Text);
+            Put(Out, " Hz (");
+            PpmText(Plan.uncertaintyPpm, IsExact, Text);
+            Put(Out, Text);
+            Put(Out, " ppm)");
+        }
+        Put(Out, "\n");
     }
     if (Plan.hasDeviation) {
         Put(Out, "Deviation:    ");
-        PutDecimal(Out, Plan.deviationPpm);
-        Put(Out, Image.basis == OutputBasis::Shared ? " ppm from the middle of the current block's range, "
+        PpmText(Plan.deviationPpm, IsExact, Text);
+        Put(Out, Text);
+        Put(Out, Image.basis == OutputBasis::Shared ? " ppm from the crystal the current block was made for, "
                                                     : " ppm from the crystal most of the current words agree on, ");
-        PutDecimal(Out, Plan.reference);
+        FrequencyText(Plan.reference, HzDecimals, IsExact, Text);
+        Put(Out, Text);
         Put(Out, " Hz\n");
+        if (Plan.isWithinUncertainty)
+            Put(Out, "              within the measurement's uncertainty: nothing worth changing\n");
+        if (Plan.isForced)
+            Put(Out, "              more than 1000 ppm, patched as --force asks\n");
     }
 
     Put(Out, "\nStep      Old block     New block     New word\n");
@@ -190,6 +253,15 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
     Put(Out, "\n");
     PutInteger(Out, Plan.changedCount);
     Put(Out, " of 36 bytes change.\n");
+    if (Plan.hasOutputs) {
+        // What the new block puts out, before it is flashed.
+        FrequencyText(Plan.outputsCrystal, HzDecimals, IsExact, Text);
+        Put(Out, "\nThe new block's output for a crystal of ");
+        Put(Out, Text);
+        Put(Out, " Hz:\n");
+        TextOutputs(Plan.outputs, Plan.isOutputFinite, IsExact);
+    }
+    Put(Out, "\n");
     if (Line.isDryRun)
         Put(Out, "Dry run: nothing written.\n");
     else if (Done.isUnchanged)
@@ -209,15 +281,6 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
     JsonEnd(Object);
 }
 
-// The text of an option's value as bytes.
-uint32_t LengthOf(const char* Text)
-{
-    uint32_t Length = 0;
-    while (Text[Length] != '\0')
-        ++Length;
-    return Length;
-}
-
 } // namespace
 
 void RunPatch(const CommandLine& Line)
@@ -230,9 +293,26 @@ void RunPatch(const CommandLine& Line)
     if (Line.source == PatchSource::Crystal) {
         Request.crystal = NumberOperand("--crystal", Line.crystal);
     } else if (Line.source == PatchSource::Calibration) {
-        if (!ReadSetFrequency(reinterpret_cast<const uint8_t*>(Line.setHz), LengthOf(Line.setHz), Request.setHz))
-            BadOperand("--at", Line.setHz, "is not a whole number of hertz from 1 to 99999999");
-        Request.measured = NumberOperand("--measured", Line.measured);
+        // One measurement for each --at/--measured pair, in order.
+        ExtendedReal Resolution{};
+        if (Line.resolution != nullptr) {
+            Resolution = NumberOperand("--resolution", Line.resolution);
+            if (!IsPositiveValue(Resolution))
+                BadOperand("--resolution", Line.resolution, "is not above 0 Hz");
+        }
+        Request.measurementCount = static_cast<uint8_t>(Line.listCounts[SetList]);
+        for (uint32_t At = 0; At < Line.listCounts[SetList]; ++At) {
+            Measurement& Each = Request.measurements[At];
+            const char* SetText = Line.lists[SetList][At];
+            const char* MeasuredText = Line.lists[MeasuredList][At];
+            if (!ReadSetFrequency(reinterpret_cast<const uint8_t*>(SetText), LengthOf(SetText), Each.setHz))
+                BadOperand("--at", SetText, "is not a whole number of hertz from 1 to 99999999");
+            Each.measured = NumberOperand("--measured", MeasuredText);
+            Each.resolution = Resolution;
+            if (Line.resolution == nullptr &&
+                !ResolutionOfText(reinterpret_cast<const uint8_t*>(MeasuredText), LengthOf(MeasuredText), Each.resolution))
+                BadOperand("--measured", MeasuredText, "has no last digit to take the counter's resolution from; give --resolution HZ");
+        }
     } else {
         if (!ReadBlockHex(reinterpret_cast<const uint8_t*>(Line.block), LengthOf(Line.block), Request.block))
             BadOperand("--block", Line.block, "is not 72 hexadecimal digits");

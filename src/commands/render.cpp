@@ -1,6 +1,8 @@
-// What both commands show of an image as text: its size, offset, frame and
-// block, the eight words with the crystals each allows, the crystal the block
-// was made for and each step's real output, all read from the image's report.
+// What both commands show as text: what an image is for, its facts and
+// block, the eight words with the crystals each allows, and what a block
+// puts out at each step, all read from the core's records. Frequencies to the
+// digits that matter (core/readable.h), or with --exact to 21 significant
+// digits as the JSON has them.
 #include "commands/face.h"
 
 namespace {
@@ -24,35 +26,151 @@ void PutFrameBytes(CommandOutput& Out, const TuningBlock& Block)
     PutHexBytes(Out, Frame + 2, 2, true);
 }
 
-void PutDecimalPadded(ExtendedReal Value, uint32_t Width)
+// A range's ends, each to the digits that tell them apart.
+struct RangeTexts {
+    ReadableText low;
+    ReadableText high;
+};
+RangeTexts RangeText(const CrystalRange& Range, bool IsExact)
 {
-    char Text[DecimalTextSize];
-    ExtendedToDecimal(Value, Text);
-    PutPadded(StandardOut, Text, Width);
+    RangeTexts Texts{};
+    uint32_t Decimals = RangeDecimals(Range);
+    FrequencyText(Range.low, Decimals, IsExact, Texts.low);
+    FrequencyText(Range.high, Decimals, IsExact, Texts.high);
+    return Texts;
 }
 
-void PutRange(const CrystalRange& Range)
+uint32_t LengthOf(const char* Text)
 {
-    PutDecimal(StandardOut, Range.low);
+    uint32_t Length = 0;
+    while (Text[Length] != '\0')
+        ++Length;
+    return Length;
+}
+
+void PutRange(const CrystalRange& Range, bool IsExact)
+{
+    RangeTexts Texts = RangeText(Range, IsExact);
+    Put(StandardOut, Texts.low);
     Put(StandardOut, " to ");
-    PutDecimal(StandardOut, Range.high);
+    Put(StandardOut, Texts.high);
     Put(StandardOut, " Hz");
+}
+
+// The steps the words fall outside in, named.
+void PutOutsideSteps(const ImageReport& Image)
+{
+    bool IsFirst = true;
+    for (uint8_t Step = 0; Step < StepCount; ++Step)
+        if (Image.steps[Step].isOutside) {
+            Put(StandardOut, IsFirst ? " " : ", ");
+            Put(StandardOut, StepNames[Step]);
+            IsFirst = false;
+        }
 }
 
 } // namespace
 
 const char* StepName(uint8_t Step) { return StepNames[Step]; }
 
-const char* ArithmeticWords() { return ArithmeticModeName(); }
+const char* ArithmeticWords()
+{
+    if (CurrentArithmeticMode == ArithmeticMode::Software)
+        return "software arithmetic (87=N)";
+    return HostHasX87Unit() ? "x87 floating-point unit" : "exact software model of the x87 unit";
+}
+
+void FrequencyText(ExtendedReal Value, uint32_t Decimals, bool IsExact, ReadableText& Text)
+{
+    if (!IsExact) {
+        ReadableHz(Value, Decimals, Text);
+        return;
+    }
+    char Exact[DecimalTextSize];
+    ExtendedToDecimal(Value, Exact);
+    uint32_t At = 0;
+    for (; Exact[At] != '\0' && At + 1 < ReadableTextSize; ++At)
+        Text[At] = Exact[At];
+    Text[At] = '\0';
+}
+
+void PpmText(ExtendedReal Value, bool IsExact, ReadableText& Text)
+{
+    if (IsExact) {
+        FrequencyText(Value, 0, true, Text);
+        return;
+    }
+    if (!ReadablePpm(Value, Text)) {
+        const char Below[] = "below 0.001";
+        for (uint32_t At = 0; At < sizeof Below; ++At)
+            Text[At] = Below[At];
+    }
+}
+
+void TextOutputs(const StepOutput* Outputs, const bool* IsFinite, bool IsExact)
+{
+    CommandOutput& Out = StandardOut;
+    ReadableText Texts[StepCount];
+    uint32_t Width = 13;
+    for (uint8_t Step = 0; Step < StepCount; ++Step) {
+        FrequencyText(Outputs[Step].hz, HzDecimals, IsExact, Texts[Step]);
+        uint32_t Length = LengthOf(Texts[Step]) + 3;
+        Width = Length > Width ? Length : Width;
+    }
+    Put(Out, "Step      ");
+    PutPadded(Out, "Output (Hz)", Width);
+    Put(Out, "Error (ppm)\n");
+    for (uint8_t Step = 0; Step < StepCount; ++Step) {
+        PutPadded(Out, StepNames[Step], 10);
+        if (!IsFinite[Step]) {
+            Put(Out, "beyond the largest extended value\n");
+            continue;
+        }
+        PutPadded(Out, Texts[Step], Width);
+        ReadableText Error;
+        PpmText(Outputs[Step].errorPpm, IsExact, Error);
+        Put(Out, Error);
+        Put(Out, "\n");
+    }
+}
 
 void ReportHeldImage(const ImageBlock& Held, ImageReport& Image)
 {
     ReportImage(Held.size, Held.block.bytes + 1, Held.isShort ? 0 : TuningBlockSize, Image);
 }
 
-void TextImageReport(const char* Name, const ImageReport& Image)
+void TextImageReport(const char* Name, const ImageReport& Image, bool IsExact)
 {
     CommandOutput& Out = StandardOut;
+    const bool IsFramed = Image.state == ImageState::Framed;
+    // What the image is for, first.
+    if (IsFramed && !Image.shared.isEmpty) {
+        if (Image.hasSimplest) {
+            Put(Out, "Made for a ");
+            Put(Out, Image.simplestWords);
+            Put(Out, " crystal (");
+            Put(Out, Image.simplest);
+            Put(Out, " Hz; the block is the same for any crystal from ");
+        } else {
+            Put(Out, "Made for a crystal (the block is the same for any crystal from ");
+        }
+        RangeTexts Texts = RangeText(Image.shared, IsExact);
+        Put(Out, Texts.low);
+        Put(Out, " to ");
+        Put(Out, Texts.high);
+        Put(Out, " Hz)\n\n");
+    } else if (IsFramed) {
+        Put(Out, "The words agree on no crystal: the block was not computed this way.\n");
+        if (!Image.agreed.isEmpty) {
+            Put(Out, "Outside the range the others share (");
+            PutRange(Image.agreed, IsExact);
+            Put(Out, "):");
+            PutOutsideSteps(Image);
+            Put(Out, "\n");
+        }
+        Put(Out, "\n");
+    }
+
     Put(Out, "Image:        ");
     PutNameText(Out, Name);
     Put(Out, "\nSize:         ");
@@ -62,7 +180,6 @@ void TextImageReport(const char* Name, const ImageReport& Image)
         Put(Out, "Block:        none (the image is shorter than 36 bytes)\n");
         return;
     }
-    const bool IsFramed = Image.state == ImageState::Framed;
     Put(Out, "Block offset: ");
     PutInteger(Out, static_cast<int64_t>(Image.offset));
     Put(Out, "\nFrame bytes:  ");
@@ -74,7 +191,19 @@ void TextImageReport(const char* Name, const ImageReport& Image)
     if (!IsFramed)
         return;
 
-    Put(Out, "\nStep      Word         Hex       Crystal from (Hz)        Crystal to (Hz)\n");
+    // The words, each range's ends to the digits that tell them apart.
+    RangeTexts Ranges[StepCount];
+    uint32_t Width = 20;
+    for (uint8_t Step = 0; Step < StepCount; ++Step) {
+        if (Image.steps[Step].range.isEmpty)
+            continue;
+        Ranges[Step] = RangeText(Image.steps[Step].range, IsExact);
+        uint32_t Length = LengthOf(Ranges[Step].low) + 3;
+        Width = Length > Width ? Length : Width;
+    }
+    Put(Out, "\nStep      Word         Hex       ");
+    PutPadded(Out, "Crystal from (Hz)", Width);
+    Put(Out, "Crystal to (Hz)\n");
     for (uint8_t Step = 0; Step < StepCount; ++Step) {
         const StepReport& Each = Image.steps[Step];
         PutPadded(Out, StepNames[Step], 10);
@@ -86,47 +215,24 @@ void TextImageReport(const char* Name, const ImageReport& Image)
         if (Each.range.isEmpty) {
             Put(Out, "no crystal gives this word");
         } else {
-            PutDecimalPadded(Each.range.low, 25);
-            PutDecimal(Out, Each.range.high);
+            PutPadded(Out, Ranges[Step].low, Width);
+            Put(Out, Ranges[Step].high);
         }
         Put(Out, Each.isOutside ? "  (outside)\n" : "\n");
     }
 
-    Put(Out, "\n");
-    if (!Image.shared.isEmpty) {
-        Put(Out, "Made for a crystal of ");
-        PutRange(Image.shared);
-        Put(Out, "\n");
-    } else {
-        Put(Out, "The words agree on no crystal: the block was not computed this way.\n");
-        if (!Image.agreed.isEmpty) {
-            Put(Out, "Outside the range the others share (");
-            PutRange(Image.agreed);
-            Put(Out, "):");
-            bool IsFirst = true;
-            for (uint8_t Step = 0; Step < StepCount; ++Step)
-                if (Image.steps[Step].isOutside) {
-                    Put(Out, IsFirst ? " " : ", ");
-                    Put(Out, StepNames[Step]);
-                    IsFirst = false;
-                }
-            Put(Out, "\n");
-        }
-    }
     if (Image.basis == OutputBasis::None)
         return;
+    ReadableText Crystal;
+    FrequencyText(Image.outputCrystal, HzDecimals, IsExact, Crystal);
     Put(Out, Image.basis == OutputBasis::Agreed ? "\nOutput for a crystal of " : "\nOutput for the middle of that range, ");
-    PutDecimal(Out, Image.outputCrystal);
-    Put(Out, " Hz:\nStep      Output (Hz)              Error (ppm)\n");
+    Put(Out, Crystal);
+    Put(Out, " Hz:\n");
+    StepOutput Outputs[StepCount];
+    bool IsFinite[StepCount];
     for (uint8_t Step = 0; Step < StepCount; ++Step) {
-        const StepReport& Each = Image.steps[Step];
-        PutPadded(Out, StepNames[Step], 10);
-        if (!Each.isOutputFinite) {
-            Put(Out, "beyond the largest extended value\n");
-            continue;
-        }
-        PutDecimalPadded(Each.output.hz, 25);
-        PutDecimal(Out, Each.output.errorPpm);
-        Put(Out, "\n");
+        Outputs[Step] = Image.steps[Step].output;
+        IsFinite[Step] = Image.steps[Step].isOutputFinite;
     }
+    TextOutputs(Outputs, IsFinite, IsExact);
 }

@@ -29,6 +29,12 @@ uint32_t ExactDecimalDigits(ExtendedReal X, const char*& Digits, int32_t& Decima
 // Whether X is neither an infinity nor a NaN: a value JSON can carry.
 inline bool IsFiniteValue(ExtendedReal X) { return (X.signExponent & 0x7FFF) != 0x7FFF; }
 
+// Whether X is above 0 (not a zero, not negative).
+inline bool IsPositiveValue(ExtendedReal X)
+{
+    return (X.signExponent & 0x8000) == 0 && ((X.signExponent & 0x7FFF) != 0 || X.significand != 0);
+}
+
 // The 10-byte pattern, sign and exponent first, then the 64-bit significand,
 // as 20 upper-case hexadecimal digits and a byte 0 (125000000 is
 // "4019EE6B280000000000").

@@ -2,6 +2,8 @@
 // and the one crystal the outputs are given for.
 #include "core/report.h"
 
+#include "core/decimal_text.h"
+
 void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageReport& Report)
 {
     Report = {};
@@ -35,6 +37,14 @@ void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageRe
     } else if (!Found.agreed.isEmpty) {
         Report.basis = OutputBasis::Agreed;
         Report.outputCrystal = RangeMiddle(Found.agreed);
+    }
+    if (SimplestCrystal(Found.shared, Report.simplest)) {
+        uint32_t Length = 0;
+        while (Report.simplest[Length] != '\0')
+            ++Length;
+        Report.hasSimplest = ReadNumberOperand(reinterpret_cast<const uint8_t*>(Report.simplest), Length,
+                                               Report.simplestValue) == NumberText::Number;
+        CrystalInWords(Report.simplest, Report.simplestWords);
     }
     for (uint8_t Step = 0; Step < StepCount; ++Step) {
         StepReport& Each = Report.steps[Step];

@@ -2,6 +2,8 @@
 // checked against the image's block, with the deviation and the changed bytes.
 #include "core/report.h"
 
+#include "core/decimal_text.h"
+
 namespace {
 
 
@@ -44,6 +46,27 @@ bool IsBeyondLimit(ExtendedReal DeviationPpm)
     return DeviationPpm.significand > Limit.significand;
 }
 
+// What the new block puts out, for the crystal it is made for.
+void PlanOutputs(PatchPlan& Plan)
+{
+    Plan.outputsCrystal = Plan.crystal;
+    Plan.hasOutputs = Plan.hasCrystal;
+    if (!Plan.hasCrystal) {
+        BlockCrystals Found;
+        FindBlockCrystals(Plan.newWords, Found);
+        const CrystalRange& Basis = Found.shared.isEmpty ? Found.agreed : Found.shared;
+        Plan.hasOutputs = !Basis.isEmpty;
+        if (Plan.hasOutputs)
+            Plan.outputsCrystal = RangeMiddle(Basis);
+    }
+    if (!Plan.hasOutputs)
+        return;
+    for (uint8_t Step = 0; Step < StepCount; ++Step) {
+        Plan.outputs[Step] = OutputFrequency(Step, Plan.newWords[Step], Plan.outputsCrystal);
+        Plan.isOutputFinite[Step] = IsFiniteValue(Plan.outputs[Step].hz) && IsFiniteValue(Plan.outputs[Step].errorPpm);
+    }
+}
+
 } // namespace
 
 PatchRefusal CheckRequest(const PatchRequest& Request, PatchPlan& Plan)
@@ -63,8 +86,13 @@ PatchRefusal CheckRequest(const PatchRequest& Request, PatchPlan& Plan)
         Plan.refusal = Plan.hasNewBlock ? PatchRefusal::None : PatchRefusal::BlockUnframed;
         break;
     case PatchSource::Calibration:
-        Plan.setHz = Request.setHz;
-        Plan.measured = Request.measured;
+        Plan.measurementCount = Request.measurementCount;
+        for (uint8_t At = 0; At < Request.measurementCount && At < MeasurementCapacity; ++At)
+            Plan.measurements[At] = Request.measurements[At];
+        Plan.setHz = Request.measurements[0].setHz;
+        Plan.measured = Request.measurements[0].measured;
+        if (Request.measurementCount == 0 || Request.measurementCount > MeasurementCapacity)
+            Plan.refusal = PatchRefusal::NoSource;
         break;
     case PatchSource::None: Plan.refusal = PatchRefusal::NoSource; break;
     }
@@ -88,8 +116,7 @@ void PlanPatch(const ImageReport& Image, const PatchRequest& Request, PatchPlan&
         BlockWords Words;
         for (uint8_t Step = 0; Step < StepCount; ++Step)
             Words[Step] = Image.steps[Step].word;
-        Plan.increment = CalibrationIncrement(Words, Plan.setHz);
-        Plan.failure = CalibratedCrystal(Words, Plan.setHz, Plan.measured, Plan.crystal);
+        Plan.failure = EstimateCrystal(Words, Plan);
         if (Plan.failure != 0) {
             Plan.refusal = PatchRefusal::NoCalibration;
             return;
@@ -103,6 +130,9 @@ void PlanPatch(const ImageReport& Image, const PatchRequest& Request, PatchPlan&
         Plan.hasDeviation = true;
         Plan.reference = Image.outputCrystal;
         Plan.deviationPpm = DeviationPpm(Plan.crystal, Plan.reference);
+        Plan.isWithinUncertainty =
+            IsWithin(EngineSum(ArithmeticEngine::Coprocessor, Plan.crystal, Negate(Plan.reference), ControlWordCoprocessor).value,
+                     Plan.uncertaintyHz);
         Plan.refusal = BlockForPlannedCrystal(Plan);
         if (Plan.refusal != PatchRefusal::None)
             return;
@@ -120,4 +150,5 @@ void PlanPatch(const ImageReport& Image, const PatchRequest& Request, PatchPlan&
         Plan.isChanged[At] = Image.block.bytes[At] != Plan.newBlock.bytes[At];
         Plan.changedCount = static_cast<uint8_t>(Plan.changedCount + Plan.isChanged[At]);
     }
+    PlanOutputs(Plan);
 }

@@ -256,6 +256,11 @@ bool ReadablePpm(ExtendedReal X, ReadableText& Text)
     uint32_t Decimals = First >= 2 ? 0 : static_cast<uint32_t>(2 - First);
     Rounded Value;
     RoundAt(X, -static_cast<int32_t>(Decimals), Value);
+    // A carry into a new first digit (0.9999 to 1.000) leaves a place too many.
+    if (Decimals > 0 && static_cast<int32_t>(Value.count) > First + 1 + static_cast<int32_t>(Decimals)) {
+        --Decimals;
+        RoundAt(X, -static_cast<int32_t>(Decimals), Value);
+    }
     PutFixed(Out, Value, Decimals);
     return true;
 }

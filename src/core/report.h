@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/core.h"
+#include "core/readable.h"
 
 // ---- What an image holds ----------------------------------------------------
 
@@ -48,6 +49,13 @@ struct ImageReport {
     uint8_t outsideCount;
     OutputBasis basis;
     ExtendedReal outputCrystal; // the middle of the basis range, unless None
+    // What the image is for: the decimal with the fewest significant digits
+    // in the shared range (SimplestCrystal), the value the number reader
+    // gives for it, and the same in words ("50 MHz").
+    bool hasSimplest;
+    ReadableText simplest;
+    ExtendedReal simplestValue;
+    ReadableText simplestWords;
 };
 
 // The report of an image of Size bytes whose last min(Size, 36) bytes are
@@ -59,16 +67,34 @@ void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageRe
 // None: no source yet (a face's own mark, e.g. for an option that names none).
 enum class PatchSource : uint8_t { Crystal, Calibration, Block, None };
 
+inline constexpr uint8_t MeasurementCapacity = 16;
+
+// One measurement of a calibration: the generator set to setHz put out
+// measured on a counter that resolves resolution hertz.
+struct Measurement {
+    int32_t setHz;
+    ExtendedReal measured;
+    ExtendedReal resolution;
+};
+
 // What a face read from its user; the texts are read by the face with the
-// core's readers (ReadNumberOperand, ReadSetFrequency, ReadBlockHex).
+// core's readers (ReadNumberOperand, ReadSetFrequency, ReadBlockHex,
+// ResolutionOfText).
 struct PatchRequest {
     PatchSource source;
     ExtendedReal crystal;  // Crystal
-    int32_t setHz;         // Calibration: the frequency the generator was set to
-    ExtendedReal measured; // Calibration: what the counter showed
+    uint8_t measurementCount; // Calibration: 1 to MeasurementCapacity
+    Measurement measurements[MeasurementCapacity];
     TuningBlock block;     // Block: bytes 1 to 36
     bool isForced;         // a calibration far from the image's crystal is wanted
 };
+
+// One unit of the last digit written in a measured value's text, in hertz
+// ("1000002.5" gives 0.1, "1.0000025e6" 0.1, "1000002" 1): the counter's
+// resolution when the user gives none. False when Bytes is not one number.
+bool ResolutionOfText(const uint8_t* Bytes, uint32_t Length, ExtendedReal& Resolution);
+// The same as a power of ten (-30 to 30): 10^Power hertz.
+bool ResolutionPowerOfText(const uint8_t* Bytes, uint32_t Length, int32_t& Power);
 
 // How far a calibrated crystal may lie from the image's output crystal
 // before the patch needs to be forced: a slipped digit moves it much further.
@@ -96,9 +122,17 @@ struct PatchPlan {
     FailureCode failure;        // CrystalGivesNoBlock, NoCalibration: the step's code
     bool hasCrystal;            // the crystal the new block is for
     ExtendedReal crystal;
-    int32_t setHz;              // calibration only
+    int32_t setHz;              // calibration only: the first measurement's
     ExtendedReal measured;
     int64_t increment;
+    uint8_t measurementCount;
+    Measurement measurements[MeasurementCapacity];
+    int64_t increments[MeasurementCapacity]; // each measurement's increment
+    // The crystal's uncertainty from the resolutions: the most the estimate
+    // moves when each measurement is off by half its resolution.
+    ExtendedReal uncertaintyHz;
+    ExtendedReal uncertaintyPpm;
+    bool isWithinUncertainty;   // |crystal - reference| <= uncertaintyHz: nothing worth changing
     bool hasDeviation;          // the crystal against the image's output crystal
     ExtendedReal reference;
     ExtendedReal deviationPpm;
@@ -109,12 +143,27 @@ struct PatchPlan {
     BlockWords newWords;
     bool isChanged[TuningBlockSize + 1]; // by byte number 1..36, against Image's block
     uint8_t changedCount;
+    // What the new block puts out at each step, for the new crystal (for a
+    // given block: the middle of the range its words share, else of the one
+    // most of them share; none when neither exists).
+    bool hasOutputs;
+    ExtendedReal outputsCrystal;
+    StepOutput outputs[StepCount];
+    bool isOutputFinite[StepCount];
 };
 
 // Checks and computes the patch of the image Image with Request, in the mode
 // and under the setting in force. Plan.refusal None: the new block may be
 // written at Image.offset.
 void PlanPatch(const ImageReport& Image, const PatchRequest& Request, PatchPlan& Plan);
+
+// The crystal from Plan.measurements (Plan.measurementCount of them) and the
+// image's Words: Plan.crystal, increments, uncertainty; the first
+// measurement's set, measured and increment in setHz, measured, increment.
+// Returns 0, or the code of an unmasked flag (an increment of 0: 200).
+FailureCode EstimateCrystal(const BlockWords& Words, PatchPlan& Plan);
+// |Difference| <= Bound, compared exactly.
+bool IsWithin(ExtendedReal Difference, ExtendedReal Bound);
 
 // The request's own checks, before any image is read (a face that must not
 // touch the image for a request that cannot succeed calls this first): the

@@ -195,6 +195,18 @@ void JsonImageMembers(JsonObject& Object, const ImageReport& Image)
         Put(Out, "null");
     }
     JsonRange(Object, "crystal_min", "crystal_max", Image.shared);
+    // The simplest crystal exactly as a decimal, and the value the number
+    // reader gives for it.
+    JsonKey(Object, "crystal_simplest");
+    Put(Out, Image.hasSimplest ? Image.simplest : "null");
+    JsonKey(Object, "crystal_simplest_x80");
+    if (Image.hasSimplest) {
+        Put(Out, "\"");
+        PutX80(Out, Image.simplestValue);
+        Put(Out, "\"");
+    } else {
+        Put(Out, "null");
+    }
     JsonRange(Object, "agreed_min", "agreed_max", Image.agreed);
     JsonText(Object, "output_basis", OutputBasisNames[static_cast<uint8_t>(Image.basis)]);
     JsonExtended(Object, "output_crystal", Image.basis != OutputBasis::None, Image.outputCrystal);
@@ -273,4 +285,19 @@ void JsonPatchMembers(JsonObject& Object, const ImageReport& Image, const PatchP
     else
         Put(Out, "null");
     JsonBoolean(Object, "forced", Plan.isForced);
+    JsonExtended(Object, "outputs_crystal", Plan.hasOutputs, Plan.outputsCrystal);
+    JsonKey(Object, "outputs");
+    if (!IsPlanned || !Plan.hasOutputs) {
+        Put(Out, "null");
+        return;
+    }
+    Put(Out, "[");
+    for (uint8_t Step = 0; Step < StepCount; ++Step) {
+        Put(Out, Step == 0 ? "\n    {\"step_hz\": " : ",\n    {\"step_hz\": ");
+        PutInteger(Out, DecadeSteps[Step]);
+        InlineDecimal(Out, "output_hz", Plan.isOutputFinite[Step], Plan.outputs[Step].hz);
+        InlineDecimal(Out, "error_ppm", Plan.isOutputFinite[Step], Plan.outputs[Step].errorPpm);
+        Put(Out, "}");
+    }
+    Put(Out, "\n  ]");
 }

@@ -62,8 +62,12 @@ uint32_t PagePatchCalibration(double Size, uint32_t TailCount, uint32_t SetLengt
     PatchRequest Request{};
     Request.source = PatchSource::Calibration;
     Request.isForced = IsForced != 0;
-    NumberText SetRead = ReadSetField(SetLength, Request.setHz);
-    NumberText MeasuredRead = ReadNumberField(1, MeasuredLength, Request.measured);
+    Request.measurementCount = 1;
+    Measurement& Each = Request.measurements[0];
+    NumberText SetRead = ReadSetField(SetLength, Each.setHz);
+    NumberText MeasuredRead = ReadNumberField(1, MeasuredLength, Each.measured);
+    if (MeasuredRead == NumberText::Number && !ResolutionOfText(PageInput.texts[1], MeasuredLength, Each.resolution))
+        MeasuredRead = NumberText::Malformed;
     JsonObject Object = BeginAnswer();
     JsonImageMembers(Object, Image);
     JsonText(Object, "set_field", FieldState(SetRead));

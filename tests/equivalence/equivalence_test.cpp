@@ -83,7 +83,7 @@ std::map<std::string, std::string> Members(const std::string& Json)
                 Value.pop_back();
             Found[Key] = Value;
         } else if (Line.rfind("    ", 0) == 0 || Line == "  ]" || Line == "  ],") {
-            Found[Key] += Line;
+            Found[Key] += Line == "  ]," ? "  ]" : Line;
         }
     }
     return Found;

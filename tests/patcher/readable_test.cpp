@@ -89,6 +89,9 @@ TEST(Readable, ErrorsShowThreeSignificantDigitsAndTheWholeInteger)
         {Read("2.00088834390044212326E-12"), false, "0.001"},
         {WidenInt32(0), false, "0.001"},
         {WidenInt32(-1000000), true, "-1000000"},
+        {Dyadic(-1023, 10), true, "-0.999"}, // -0.9990234375
+        {Dyadic(2047, 11), true, "1.00"},    // 0.99951171875: the carry makes a digit, not a place
+        {Dyadic(204799, 11), true, "100"},   // 99.99951171875
     };
     for (const PpmCase& Case : Cases) {
         ReadableText Text;
