@@ -49,6 +49,13 @@ async function ChooseImage(Page, Path) {
 
 const TextOf = (Page, Selector) => Page.locator(Selector).textContent();
 
+// Fills a field as a user leaves it: an empty one after typing in it and
+// deleting, as the page says nothing of a field nobody has tried.
+async function FillAsTyped(Page, Selector, Value) {
+  if (Value === '') await Page.fill(Selector, '1');
+  await Page.fill(Selector, Value);
+}
+
 // The new block as shown: the 36 bytes in hexadecimal, or null.
 async function ShownNewBlock(Page) {
   const Cells = await Page.locator('#blocks tbody tr td:nth-child(3)').allTextContents();
@@ -235,7 +242,8 @@ describe('the page refuses what cannot be written, with the reason', () => {
       if (Crystal.trim() !== '') assert.notEqual(RunTool('patch', Path, '--crystal', Crystal, '--dry-run').status, 0, 'the tool refuses it too');
       await WithPage(async (Page, Downloads) => {
         await ChooseImage(Page, Path);
-        await Page.fill('#crystal', Crystal);
+        await FillAsTyped(Page, '#crystal', Crystal);
+        await Page.keyboard.press('Tab'); // a field's problem is said once the field is left
         await ExpectRefused(Page, Downloads, '#crystal-alert', Message);
       });
     });
@@ -258,8 +266,9 @@ describe('the page refuses what cannot be written, with the reason', () => {
       await WithPage(async (Page, Downloads) => {
         await ChooseImage(Page, Path);
         await Page.check('#mode-calibration');
-        await Page.fill('#set', SetHz);
-        await Page.fill('#measured', MeasuredHz);
+        await FillAsTyped(Page, '#set', SetHz);
+        await FillAsTyped(Page, '#measured', MeasuredHz);
+        await Page.keyboard.press('Tab');
         await ExpectRefused(Page, Downloads, Alert, Message);
       });
     });
@@ -364,8 +373,8 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
       await Page.click('[data-language=pl]');
       assert.equal(await Page.getAttribute('html', 'lang'), 'pl');
       assert.equal(await Page.getByLabel('Częstotliwość kwarcu (Hz)', { exact: true }).getAttribute('id'), 'crystal');
-      assert.equal(await Page.getByLabel('Obraz oprogramowania', { exact: true }).getAttribute('id'), 'image');
-      assert.equal(await TextOf(Page, '#download'), 'Pobierz zmieniony obraz');
+      assert.equal(await Page.getByLabel('Plik oprogramowania (firmware)', { exact: true }).getAttribute('id'), 'image');
+      assert.equal(await TextOf(Page, '#download'), 'Pobierz zmieniony plik');
       assert.equal(await TextOf(Page, '#image-alert'), Messages.pl.unframed);
       assert.equal(await Page.getAttribute('[data-language=pl]', 'aria-pressed'), 'true');
       await Page.click('[data-language=en]');
