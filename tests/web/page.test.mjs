@@ -442,6 +442,10 @@ const Nothing = { status: English.noFile, inspect: false, oldBlock: '—'.repeat
 async function ChooseByChooser(Page, Path) {
   const Shown = Number(await Page.evaluate(() => document.documentElement.dataset.filesShown ?? 0));
   const [Chooser] = await Promise.all([Page.waitForEvent('filechooser'), Page.click('#image')]);
+  // The browser tells of a choice only when it differs from what the input
+  // holds: the same file again is told only if the input was emptied first.
+  assert.equal(await Page.evaluate(() => document.getElementById('image').files.length), 0, 'the chooser opened on a file');
+  assert.equal(await TextOf(Page, '#image-status'), English.noFile);
   await Chooser.setFiles(Path);
   await Page.waitForFunction(Count => Number(document.documentElement.dataset.filesShown ?? 0) > Count, Shown);
 }
@@ -499,10 +503,12 @@ describe('every value shown and every download belong to the file the chooser na
       await Page.waitForFunction(() => document.getElementById('download').disabled);
       await Page.waitForTimeout(100);
       assert.equal(Downloads.length, 0, 'saved a file that changed');
-      const Shown = await Offered(Page);
-      // Either the browser refuses the changed file or the page shows it anew.
-      if (Shown.oldBlock === Block50MHz) assert.equal(Shown.note, English.downloadReady('changed.bin'));
-      else assert.equal(await TextOf(Page, '#image-alert'), English.readFailed);
+      // The browser refuses to read a file changed since it was chosen; the
+      // page says so in its own words, and shows the file once chosen again.
+      assert.equal(await TextOf(Page, '#image-alert'), English.readFailed);
+      assert.equal(await TextOf(Page, '#download-note'), English.downloadBlocked(English.readFailed));
+      await ChooseByChooser(Page, Path);
+      assert.equal((await Offered(Page)).oldBlock, Block50MHz);
     });
   });
 
@@ -799,7 +805,9 @@ async function Fill(Page) {
 }
 
 describe('any screen and paper', () => {
-  for (const Width of [320, 360]) {
+  // A phone, a small one, the last width that stacks the words and the
+  // first that does not, a desktop.
+  for (const Width of [320, 360, 1215, 1217, 1280]) {
     for (const Language of ['en', 'pl']) {
       test(`${Width} px in ${Language}: nothing wider than the screen, nothing to scroll sideways`, async () => {
         await WithPage(async Page => {
@@ -810,6 +818,7 @@ describe('any screen and paper', () => {
           await Page.fill('#set', '10000000');
           await Page.fill('#measured', '10000010');
           assert.deepEqual(await Overflowing(Page), []);
+          if (Width > 1216) return;
           // A stacked row names each of its values.
           const Labels = await Page.locator('#words tbody tr:first-child td').evaluateAll(Cells => Cells.map(Cell => getComputedStyle(Cell, '::before').content));
           assert.equal(Labels.length, 6);
@@ -826,7 +835,7 @@ describe('any screen and paper', () => {
       // A4's 210 mm less 10 mm margins on each side, at 96 px per inch.
       await Page.setViewportSize({ width: 718, height: 1000 });
       assert.deepEqual(await Overflowing(Page), []);
-      for (const Hidden of ['#download', '.language', '.chooser', '.modes']) assert.equal(await Page.isVisible(Hidden), false, Hidden);
+      for (const Hidden of ['#download', '.language', '#drop-zone', '.modes']) assert.equal(await Page.isVisible(Hidden), false, Hidden);
       for (const Shown of ['#words thead th:nth-child(7)', '#words tbody tr:last-child td:nth-child(7)', '#blocks tbody tr:last-child td:nth-child(3)', '#fact-name'])
         assert.equal(await Page.isVisible(Shown), true, Shown);
       const Columns = await Page.locator('#words thead th').evaluateAll(All => All.map(Cell => getComputedStyle(Cell).display));
