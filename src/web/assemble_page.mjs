@@ -1,7 +1,7 @@
 // Assembles quarzset.html from the page's parts: the markup with the style
 // inlined where it says <!--STYLE--> and, where it says <!--SCRIPT-->, one
-// script holding the WebAssembly module (deflated, as base64), the texts and
-// the page's script. The Content-Security-Policy allows exactly these inline
+// script holding the WebAssembly module (deflated, as base64), its inflater,
+// the texts and the page's script. The Content-Security-Policy allows exactly these inline
 // elements, by their SHA-256 hashes, filled in where the markup says
 // <!--SCRIPT-HASH--> and <!--STYLE-HASHES-->. The result needs no other file.
 // Script and style are minified with esbuild (from node_modules, as npm ci
@@ -31,9 +31,11 @@ try {
   console.error('assemble_page: esbuild is not installed (npm ci): the page is not minified');
 }
 
-const Module = deflateRawSync(readFileSync(ModulePath), { level: 9 }).toString('base64');
+const Wasm = readFileSync(ModulePath);
+const Module = deflateRawSync(Wasm, { level: 9 }).toString('base64');
 const Style = await Minify(Part('page.css'), 'css');
-const Script = `const QuarzsetWasm='${Module}';\n${await Minify(`${Part('messages.js')}\n${Part('page.js')}`, 'js')}`;
+const Script = `const QuarzsetWasm='${Module}',QuarzsetWasmSize=${Wasm.length};\n${
+  await Minify(['inflate.js', 'messages.js', 'page.js'].map(Part).join('\n'), 'js')}`;
 
 // Inlined text must not end its element early.
 for (const [Name, Text, Closing] of [['style', Style, '</style'], ['script', Script, '</script']]) {

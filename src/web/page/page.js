@@ -53,13 +53,12 @@ function Started(Instance) {
   return Core;
 }
 
-// The module arrives deflated; inflating it is a stream of the browser's own,
-// not a request. It is small enough to compile at once, which makes the page
-// ready sooner; a browser that compiles it on the main thread only
-// asynchronously gets that instead.
+// The module arrives deflated (QuarzsetWasmSize bytes once inflated). It is
+// small enough to compile at once, which makes the page ready sooner; a
+// browser that compiles it on the main thread only asynchronously gets that
+// instead.
 async function LoadCore() {
-  const Deflated = new Blob([DecodeBase64(QuarzsetWasm)]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-  const Bytes = new Uint8Array(await new Response(Deflated).arrayBuffer());
+  const Bytes = Inflate(DecodeBase64(QuarzsetWasm), QuarzsetWasmSize);
   try {
     return Started(new WebAssembly.Instance(new WebAssembly.Module(Bytes), ModuleImports));
   } catch (Problem) {
@@ -221,7 +220,7 @@ function PutText(Element, Text, FileName = '') {
 
 function ShowFixedTexts() {
   document.documentElement.lang = Page.language;
-  for (const Each of document.querySelectorAll('[data-text]')) Each.textContent = Say(Each.dataset.text);
+  for (const Each of document.querySelectorAll('[data-text]')) PutText(Each, Say(Each.dataset.text));
   for (const Button of document.querySelectorAll('[data-language]'))
     Button.setAttribute('aria-pressed', String(Button.dataset.language === Page.language));
 }
@@ -446,22 +445,29 @@ async function SaveDownload() {
   setTimeout(() => URL.revokeObjectURL(Link.href), 60000);
 }
 
-// The language: the one chosen here before, else the browser's first that the
-// page has, else English.
+// The language: the browser's first that the page has, else English; then the
+// one chosen here before, if any.
 const LanguageKey = 'quarzset.language';
-function FirstLanguage() {
+function BrowserLanguage() {
+  for (const Tag of navigator.languages ?? [navigator.language]) {
+    const Primary = String(Tag).toLowerCase().split('-')[0];
+    if (Messages[Primary]) return Primary;
+  }
+  return 'en';
+}
+
+// Opening the storage takes milliseconds, so it is read once the page is
+// ready, still before the page is first painted.
+function RememberedLanguage() {
   let Remembered = null;
   try {
     Remembered = localStorage.getItem(LanguageKey);
   } catch {
     // storage refused: the browser's languages decide
   }
-  if (Messages[Remembered]) return Remembered;
-  for (const Tag of navigator.languages ?? [navigator.language]) {
-    const Primary = String(Tag).toLowerCase().split('-')[0];
-    if (Messages[Primary]) return Primary;
-  }
-  return 'en';
+  if (!Messages[Remembered] || Remembered === Page.language) return;
+  Page.language = Remembered;
+  Show();
 }
 
 function ChooseLanguage(Language) {
@@ -515,13 +521,13 @@ const CoreReady = Page.noWebAssembly ? Promise.resolve() : LoadCore().then(
   Core => { Page.core = Core; },
   Failure => { Page.failed = true; console.error(Failure); });
 
-Page.language = FirstLanguage();
+Page.language = BrowserLanguage();
 Wire();
-Show();
 CoreReady.then(() => {
   Preview();
   Show();
   for (const Control of document.querySelectorAll('main input, main button')) if (Page.noWebAssembly) Control.disabled = true;
   window.QuarzsetReadyAt = performance.now();
   document.documentElement.dataset.ready = Page.noWebAssembly ? 'no-webassembly' : Page.failed ? 'failed' : 'true';
+  requestAnimationFrame(RememberedLanguage);
 });
