@@ -768,7 +768,8 @@ describe('names, marks and the language', () => {
       await Page.click('[data-language=en]');
       await Page.reload();
       await Page.waitForSelector('html[data-ready]');
-      assert.equal(await Page.getAttribute('html', 'lang'), 'en');
+      // The remembered choice is taken before the page's first frame.
+      await Page.waitForSelector('html[lang=en]', { timeout: 2000 });
       assert.equal(await TextOf(Page, '#download'), English.download);
       assert.deepEqual(await Page.evaluate(() => Object.keys(localStorage)), ['quarzset.language']);
     }, { context: { locale: 'pl-PL' }, loads: 2 });
