@@ -341,7 +341,7 @@ function Show() {
 
   const Framed = Page.inspect !== null && Page.inspect.framed;
   const NewBlock = Framed ? Assessed.newBlock : null;
-  ShowBlocks(Page.inspect ? Assessed.newBlock : null);
+  ShowBlocks(Assessed.newBlock);
 
   // The first reason there is nothing to write, in the order of the page.
   const FieldReasons = Fields.map(Field => Assessed.problems[Field]).filter(Reason => Reason);
