@@ -1,9 +1,11 @@
 // The browser page's budgets, in Debian's chromium, headless, in one run:
-//   - the page file is at most 150 KiB;
-//   - from navigation to ready for a file takes at most twice what an empty
-//     page takes to load, both opened from disk side by side, round by round;
+//   - the page file is at most 56 KiB;
+//   - from navigation to ready for a file takes at most 1.3 times what an
+//     empty page takes to load, both opened from disk side by side, round by
+//     round;
 //   - choosing an image and typing a crystal each update the preview within
-//     one frame of the browser (the median time and frames are reported).
+//     one frame of the browser.
+// Each time is reported as its median with its spread (the quartiles).
 // A figure over its budget is reported, not a failure: the exit status says
 // only whether the page loaded and computed what it should.
 //   node bench/web_page.mjs [--rounds N] [--smoke]
@@ -30,14 +32,19 @@ const Median = Values => {
   const Middle = Sorted.length >> 1;
   return Sorted.length % 2 ? Sorted[Middle] : (Sorted[Middle - 1] + Sorted[Middle]) / 2;
 };
+const Quartiles = Values => {
+  const Sorted = [...Values].sort((A, B) => A - B);
+  return [Sorted[Math.floor((Sorted.length - 1) / 4)], Sorted[Math.ceil((Sorted.length - 1) * 3 / 4)]];
+};
+const Spread = Values => `quartiles ${Quartiles(Values).map(Value => Value.toFixed(2)).join(' to ')} ms`;
 const Verdict = IsWithin => (IsWithin ? 'within budget' : 'OVER BUDGET');
 const Ms = Value => `${Value.toFixed(2)} ms`;
 
 // ---- Size ------------------------------------------------------------------------------
 
 const Size = statSync(PagePath).size;
-const SizeBudget = 150 * 1024;
-console.log(`page size          ${(Size / 1024).toFixed(1)} KiB (${Size} bytes), budget 150 KiB: ${Verdict(Size <= SizeBudget)}`);
+const SizeBudget = 56 * 1024;
+console.log(`page size          ${(Size / 1024).toFixed(1)} KiB (${Size} bytes), budget 56 KiB: ${Verdict(Size <= SizeBudget)}`);
 
 // ---- Navigation to ready, beside an empty page -------------------------------------------
 
@@ -80,8 +87,9 @@ try {
     }
   }
   const Ratio = Median(Ready) / Median(Empty);
-  console.log(`empty page load    median ${Ms(Median(Empty))} over ${Rounds} rounds`);
-  console.log(`page ready         median ${Ms(Median(Ready))}: ${Ratio.toFixed(2)} x the empty page, budget 2 x: ${Verdict(Ratio <= 2)}`);
+  const Ratios = Ready.map((Time, Round) => Time / Empty[Round]);
+  console.log(`empty page load    median ${Ms(Median(Empty))} (${Spread(Empty)}) over ${Rounds} rounds`);
+  console.log(`page ready         median ${Ms(Median(Ready))} (${Spread(Ready)}): ${Ratio.toFixed(2)} x the empty page (round by round ${Quartiles(Ratios).map(Value => Value.toFixed(2)).join(' to ')} x), budget 1.3 x: ${Verdict(Ratio <= 1.3)}`);
 
   // ---- Choosing an image, typing a crystal --------------------------------------------
 
@@ -133,8 +141,9 @@ try {
   }, [Images, Rounds]);
   const TypedInFrame = Measured.TypeInFrame.filter(Each => Each).length;
   const ChooseFrames = Median(Measured.ChooseFrames);
-  console.log(`choose an image    median ${Ms(Median(Measured.Choose))}, shown at frame ${ChooseFrames} after the change (64 KiB image; read by the browser, then inspected)`);
-  console.log(`type a crystal     median ${Ms(Median(Measured.Type))} per update (max ${Ms(Math.max(...Measured.Type))}); in place before the next frame in ${TypedInFrame} of ${Rounds}: ${Verdict(TypedInFrame === Rounds && Median(Measured.Type) < 1000 / 60)}`);
+  const ChosenInFrame = Measured.ChooseFrames.filter(Frames => Frames <= 1).length;
+  console.log(`choose an image    median ${Ms(Median(Measured.Choose))} (${Spread(Measured.Choose)}), shown at frame ${ChooseFrames} after the change (64 KiB image; its last 36 bytes read by the browser, then inspected); by the next frame in ${ChosenInFrame} of ${Rounds} (frames: ${Measured.ChooseFrames.join(' ')}): ${Verdict(ChosenInFrame === Rounds)}`);
+  console.log(`type a crystal     median ${Ms(Median(Measured.Type))} (${Spread(Measured.Type)}, max ${Ms(Math.max(...Measured.Type))}) per update; in place before the next frame in ${TypedInFrame} of ${Rounds}: ${Verdict(TypedInFrame === Rounds && Median(Measured.Type) < 1000 / 60)}`);
   await Page.close();
   await Context.close();
 } catch (Problem) {

@@ -8,9 +8,13 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { closeSync, openSync, readSync, statSync, unlinkSync } from 'node:fs';
+
+import AxeBuilder from '@axe-core/playwright';
+
 import {
   Block125MHz, Block50MHz, FileBytes, ImageBytes, LaunchBrowser, OpenPage, PagePath, PageUrl, ProjectRoot, RunTool,
-  TemporaryFolder, ToolJson, WriteImage,
+  TemporaryFolder, ToolJson, WriteImage, WriteSparseImage,
 } from './support.mjs';
 
 const Messages = new Function(`${readFileSync(join(ProjectRoot, 'src/web/page/messages.js'), 'utf8')}; return Messages;`)();
@@ -27,7 +31,7 @@ after(async () => { await Browser?.close(); });
 // ---- Driving the page -------------------------------------------------------------
 
 // Opens the page, runs Body with it, then checks that the page asked for
-// nothing but itself and reported no script error.
+// nothing but itself (once, or Options.loads times) and reported no script error.
 async function WithPage(Body, Options = {}) {
   const Opened = await OpenPage(Browser, Options);
   const Downloads = [];
@@ -37,7 +41,7 @@ async function WithPage(Body, Options = {}) {
   } finally {
     await Opened.context.close();
   }
-  assert.deepEqual(Opened.requests, [Options.url ?? PageUrl], 'requests beyond the page itself');
+  assert.deepEqual(Opened.requests, Array(Options.loads ?? 1).fill(Options.url ?? PageUrl), 'requests beyond the page itself');
   assert.deepEqual(Opened.problems, [], 'script errors');
 }
 
@@ -48,6 +52,13 @@ async function ChooseImage(Page, Path) {
 }
 
 const TextOf = (Page, Selector) => Page.locator(Selector).textContent();
+
+// Fills a field as a user leaves it: an empty one after typing in it and
+// deleting, as the page says nothing of a field nobody has tried.
+async function FillAsTyped(Page, Selector, Value) {
+  if (Value === '') await Page.fill(Selector, '1');
+  await Page.fill(Selector, Value);
+}
 
 // The new block as shown: the 36 bytes in hexadecimal, or null.
 async function ShownNewBlock(Page) {
@@ -253,7 +264,8 @@ describe('the page refuses what cannot be written, with the reason', () => {
       if (Crystal.trim() !== '') assert.notEqual(RunTool('patch', Path, '--crystal', Crystal, '--dry-run').status, 0, 'the tool refuses it too');
       await WithPage(async (Page, Downloads) => {
         await ChooseImage(Page, Path);
-        await Page.fill('#crystal', Crystal);
+        await FillAsTyped(Page, '#crystal', Crystal);
+        await Page.keyboard.press('Tab'); // a field's problem is said once the field is left
         await ExpectRefused(Page, Downloads, '#crystal-alert', Message);
       });
     });
@@ -276,8 +288,9 @@ describe('the page refuses what cannot be written, with the reason', () => {
       await WithPage(async (Page, Downloads) => {
         await ChooseImage(Page, Path);
         await Page.check('#mode-calibration');
-        await Page.fill('#set', SetHz);
-        await Page.fill('#measured', MeasuredHz);
+        await FillAsTyped(Page, '#set', SetHz);
+        await FillAsTyped(Page, '#measured', MeasuredHz);
+        await Page.keyboard.press('Tab');
         await ExpectRefused(Page, Downloads, Alert, Message);
       });
     });
@@ -382,8 +395,8 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
       await Page.click('[data-language=pl]');
       assert.equal(await Page.getAttribute('html', 'lang'), 'pl');
       assert.equal(await Page.getByLabel('Częstotliwość kwarcu (Hz)', { exact: true }).getAttribute('id'), 'crystal');
-      assert.equal(await Page.getByLabel('Obraz oprogramowania', { exact: true }).getAttribute('id'), 'image');
-      assert.equal(await TextOf(Page, '#download'), 'Pobierz zmieniony obraz');
+      assert.equal(await Page.getByLabel('Plik oprogramowania (firmware)', { exact: true }).getAttribute('id'), 'image');
+      assert.equal(await TextOf(Page, '#download'), 'Pobierz zmieniony plik');
       assert.equal(await TextOf(Page, '#image-alert'), Messages.pl.unframed);
       assert.equal(await Page.getAttribute('[data-language=pl]', 'aria-pressed'), 'true');
       await Page.click('[data-language=en]');
@@ -408,5 +421,491 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
       assert.ok(Widths.page <= Widths.screen, `page ${Widths.page} px on a ${Widths.screen} px screen`);
       assert.ok(Widths.input <= Widths.screen && Widths.button <= Widths.screen);
     }, { viewport: { width: 360, height: 740 } });
+  });
+});
+
+// ---- While things change ----------------------------------------------------------------
+
+// Holds every read of a file's bytes while window.HoldReads is set, until
+// window.ReleaseReads() is called; the page's own module is not a file.
+function HoldFileReads() {
+  const Read = Blob.prototype.arrayBuffer;
+  let Waiting = [];
+  window.HoldReads = false;
+  window.ReleaseReads = () => {
+    window.HoldReads = false;
+    for (const Go of Waiting.splice(0)) Go();
+  };
+  window.ReadsHeld = () => Waiting.length;
+  Blob.prototype.arrayBuffer = function HeldRead() {
+    if (!window.HoldReads) return Read.call(this);
+    return new Promise(Go => Waiting.push(Go)).then(() => Read.call(this));
+  };
+}
+
+// What the page offers for the file: the name it shows, whether the facts
+// show, the old block, the button and its note.
+async function Offered(Page) {
+  return {
+    status: await TextOf(Page, '#image-status'),
+    inspect: await Page.isVisible('#inspect'),
+    oldBlock: (await Page.locator('#blocks tbody tr td:nth-child(2)').allTextContents()).join('').replace(/\s/g, ''),
+    download: await Page.isEnabled('#download'),
+    note: await TextOf(Page, '#download-note'),
+  };
+}
+
+const Nothing = { status: English.noFile, inspect: false, oldBlock: '—'.repeat(10), download: false, note: English.downloadBlocked(English.noImage) };
+
+async function ChooseByChooser(Page, Path) {
+  const Shown = Number(await Page.evaluate(() => document.documentElement.dataset.filesShown ?? 0));
+  const [Chooser] = await Promise.all([Page.waitForEvent('filechooser'), Page.click('#image')]);
+  // The browser tells of a choice only when it differs from what the input
+  // holds: the same file again is told only if the input was emptied first.
+  assert.equal(await Page.evaluate(() => document.getElementById('image').files.length), 0, 'the chooser opened on a file');
+  assert.equal(await TextOf(Page, '#image-status'), English.noFile);
+  await Chooser.setFiles(Path);
+  await Page.waitForFunction(Count => Number(document.documentElement.dataset.filesShown ?? 0) > Count, Shown);
+}
+
+describe('every value shown and every download belong to the file the chooser names', () => {
+  test('while a file is read: its name, "reading", nothing of the file before, no download', async () => {
+    const First = WriteImage(Folder, 'first.bin', ImageBytes(500, Block125MHz));
+    const Second = WriteImage(Folder, 'second.bin', ImageBytes(700, Block50MHz));
+    await WithPage(async (Page, Downloads) => {
+      await ChooseImage(Page, First);
+      await Page.fill('#crystal', '50000000');
+      assert.equal(await Page.isEnabled('#download'), true);
+      await Page.evaluate(() => { window.HoldReads = true; });
+      await Page.setInputFiles('#image', Second);
+      await Page.waitForFunction(() => window.ReadsHeld() > 0);
+      assert.deepEqual(await Offered(Page), {
+        status: English.reading('second.bin'), inspect: false, oldBlock: '—'.repeat(10), download: false,
+        note: English.downloadBlocked(English.stillReading),
+      });
+      await Page.evaluate(() => document.getElementById('download').click());
+      await Page.evaluate(() => window.ReleaseReads());
+      await Page.waitForFunction(() => document.documentElement.dataset.filesShown === '2');
+      assert.equal(Downloads.length, 0, 'a download while reading');
+      assert.equal(await TextOf(Page, '#fact-name'), 'second.bin');
+      const Now = await Offered(Page);
+      assert.equal(Now.oldBlock, Block50MHz);
+      assert.equal(Now.note, English.downloadReady('second.bin'));
+      const Saved = await Download(Page);
+      assert.equal(Saved.name, 'second.bin');
+      assert.ok(Saved.bytes.equals(ImageBytes(700, Block50MHz)), 'the second file, unchanged by a 50 MHz block');
+    }, { init: HoldFileReads });
+  });
+
+  test('the same file chosen again after it changed is read again', async () => {
+    const Path = WriteImage(Folder, 'changing.bin', ImageBytes(400, Block125MHz));
+    await WithPage(async Page => {
+      await ChooseByChooser(Page, Path);
+      assert.equal((await Offered(Page)).oldBlock, Block125MHz);
+      WriteImage(Folder, 'changing.bin', ImageBytes(400, Block50MHz));
+      await ChooseByChooser(Page, Path);
+      assert.equal((await Offered(Page)).oldBlock, Block50MHz);
+      await Page.fill('#crystal', '125000000');
+      const Saved = await Download(Page);
+      assert.ok(Saved.bytes.equals(Patched(ImageBytes(400, Block50MHz), Block125MHz)));
+    });
+  });
+
+  test('a file changed after it was shown is not saved from what was shown', async () => {
+    const Path = WriteImage(Folder, 'changed.bin', ImageBytes(400, Block125MHz));
+    await WithPage(async (Page, Downloads) => {
+      await ChooseImage(Page, Path);
+      await Page.fill('#crystal', '50000000');
+      WriteImage(Folder, 'changed.bin', ImageBytes(420, Block50MHz));
+      await Page.click('#download');
+      await Page.waitForFunction(() => document.getElementById('download').disabled);
+      await Page.waitForTimeout(100);
+      assert.equal(Downloads.length, 0, 'saved a file that changed');
+      // The browser refuses to read a file changed since it was chosen; the
+      // page says so in its own words, and shows the file once chosen again.
+      assert.equal(await TextOf(Page, '#image-alert'), English.readFailed);
+      assert.equal(await TextOf(Page, '#download-note'), English.downloadBlocked(English.readFailed));
+      await ChooseByChooser(Page, Path);
+      assert.equal((await Offered(Page)).oldBlock, Block50MHz);
+    });
+  });
+
+  test('a cancelled chooser, or one emptied, leaves nothing shown and nothing to save', async () => {
+    const Path = WriteImage(Folder, 'cancelled.bin', ImageBytes(400, Block125MHz));
+    await WithPage(async Page => {
+      await ChooseImage(Page, Path);
+      await Page.fill('#crystal', '50000000');
+      const [Chooser] = await Promise.all([Page.waitForEvent('filechooser'), Page.click('#image')]);
+      assert.ok(Chooser);
+      // The user cancels: the browser names no file and says cancel.
+      await Page.locator('#image').dispatchEvent('cancel');
+      assert.deepEqual(await Offered(Page), Nothing);
+      await ChooseImage(Page, Path);
+      assert.equal((await Offered(Page)).download, true);
+      await Page.setInputFiles('#image', []);
+      assert.deepEqual(await Offered(Page), Nothing);
+    });
+  });
+
+  test('a large image is read in its last bytes only; its download is its own bytes and the new block', async () => {
+    // 2.3 GB: more than the browser would hand over in one piece.
+    const Large = WriteSparseImage(Folder, 'large.bin', 2300000000, Block125MHz);
+    const Medium = WriteSparseImage(Folder, 'medium.bin', 200000000, Block125MHz, { 0: 0x5A, 100000000: 0xA5, 199999963: 0x77 });
+    try {
+      await WithPage(async Page => {
+        await ChooseImage(Page, Large);
+        assert.equal(await TextOf(Page, '#fact-size'), '2300000000 bytes');
+        assert.equal(await TextOf(Page, '#image-alert'), '');
+        await Page.fill('#crystal', '50000000');
+        assert.equal(await ShownNewBlock(Page), Block50MHz);
+        assert.equal(await Page.isEnabled('#download'), true);
+
+        await ChooseImage(Page, Medium);
+        await Page.fill('#crystal', '50000000');
+        const [Saved] = await Promise.all([Page.waitForEvent('download'), Page.click('#download')]);
+        const SavedPath = await Saved.path();
+        assert.equal(statSync(SavedPath).size, 200000000);
+        const File = openSync(SavedPath, 'r');
+        const At = (Offset, Count) => {
+          const Bytes = Buffer.alloc(Count);
+          readSync(File, Bytes, 0, Count, Offset);
+          return Bytes.toString('hex').toUpperCase();
+        };
+        try {
+          assert.deepEqual([At(0, 1), At(100000000, 1), At(199999963, 1), At(199999964, 36)], ['5A', 'A5', '77', Block50MHz]);
+        } finally {
+          closeSync(File);
+        }
+        await Saved.delete();
+      });
+      const Huge = WriteSparseImage(Folder, 'huge.bin', 2 ** 32 + 36, Block125MHz);
+      await WithPage(async (Page, Downloads) => {
+        await ChooseImage(Page, Huge);
+        await Page.fill('#crystal', '50000000');
+        await ExpectRefused(Page, Downloads, '#image-alert', English.tooLarge);
+      });
+      unlinkSync(Huge);
+    } finally {
+      unlinkSync(Large);
+      unlinkSync(Medium);
+    }
+  });
+});
+
+// ---- Messages --------------------------------------------------------------------------
+
+// Counts the changes of each field's alert from now on.
+async function CountAlerts(Page) {
+  await Page.evaluate(() => {
+    window.AlertChanges = {};
+    for (const Field of ['crystal', 'set', 'measured', 'image']) {
+      const Alert = document.getElementById(`${Field}-alert`);
+      window.AlertChanges[Field] = 0;
+      new MutationObserver(() => { window.AlertChanges[Field] += 1; }).observe(Alert, { childList: true, characterData: true, subtree: true });
+    }
+  });
+}
+
+const FieldState = (Page, Field) => Page.evaluate(Id => {
+  const Input = document.getElementById(Id);
+  return { alert: document.getElementById(`${Id}-alert`).textContent, invalid: Input.getAttribute('aria-invalid'), describedBy: Input.getAttribute('aria-describedby').split(' ') };
+}, Field);
+
+describe('a field\'s problem is said once, when it matters, tied to its field', () => {
+  test('nothing said before anything is typed, in either mode', async () => {
+    const Path = WriteImage(Folder, 'quiet.bin', ImageBytes(400, Block125MHz));
+    await WithPage(async Page => {
+      await ChooseImage(Page, Path);
+      for (const Mode of ['#mode-crystal', '#mode-calibration']) {
+        await Page.check(Mode);
+        for (const Field of ['crystal', 'set', 'measured']) {
+          const State = await FieldState(Page, Field);
+          assert.equal(State.alert, '', `${Field} in ${Mode}`);
+          assert.equal(State.invalid, 'false');
+        }
+      }
+    });
+  });
+
+  const Typings = [
+    // what is typed, the problem said after the pause, then after leaving the field
+    ['125000000', ''],
+    ['12abc', English.notNumber('12abc')],
+    ['1', English.belowRange('20000000.0046566128767')],
+  ];
+  for (const [Typed, Said] of Typings) {
+    test(`typing ${JSON.stringify(Typed)} key by key: at most one announcement, after the pause`, async () => {
+      const Path = WriteImage(Folder, 'typing.bin', ImageBytes(400, Block125MHz));
+      await WithPage(async Page => {
+        await ChooseImage(Page, Path);
+        await CountAlerts(Page);
+        await Page.focus('#crystal');
+        await Page.keyboard.type(Typed, { delay: 30 });
+        assert.equal((await FieldState(Page, 'crystal')).alert, '', 'said while typing');
+        await Page.waitForTimeout(1300);
+        const State = await FieldState(Page, 'crystal');
+        assert.equal(State.alert, Said);
+        assert.equal(State.invalid, String(Said !== ''));
+        assert.ok(State.describedBy.includes('crystal-alert'));
+        await Page.keyboard.press('Tab');
+        const Changes = await Page.evaluate(() => window.AlertChanges);
+        assert.deepEqual(Changes, { crystal: Said === '' ? 0 : 1, set: 0, measured: 0, image: 0 });
+      });
+    });
+  }
+
+  test('leaving a field says its problem at once; typing again takes it back', async () => {
+    await WithPage(async Page => {
+      await Page.fill('#crystal', '12a');
+      await Page.keyboard.press('Tab');
+      assert.deepEqual(await FieldState(Page, 'crystal'), { alert: English.notNumber('12a'), invalid: 'true', describedBy: ['crystal-hint', 'crystal-alert'] });
+      await Page.focus('#crystal');
+      await Page.keyboard.press('Backspace');
+      assert.equal((await FieldState(Page, 'crystal')).invalid, 'false');
+      assert.equal((await FieldState(Page, 'crystal')).alert, '');
+    });
+  });
+
+  const Unseen = [
+    ['125\u00A0000\u00A0000', `${English.notNumber('125\u00A0000\u00A0000')} ${English.unseen(English.noBreakSpace('U+00A0'))}`],
+    ['\u00A0125000000', `${English.notNumber('\u00A0125000000')} ${English.unseen(English.noBreakSpace('U+00A0'))}`],
+    ['125000000\u200B', `${English.notNumber('125000000\u200B')} ${English.unseen('U+200B')}`],
+  ];
+  for (const [Typed, Said] of Unseen) {
+    test(`a pasted ${JSON.stringify(Typed)}: the character named, not trimmed away`, async () => {
+      const Path = WriteImage(Folder, 'pasted.bin', ImageBytes(400, Block125MHz));
+      assert.notEqual(RunTool('patch', Path, '--crystal', Typed, '--dry-run').status, 0, 'the tool refuses it too');
+      await WithPage(async Page => {
+        await ChooseImage(Page, Path);
+        await Page.fill('#crystal', Typed);
+        await Page.keyboard.press('Tab');
+        assert.equal((await FieldState(Page, 'crystal')).alert, Said);
+        assert.equal(await Page.isDisabled('#download'), true);
+      });
+    });
+  }
+});
+
+// ---- Without JavaScript, without WebAssembly -----------------------------------------------
+
+describe('a browser that cannot run the page is told so', () => {
+  test('scripts off: the page says what is missing and offers no form', async () => {
+    const Opened = await OpenPage(Browser, { context: { javaScriptEnabled: false }, ready: false });
+    try {
+      const Page = Opened.page;
+      assert.equal(await Page.isVisible('main'), false);
+      assert.equal(await Page.isVisible('.language'), false);
+      const Said = await Page.locator('noscript p').allTextContents();
+      assert.equal(Said.length, 2);
+      assert.match(Said[0], /JavaScript/);
+      assert.equal(await Page.isVisible('noscript p[lang=en]'), true);
+      assert.deepEqual(Opened.requests, [PageUrl]);
+    } finally {
+      await Opened.context.close();
+    }
+  });
+
+  test('WebAssembly off (--jitless): the page says what is missing, every control off', async () => {
+    const Jitless = await LaunchBrowser(['--js-flags=--jitless']);
+    try {
+      const Opened = await OpenPage(Jitless);
+      const Page = Opened.page;
+      assert.equal(await Page.getAttribute('html', 'data-ready'), 'no-webassembly');
+      assert.equal(await TextOf(Page, '#page-alert'), English.noWebAssembly);
+      assert.equal(await Page.getAttribute('#page-alert', 'role'), 'alert');
+      for (const Control of ['#image', '#crystal', '#download']) assert.equal(await Page.isDisabled(Control), true, Control);
+      assert.deepEqual(Opened.problems, []);
+      assert.deepEqual(Opened.requests, [PageUrl]);
+      await Opened.context.close();
+    } finally {
+      await Jitless.close();
+    }
+  });
+
+  test('the policy allows the one script by its hash, no form, no base, nothing else', async () => {
+    const Opened = await OpenPage(Browser);
+    try {
+      const Page = Opened.page;
+      const Policy = await Page.getAttribute('meta[http-equiv=Content-Security-Policy]', 'content');
+      const Directives = Object.fromEntries(Policy.split(';').map(Each => Each.trim().split(/\s+/)).map(([Name, ...Values]) => [Name, Values]));
+      assert.deepEqual(Directives['default-src'], ["'none'"]);
+      assert.deepEqual(Directives['form-action'], ["'none'"]);
+      assert.deepEqual(Directives['base-uri'], ["'none'"]);
+      assert.equal(Directives['script-src'].filter(Source => Source.startsWith("'sha256-")).length, 1);
+      assert.ok(!Policy.includes('unsafe-inline'), Policy);
+      assert.equal(await Page.getAttribute('html', 'data-ready'), 'true', 'the page\'s own script runs');
+      // A script put in the page afterwards does not run.
+      const Ran = await Page.evaluate(() => new Promise(Done => {
+        document.addEventListener('securitypolicyviolation', () => Done(window.Injected === true), { once: true });
+        const Injected = document.createElement('script');
+        Injected.textContent = 'window.Injected = true;';
+        document.body.appendChild(Injected);
+      }));
+      assert.equal(Ran, false);
+    } finally {
+      await Opened.context.close();
+    }
+  });
+});
+
+// ---- Names, marks, language ------------------------------------------------------------------
+
+describe('names, marks and the language', () => {
+  test('a file name with U+202E is isolated wherever it is shown', async () => {
+    const Name = 'fw\u202Enib.exe.bin';
+    const Path = WriteImage(Folder, Name, ImageBytes(400, Block125MHz));
+    await WithPage(async Page => {
+      await ChooseImage(Page, Path);
+      await Page.fill('#crystal', '50000000');
+      for (const Where of ['#fact-name', '#image-status', '#download-note']) {
+        assert.equal(await Page.locator(`${Where} bdi`).textContent(), Name, Where);
+      }
+      assert.equal(await TextOf(Page, '#download-note'), English.downloadReady(Name));
+    });
+  });
+
+  test('a word outside the shared range is marked in words, not by colour alone', async () => {
+    const Path = WriteImage(Folder, 'outside.bin', ImageBytes(300, `${Block125MHz.slice(0, 60)}${Block50MHz.slice(60)}`));
+    const Expected = ToolJson('inspect', Path);
+    await WithPage(async Page => {
+      await ChooseImage(Page, Path);
+      const Marked = await Page.locator('#words tbody tr').evaluateAll(Rows => Rows.map(Row => Row.querySelector('th .flag')?.textContent ?? null));
+      assert.deepEqual(Marked, Expected.words.map(Word => (Word.outside === 'true' || Word.outside === true ? English.outsideFlag : null)));
+      assert.ok(Marked.some(Flag => Flag !== null));
+    });
+  });
+
+  test('a Polish browser gets Polish; a choice made here is kept over a reload, and nothing else is stored', async () => {
+    const Path = WriteImage(Folder, 'jezyk.bin', ImageBytes(400, Block125MHz));
+    await WithPage(async Page => {
+      assert.equal(await Page.getAttribute('html', 'lang'), 'pl');
+      assert.equal(await TextOf(Page, '#download'), Messages.pl.download);
+      assert.equal(await TextOf(Page, '.face'), Messages.pl.chooseFile);
+      assert.equal(await TextOf(Page, '#words thead th:nth-child(4)'), 'Najniższa częstotliwość kwarcu (Hz)');
+      await ChooseImage(Page, Path);
+      await Page.click('[data-language=en]');
+      await Page.reload();
+      await Page.waitForSelector('html[data-ready]');
+      // The remembered choice is taken before the page's first frame.
+      await Page.waitForSelector('html[lang=en]', { timeout: 2000 });
+      assert.equal(await TextOf(Page, '#download'), English.download);
+      assert.deepEqual(await Page.evaluate(() => Object.keys(localStorage)), ['quarzset.language']);
+    }, { context: { locale: 'pl-PL' }, loads: 2 });
+    await WithPage(async Page => {
+      assert.equal(await Page.getAttribute('html', 'lang'), 'en');
+    }, { context: { locale: 'de-DE' } });
+  });
+});
+
+// ---- Any screen, and paper ------------------------------------------------------------------
+
+// Every shown element that reaches past the viewport's sides or scrolls sideways.
+const Overflowing = Page => Page.evaluate(() => {
+  const Width = document.documentElement.clientWidth;
+  const Found = [];
+  if (document.documentElement.scrollWidth > Width) Found.push(`page ${document.documentElement.scrollWidth} px`);
+  for (const Element of document.body.querySelectorAll('*')) {
+    const Box = Element.getBoundingClientRect();
+    if (Box.width === 0 && Box.height === 0) continue;
+    if (getComputedStyle(Element).position === 'absolute' && Box.width <= 1) continue; // read by assistive technology only
+    const Name = `${Element.tagName.toLowerCase()}${Element.id ? `#${Element.id}` : ''}.${Element.className}`;
+    if (Box.left < -0.5 || Box.right > Width + 0.5) Found.push(`${Name} from ${Box.left} to ${Box.right}`);
+    if (Element.scrollWidth > Element.clientWidth + 1 && getComputedStyle(Element).overflowX !== 'visible') Found.push(`${Name} scrolls ${Element.scrollWidth} in ${Element.clientWidth}`);
+  }
+  return Found;
+});
+
+// An image whose words disagree (the longest rows), a crystal typed, the
+// calibration's fields shown too.
+async function Fill(Page) {
+  await ChooseImage(Page, WriteImage(Folder, 'screen-with-a-rather-long-file-name.bin', ImageBytes(300, `${Block125MHz.slice(0, 60)}${Block50MHz.slice(60)}`)));
+  await Page.fill('#crystal', '-123456789.123456789');
+  await Page.keyboard.press('Tab');
+}
+
+describe('any screen and paper', () => {
+  // A phone, a small one, the last width that stacks the words and the
+  // first that does not, a desktop.
+  for (const Width of [320, 360, 1215, 1217, 1280]) {
+    for (const Language of ['en', 'pl']) {
+      test(`${Width} px in ${Language}: nothing wider than the screen, nothing to scroll sideways`, async () => {
+        await WithPage(async Page => {
+          await Page.click(`[data-language=${Language}]`);
+          await Fill(Page);
+          assert.deepEqual(await Overflowing(Page), []);
+          await Page.check('#mode-calibration');
+          await Page.fill('#set', '10000000');
+          await Page.fill('#measured', '10000010');
+          assert.deepEqual(await Overflowing(Page), []);
+          if (Width > 1216) return;
+          // A stacked row names each of its values.
+          const Labels = await Page.locator('#words tbody tr:first-child td').evaluateAll(Cells => Cells.map(Cell => getComputedStyle(Cell, '::before').content));
+          assert.equal(Labels.length, 6);
+          assert.ok(Labels.every(Label => Label !== 'none' && Label.length > 2), Labels.join());
+        }, { viewport: { width: Width, height: 700 } });
+      });
+    }
+  }
+
+  test('printed on A4: the results with every column, no controls', async () => {
+    await WithPage(async Page => {
+      await Fill(Page);
+      await Page.emulateMedia({ media: 'print' });
+      // A4's 210 mm less 10 mm margins on each side, at 96 px per inch.
+      await Page.setViewportSize({ width: 718, height: 1000 });
+      assert.deepEqual(await Overflowing(Page), []);
+      for (const Hidden of ['#download', '.language', '#drop-zone', '.modes']) assert.equal(await Page.isVisible(Hidden), false, Hidden);
+      for (const Shown of ['#words thead th:nth-child(7)', '#words tbody tr:last-child td:nth-child(7)', '#blocks tbody tr:last-child td:nth-child(3)', '#fact-name'])
+        assert.equal(await Page.isVisible(Shown), true, Shown);
+      const Columns = await Page.locator('#words thead th').evaluateAll(All => All.map(Cell => getComputedStyle(Cell).display));
+      assert.deepEqual(Columns, Array(7).fill('table-cell'));
+    });
+  });
+});
+
+// ---- Accessibility -------------------------------------------------------------------------
+
+describe('no accessibility violation axe-core finds, in every state', () => {
+  const States = [
+    ['empty', async () => {}],
+    ['an image and a crystal', async Page => { await Fill(Page); }],
+    ['a refused field', async Page => { await Page.fill('#crystal', '12abc'); await Page.keyboard.press('Tab'); }],
+    ['an image without the frame', async Page => { await ChooseImage(Page, WriteImage(Folder, 'axe.bin', ImageBytes(100))); }],
+    ['a calibration', async Page => {
+      await ChooseImage(Page, WriteImage(Folder, 'axe.bin', ImageBytes(100, Block125MHz)));
+      await Page.check('#mode-calibration');
+      await Page.fill('#set', '10000000');
+      await Page.fill('#measured', '');
+      await Page.fill('#measured', '10000010');
+    }],
+    ['a file being read', async Page => {
+      await Page.evaluate(() => { window.HoldReads = true; });
+      await Page.setInputFiles('#image', WriteImage(Folder, 'axe.bin', ImageBytes(100, Block125MHz)));
+      await Page.waitForFunction(() => window.ReadsHeld() > 0);
+    }],
+    ['Polish', async Page => { await Page.click('[data-language=pl]'); await Fill(Page); }],
+    ['dark', async Page => { await Page.emulateMedia({ colorScheme: 'dark' }); await Fill(Page); }],
+    ['320 px', async Page => { await Page.setViewportSize({ width: 320, height: 700 }); await Fill(Page); }],
+  ];
+  for (const [Name, Reach] of States) {
+    test(Name, async () => {
+      await WithPage(async Page => {
+        await Reach(Page);
+        const Found = await new AxeBuilder({ page: Page }).analyze();
+        assert.deepEqual(Found.violations.map(Each => `${Each.id}: ${Each.nodes.map(Node => Node.target.join(' ')).join(', ')}`), []);
+      }, { init: HoldFileReads });
+    });
+  }
+
+  test('without WebAssembly', async () => {
+    const Jitless = await LaunchBrowser(['--js-flags=--jitless']);
+    try {
+      const Opened = await OpenPage(Jitless);
+      const Found = await new AxeBuilder({ page: Opened.page }).analyze();
+      assert.deepEqual(Found.violations.map(Each => `${Each.id}: ${Each.nodes.map(Node => Node.target.join(' ')).join(', ')}`), []);
+      await Opened.context.close();
+    } finally {
+      await Jitless.close();
+    }
   });
 });

@@ -20,4 +20,4 @@ command -v node >/dev/null || skip "node is not installed"
 [ -d node_modules/playwright-core ] || skip "playwright-core is not installed (npm ci)"
 [ -n "${QUARZSET_CHROMIUM:-}" ] || command -v chromium >/dev/null || command -v chromium-browser >/dev/null ||
   skip "no chromium on the PATH (install it, or set QUARZSET_CHROMIUM)"
-QUARZSET_PAGE=$page QUARZSET_BINARY=$tool exec node --test tests/web/page.test.mjs
+QUARZSET_PAGE=$page QUARZSET_BINARY=$tool exec node --test tests/web/inflate.test.mjs tests/web/page.test.mjs

@@ -3,7 +3,7 @@
 // counts every request a page makes, fixture images made here, and the
 // native tool's JSON with its numbers kept as the text it printed.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, writeFileSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -28,15 +28,21 @@ export function ChromiumPath() {
 }
 
 // Chromium's sandbox cannot start as root; only then is it turned off.
-export async function LaunchBrowser() {
+// Arguments: chromium's own command line switches.
+export async function LaunchBrowser(Arguments = []) {
   const AsRoot = process.getuid?.() === 0;
-  return chromium.launch({ executablePath: ChromiumPath(), headless: true, chromiumSandbox: !AsRoot });
+  return chromium.launch({ executablePath: ChromiumPath(), headless: true, chromiumSandbox: !AsRoot, args: Arguments });
 }
 
 // A fresh page of its own context, with the requests it makes counted; the
-// page itself loaded from Url and ready for a file.
-export async function OpenPage(Browser, { url = PageUrl, viewport = { width: 1100, height: 900 } } = {}) {
-  const Context = await Browser.newContext({ acceptDownloads: true, viewport });
+// page itself loaded from Url and ready for a file. Options: the context's
+// own (a locale, scripts off), a script run before the page's own (Init with
+// its argument), and whether to wait for the page to be ready.
+export async function OpenPage(Browser, {
+  url = PageUrl, viewport = { width: 1100, height: 900 }, context = {}, init = null, initArgument, ready = true,
+} = {}) {
+  const Context = await Browser.newContext({ acceptDownloads: true, viewport, ...context });
+  if (init !== null) await Context.addInitScript(init, initArgument);
   const Page = await Context.newPage();
   const Requests = [];
   const Problems = [];
@@ -44,7 +50,7 @@ export async function OpenPage(Browser, { url = PageUrl, viewport = { width: 110
   Page.on('pageerror', Problem => Problems.push(Problem.message));
   Page.on('console', Message => { if (Message.type() === 'error') Problems.push(Message.text()); });
   await Page.goto(url);
-  await Page.waitForSelector('html[data-ready]');
+  if (ready) await Page.waitForSelector('html[data-ready]');
   return { context: Context, page: Page, requests: Requests, problems: Problems };
 }
 
@@ -59,6 +65,20 @@ export function ImageBytes(Size, Block = null) {
   for (let Index = 0; Index < Size; ++Index) Bytes[Index] = (Index * 37 + 11) & 0xFF;
   if (Block !== null) Buffer.from(Block, 'hex').copy(Bytes, Size - 36);
   return Bytes;
+}
+
+// An image of Size bytes that takes no room on disk but its last 36 bytes
+// (Block) and the bytes of Markers ({offset: byte}): the rest reads as zeros.
+export function WriteSparseImage(Folder, Name, Size, Block, Markers = {}) {
+  const Path = join(Folder, Name);
+  const File = openSync(Path, 'w');
+  try {
+    for (const [Offset, Byte] of Object.entries(Markers)) writeSync(File, Buffer.from([Byte]), 0, 1, Number(Offset));
+    writeSync(File, Buffer.from(Block, 'hex'), 0, 36, Size - 36);
+  } finally {
+    closeSync(File);
+  }
+  return Path;
 }
 
 export function TemporaryFolder() {

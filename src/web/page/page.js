@@ -5,20 +5,30 @@
 'use strict';
 
 const BlockSize = 36;
+const WordColumns = ['word', 'hex', 'crystalMin', 'crystalMax', 'output', 'error'];
 const StepNames = ['10 MHz', '1 MHz', '100 kHz', '10 kHz', '1 kHz', '100 Hz', '10 Hz', '1 Hz'];
+
+const Fields = ['crystal', 'set', 'measured'];
+const SettleDelay = 900; // ms without typing after which a field's problem is said
 
 const Page = {
   language: 'en',
   core: null,
+  noWebAssembly: typeof WebAssembly !== 'object',
   failed: false, // the core could not be loaded or a call into it trapped
-  image: null, // {name, bytes} of the chosen file
-  readError: null,
+  // The file the chooser names: {file, name, size, tail}; tail is null while
+  // the last bytes are being read. Only the size and the tail are ever held.
+  image: null,
+  readError: false, // the named file could not be read
   inspect: null, // the core's answer for the image
   preview: null, // the core's answer for the fields
-  touched: new Set(), // fields the user has typed in
+  tried: new Set(), // fields the user has typed in
+  settled: new Set(), // fields whose problem is said: typing paused or the field left
+  timers: {},
 };
 
 const ById = Id => document.getElementById(Id);
+const Name = '\u0001'; // stands for a file name in a text, which shows it isolated
 const Say = Key => Messages[Page.language][Key];
 
 // ---- The core module ---------------------------------------------------------
@@ -42,16 +52,17 @@ function Started(Instance) {
   return Core;
 }
 
-// The module is small enough to compile at once, which makes the page ready
-// sooner; a browser that compiles it on the main thread only asynchronously
-// gets that instead.
-function LoadCore() {
-  const Bytes = DecodeBase64(QuarzsetWasm);
+// The module arrives deflated (QuarzsetWasmSize bytes once inflated). It is
+// small enough to compile at once, which makes the page ready sooner; a
+// browser that compiles it on the main thread only asynchronously gets that
+// instead.
+async function LoadCore() {
+  const Bytes = Inflate(DecodeBase64(QuarzsetWasm), QuarzsetWasmSize);
   try {
-    return Promise.resolve(Started(new WebAssembly.Instance(new WebAssembly.Module(Bytes), ModuleImports)));
+    return Started(new WebAssembly.Instance(new WebAssembly.Module(Bytes), ModuleImports));
   } catch (Problem) {
-    if (!(Problem instanceof RangeError)) return Promise.reject(Problem);
-    return WebAssembly.instantiate(Bytes, ModuleImports).then(Made => Started(Made.instance));
+    if (!(Problem instanceof RangeError)) throw Problem;
+    return Started((await WebAssembly.instantiate(Bytes, ModuleImports)).instance);
   }
 }
 
@@ -60,10 +71,9 @@ const Decoder = new TextDecoder();
 
 // The image's size and last bytes into the core's buffer: [size, bytes given].
 function HandImage(Core) {
-  const Bytes = Page.image ? Page.image.bytes : new Uint8Array(0);
-  const Count = Math.min(BlockSize, Bytes.length);
-  new Uint8Array(Core.memory.buffer, Core.PageTail(), BlockSize).set(Bytes.subarray(Bytes.length - Count));
-  return [Bytes.length, Count];
+  const Tail = Page.image && Page.image.tail ? Page.image.tail : new Uint8Array(0);
+  new Uint8Array(Core.memory.buffer, Core.PageTail(), BlockSize).set(Tail);
+  return [Page.image && Page.image.tail ? Page.image.size : 0, Tail.length];
 }
 
 // A field's text into the core's buffer Index; its whole length in bytes.
@@ -99,7 +109,7 @@ function Ask(Question) {
 }
 
 function Inspect() {
-  Page.inspect = Page.image ? Ask(Core => Answer(Core, Core.PageInspect(...HandImage(Core)))) : null;
+  Page.inspect = Page.image && Page.image.tail && Page.image.size <= 0xFFFFFFFF ? Ask(Core => Answer(Core, Core.PageInspect(...HandImage(Core)))) : null;
 }
 
 function Preview() {
@@ -123,11 +133,21 @@ function Preview() {
 
 const Mode = () => (ById('mode-calibration').checked ? 'calibration' : 'crystal');
 
-// A typed text as quoted in a message: at most 40 characters.
-const Quoted = Value => (Value.length > 40 ? `${Value.slice(0, 39)}…` : Value);
+// A typed text as quoted in a message: without the blanks around it, at most
+// 40 characters, and any character that cannot be seen named after it.
+function Quoted(Value) {
+  const Text = Value.replace(/^[ \t]+|[ \t]+$/g, '');
+  const Shown = Text.length > 40 ? `${Text.slice(0, 39)}…` : Text;
+  const Unseen = [...new Set(Text.match(/[^\x21-\x7E ]/gu) ?? [])].map(Char => {
+    const Code = `U+${Char.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`;
+    return Char === '\u00A0' ? Say('noBreakSpace')(Code) : Code;
+  });
+  return Unseen.length === 0 ? Say('notNumber')(Shown) : `${Say('notNumber')(Shown)} ${Say('unseen')(Unseen.join(', '))}`;
+}
 
 function ImageProblem() {
-  if (Page.readError !== null) return Say('readFailed')(Page.readError);
+  if (Page.readError) return Say('readFailed');
+  if (Page.image && Page.image.size > 0xFFFFFFFF) return Say('tooLarge');
   const Facts = Page.inspect;
   if (!Facts) return null;
   switch (Facts.image_state) {
@@ -150,10 +170,9 @@ function Assess() {
   const Result = { problems: {}, note: '', newBlock: null, confirm: false };
   const Answer = Page.preview;
   if (!Answer) return Result;
-  const Shows = Field => Page.touched.has(Field) || Page.image !== null;
   const FieldProblem = (Field, State, Empty) => {
-    if (State === 'empty' && Shows(Field)) Result.problems[Field] = Say(Empty);
-    if (State === 'malformed') Result.problems[Field] = Say('notNumber')(Quoted(ById(Field).value.trim()));
+    if (State === 'empty') Result.problems[Field] = Say(Empty);
+    if (State === 'malformed') Result.problems[Field] = Quoted(ById(Field).value);
   };
   const CrystalRefused = Answer.refusal === 'crystal_not_positive' || Answer.refusal === 'crystal_gives_no_block';
   if (Mode() === 'crystal') {
@@ -203,9 +222,25 @@ function Cell(Row, Content, Tag = 'td') {
   return Made;
 }
 
+// Text into Element, the file name where the text holds Name in <bdi>, so
+// that the name's own direction never turns the sentence around it.
+function PutText(Element, Text, FileName = '') {
+  const Parts = Text.split(Name);
+  if (Parts.length === 1) {
+    if (Element.textContent !== Text || Element.childElementCount > 0) Element.textContent = Text;
+    return;
+  }
+  Element.replaceChildren(Parts[0]);
+  for (const Rest of Parts.slice(1)) {
+    const Isolated = document.createElement('bdi');
+    Isolated.textContent = FileName;
+    Element.append(Isolated, Rest);
+  }
+}
+
 function ShowFixedTexts() {
   document.documentElement.lang = Page.language;
-  for (const Each of document.querySelectorAll('[data-text]')) Each.textContent = Say(Each.dataset.text);
+  for (const Each of document.querySelectorAll('[data-text]')) PutText(Each, Say(Each.dataset.text));
   for (const Button of document.querySelectorAll('[data-language]'))
     Button.setAttribute('aria-pressed', String(Button.dataset.language === Page.language));
 }
@@ -214,7 +249,7 @@ function ShowInspect() {
   const Facts = Page.inspect;
   ById('inspect').hidden = !Facts;
   if (!Facts) return;
-  ById('fact-name').textContent = Page.image.name;
+  PutText(ById('fact-name'), Name, Page.image.name);
   ById('fact-size').textContent = Say('bytes')(Facts.size);
   ById('fact-offset').textContent = Facts.offset === null ? '—' : `${Facts.offset} (0x${Facts.offset.toString(16).toUpperCase()})`;
   const Frame = Facts.frame_bytes === null ? null : Facts.frame_bytes.match(/../g);
@@ -231,13 +266,23 @@ function ShowInspect() {
   Facts.words.forEach((Word, Step) => {
     const Row = document.createElement('tr');
     if (Word.outside) Row.className = 'outside';
-    Cell(Row, StepNames[Step], 'th').scope = 'row';
-    Cell(Row, String(Word.word));
-    Cell(Row, Word.hex);
-    Cell(Row, Word.crystal_min ?? '—').dataset.x80 = Word.crystal_min_x80 ?? '';
-    Cell(Row, Word.crystal_max ?? '—').dataset.x80 = Word.crystal_max_x80 ?? '';
-    Cell(Row, Word.output_hz ?? '—');
-    Cell(Row, Word.error_ppm ?? '—');
+    const StepCell = Cell(Row, StepNames[Step], 'th');
+    StepCell.scope = 'row';
+    if (Word.outside) {
+      // Marked in words as well as in colour.
+      const Flag = document.createElement('span');
+      Flag.className = 'flag';
+      Flag.textContent = Say('outsideFlag');
+      StepCell.append(' ', Flag);
+    }
+    const Values = [String(Word.word), Word.hex, Word.crystal_min ?? '—', Word.crystal_max ?? '—', Word.output_hz ?? '—', Word.error_ppm ?? '—'];
+    const Cells = Values.map((Value, Column) => {
+      const Made = Cell(Row, Value);
+      Made.dataset.label = Say(WordColumns[Column]); // names the value where the row stacks
+      return Made;
+    });
+    Cells[2].dataset.x80 = Word.crystal_min_x80 ?? '';
+    Cells[3].dataset.x80 = Word.crystal_max_x80 ?? '';
     Body.appendChild(Row);
   });
   if (Facts.crystal_min !== null) {
@@ -284,17 +329,35 @@ function ShowBlocks(NewBlock) {
   ById('changed-count').textContent = Old && New ? Say('changedCount')(Changed) : '';
 }
 
+// What the chooser names and whether it is being read.
+function ShowFileState() {
+  const Image = Page.image;
+  PutText(ById('image-status'), !Image ? Say('noFile') : Image.tail === null ? Say('reading')(Name) : Name, Image?.name);
+  ById('drop-zone').classList.toggle('reading', Image !== null && Image.tail === null);
+}
+
 function Show() {
   ShowFixedTexts();
   ById('crystal-fields').hidden = Mode() !== 'crystal';
   ById('calibration-fields').hidden = Mode() !== 'calibration';
+  ShowFileState();
   ShowInspect();
 
   const Assessed = Assess();
-  const ImageAlert = Page.failed ? Say('internalError') : ImageProblem();
-  ById('image-alert').textContent = ImageAlert ?? '';
-  for (const Field of ['crystal', 'set', 'measured']) ById(`${Field}-alert`).textContent = Assessed.problems[Field] ?? '';
-  ById('calibration-result').textContent = Assessed.note;
+  const Reading = Page.image !== null && Page.image.tail === null;
+  const PageAlert = Page.noWebAssembly ? Say('noWebAssembly') : Page.failed ? Say('internalError') : null;
+  PutText(ById('page-alert'), PageAlert ?? '');
+  const ImageAlert = PageAlert === null ? ImageProblem() : null;
+  PutText(ById('image-alert'), ImageAlert ?? '');
+  // A field's problem is said once it settles, and an empty field's only
+  // once the user has typed in it; the field is marked invalid with it.
+  for (const Field of Fields) {
+    const Problem = Assessed.problems[Field];
+    const Said = Page.settled.has(Field) && Page.tried.has(Field) && Problem ? Problem : '';
+    PutText(ById(`${Field}-alert`), Said);
+    ById(Field).setAttribute('aria-invalid', String(Said !== ''));
+  }
+  PutText(ById('calibration-result'), Assessed.note);
   ById('force-field').hidden = !Assessed.confirm;
 
   const Framed = Page.inspect !== null && Page.inspect.framed;
@@ -302,12 +365,13 @@ function Show() {
   ShowBlocks(Assessed.newBlock);
 
   // The first reason there is nothing to write, in the order of the page.
-  const FieldReasons = ['crystal', 'set', 'measured'].map(Field => Assessed.problems[Field]).filter(Reason => Reason);
-  const Blocked = ImageAlert ?? (Page.image === null ? Say('noImage') : FieldReasons[0] ?? null);
+  const FieldReasons = Fields.map(Field => Assessed.problems[Field]).filter(Reason => Reason);
+  const Blocked = PageAlert ?? ImageAlert ?? (Page.image === null ? Say('noImage') : Reading ? Say('stillReading')
+    : FieldReasons[0] ?? null);
   const Download = ById('download');
   Download.disabled = NewBlock === null;
-  ById('download-note').textContent = NewBlock !== null ? Say('downloadReady')(Page.image.name)
-    : Blocked !== null ? Say('downloadBlocked')(Blocked) : '';
+  PutText(ById('download-note'), NewBlock !== null ? Say('downloadReady')(Name)
+    : Blocked !== null ? Say('downloadBlocked')(Blocked) : '', Page.image?.name);
   Page.newBlock = NewBlock;
 }
 
@@ -315,48 +379,138 @@ function Show() {
 
 let Reading = 0; // the latest file being read; an older read's end is ignored
 
-async function TakeFile(Chosen) {
-  const Mine = ++Reading;
-  let Bytes = null, Failure = null;
+// The last bytes of File (at most 36); null when the browser cannot read them.
+async function ReadTail(File) {
   try {
-    Bytes = new Uint8Array(await Chosen.arrayBuffer());
-    if (Bytes.length > 0xFFFFFFFF) throw new RangeError('larger than 4 GiB');
-  } catch (Problem) {
-    Failure = Problem.message || String(Problem);
+    return new Uint8Array(await File.slice(Math.max(0, File.size - BlockSize)).arrayBuffer());
+  } catch {
+    return null;
   }
-  if (Mine !== Reading) return;
-  Page.image = Bytes ? { name: Chosen.name, bytes: Bytes } : null;
-  Page.readError = Failure;
-  await CoreReady;
-  Inspect();
-  Preview();
-  Show();
+}
+
+function CountShown() {
   // How many files the page has shown, for anything waiting on one.
   document.documentElement.dataset.filesShown = String(Number(document.documentElement.dataset.filesShown ?? 0) + 1);
 }
 
+// Shows Chosen (or nothing): at once as being read, with nothing of another
+// file left on the page, then with what its last bytes say.
+async function TakeFile(Chosen) {
+  const Mine = ++Reading;
+  Page.image = Chosen ? { file: Chosen, name: Chosen.name, size: Chosen.size, tail: null } : null;
+  Page.readError = false;
+  Page.inspect = null;
+  Preview();
+  Show();
+  if (!Chosen) return;
+  const Tail = await ReadTail(Chosen);
+  await CoreReady;
+  if (Mine !== Reading) return;
+  Page.image.tail = Tail ?? new Uint8Array(0);
+  Page.readError = Tail === null;
+  Inspect();
+  Preview();
+  Show();
+  CountShown();
+}
+
+// Whatever the input names now, shown again from the file itself.
+function TakeInput() {
+  const Input = ById('image');
+  TakeFile(Input.files.length > 0 ? Input.files[0] : null);
+}
+
 function Typed(Happening) {
-  Page.touched.add(Happening.target.id);
+  const Field = Happening.target.id;
+  Page.tried.add(Field);
+  Page.settled.delete(Field);
+  clearTimeout(Page.timers[Field]);
+  Page.timers[Field] = setTimeout(() => Settle(Field), SettleDelay);
   Preview();
   Show();
 }
 
-function SaveDownload() {
-  if (!Page.newBlock || !Page.image) return;
-  const Patched = new Uint8Array(Page.image.bytes);
-  Patched.set(Page.newBlock.match(/../g).map(Byte => parseInt(Byte, 16)), Patched.length - BlockSize);
+function Settle(Field) {
+  clearTimeout(Page.timers[Field]);
+  if (!Page.tried.has(Field) || Page.settled.has(Field)) return;
+  Page.settled.add(Field);
+  Show();
+}
+
+// The download: the file's bytes before its last 36 as the browser holds
+// them, and the new block. The tail is read once more first, so that a file
+// changed since it was shown is shown again rather than saved.
+async function SaveDownload() {
+  const Image = Page.image, NewBlock = Page.newBlock;
+  if (!NewBlock || !Image || !Image.tail) return;
+  const Mine = Reading;
+  const Tail = await ReadTail(Image.file);
+  if (Mine !== Reading) return;
+  if (Tail === null || Tail.length !== Image.tail.length || Tail.some((Byte, Index) => Byte !== Image.tail[Index])) {
+    if (Tail === null) {
+      Page.readError = true;
+      Page.inspect = null;
+      Show();
+    } else {
+      TakeFile(Image.file);
+    }
+    return;
+  }
+  const Block = new Uint8Array(NewBlock.match(/../g).map(Byte => parseInt(Byte, 16)));
   const Link = document.createElement('a');
-  Link.href = URL.createObjectURL(new Blob([Patched], { type: 'application/octet-stream' }));
-  Link.download = Page.image.name;
+  Link.href = URL.createObjectURL(new Blob([Image.file.slice(0, Image.size - BlockSize), Block], { type: 'application/octet-stream' }));
+  Link.download = Image.name;
   document.body.appendChild(Link);
   Link.click();
   Link.remove();
   setTimeout(() => URL.revokeObjectURL(Link.href), 60000);
 }
 
+// The language: the browser's first that the page has, else English; then the
+// one chosen here before, if any.
+const LanguageKey = 'quarzset.language';
+function BrowserLanguage() {
+  for (const Tag of navigator.languages ?? [navigator.language]) {
+    const Primary = String(Tag).toLowerCase().split('-')[0];
+    if (Messages[Primary]) return Primary;
+  }
+  return 'en';
+}
+
+// Opening the storage takes milliseconds, so it is read once the page is
+// ready, still before the page is first painted.
+function RememberedLanguage() {
+  let Remembered = null;
+  try {
+    Remembered = localStorage.getItem(LanguageKey);
+  } catch {
+    // storage refused: the browser's languages decide
+  }
+  if (!Messages[Remembered] || Remembered === Page.language) return;
+  Page.language = Remembered;
+  Show();
+}
+
+function ChooseLanguage(Language) {
+  Page.language = Language;
+  try {
+    localStorage.setItem(LanguageKey, Language);
+  } catch {
+    // not remembered, still shown
+  }
+  Show();
+}
+
 function Wire() {
   const Input = ById('image');
-  Input.addEventListener('change', () => { if (Input.files.length > 0) TakeFile(Input.files[0]); });
+  // The chooser is emptied as it opens, so that choosing the same file again
+  // reads it again; a cancelled chooser leaves nothing chosen and nothing shown.
+  Input.addEventListener('click', () => {
+    Input.value = '';
+    TakeInput();
+  });
+  Input.addEventListener('change', TakeInput);
+  Input.addEventListener('cancel', TakeInput);
   // A file dropped anywhere on the page is taken; the browser never opens it instead.
   const Zone = ById('drop-zone');
   document.addEventListener('dragover', Drag => {
@@ -372,23 +526,30 @@ function Wire() {
     Input.files = Files;
     TakeFile(Files[0]);
   });
-  for (const Field of ['crystal', 'set', 'measured']) ById(Field).addEventListener('input', Typed);
+  for (const Field of Fields) {
+    ById(Field).addEventListener('input', Typed);
+    ById(Field).addEventListener('blur', () => Settle(Field));
+  }
   for (const Choice of document.querySelectorAll('input[name=mode]'))
     Choice.addEventListener('change', () => { Preview(); Show(); });
   ById('force').addEventListener('change', () => { Preview(); Show(); });
   for (const Button of document.querySelectorAll('[data-language]'))
-    Button.addEventListener('click', () => { Page.language = Button.dataset.language; Show(); });
+    Button.addEventListener('click', () => ChooseLanguage(Button.dataset.language));
   ById('download').addEventListener('click', SaveDownload);
 }
 
-const CoreReady = LoadCore().then(
+// Without WebAssembly the page says so and offers nothing it cannot do.
+const CoreReady = Page.noWebAssembly ? Promise.resolve() : LoadCore().then(
   Core => { Page.core = Core; },
   Failure => { Page.failed = true; console.error(Failure); });
 
+Page.language = BrowserLanguage();
 Wire();
 CoreReady.then(() => {
   Preview();
   Show();
+  for (const Control of document.querySelectorAll('main input, main button')) if (Page.noWebAssembly) Control.disabled = true;
   window.QuarzsetReadyAt = performance.now();
-  document.documentElement.dataset.ready = Page.failed ? 'failed' : 'true';
+  document.documentElement.dataset.ready = Page.noWebAssembly ? 'no-webassembly' : Page.failed ? 'failed' : 'true';
+  requestAnimationFrame(RememberedLanguage);
 });
