@@ -80,23 +80,29 @@ struct DecimalSyntax {
     // every digit is in).
     uint64_t gathered;
     uint32_t gatherEnd;
+    uint32_t pointAt; // the point's place, mantissaEnd when there is none
 };
 
-// Takes the digit at At into the gathered integer, or marks where gathering
-// stopped: at the first digit that would take it past 2^64.
-void Gather(const uint8_t* Token, uint32_t At, DecimalSyntax& Syntax, bool& IsStopped)
-{
-    if (IsStopped)
-        return;
-    if (Syntax.gathered > GatherLimit) {
-        IsStopped = true;
-        Syntax.gatherEnd = At;
-        return;
-    }
-    Syntax.gathered = Syntax.gathered * 10 + static_cast<uint64_t>(Token[At] - '0');
-}
-
 bool IsDigit(uint8_t Byte) { return Byte >= '0' && Byte <= '9'; }
+
+// Passes the digits from At, taking them into the gathered integer until one
+// would take it past 2^64, where gathering stops for good; returns where the
+// digits end.
+uint32_t ScanDigits(const uint8_t* Token, uint32_t At, uint32_t Length, DecimalSyntax& Syntax, bool& IsStopped)
+{
+    if (!IsStopped)
+        for (; At < Length && IsDigit(Token[At]); ++At) {
+            if (Syntax.gathered > GatherLimit) {
+                IsStopped = true;
+                Syntax.gatherEnd = At;
+                break;
+            }
+            Syntax.gathered = Syntax.gathered * 10 + static_cast<uint64_t>(Token[At] - '0');
+        }
+    while (At < Length && IsDigit(Token[At]))
+        ++At;
+    return At;
+}
 
 // Scans sign, mantissa and exponent from the left, stopping at the first byte
 // that cannot continue the number. False when the part scanned is not a
@@ -110,16 +116,17 @@ bool ScanDecimal(const uint8_t* Token, uint32_t Length, DecimalSyntax& Syntax)
 
     Syntax.mantissaStart = At;
     bool IsStopped = false;
-    for (; At < Length && IsDigit(Token[At]); ++At)
-        Gather(Token, At, Syntax, IsStopped);
+    At = ScanDigits(Token, At, Length, Syntax, IsStopped);
+    Syntax.pointAt = UINT32_MAX;
     if (At < Length && Token[At] == '.') {
-        ++At;
+        Syntax.pointAt = At++;
         uint32_t FractionStart = At;
-        for (; At < Length && IsDigit(Token[At]); ++At)
-            Gather(Token, At, Syntax, IsStopped);
+        At = ScanDigits(Token, At, Length, Syntax, IsStopped);
         Syntax.fractionDigitCount = At - FractionStart;
     }
     Syntax.mantissaEnd = At;
+    if (Syntax.pointAt == UINT32_MAX)
+        Syntax.pointAt = At;
     if (!IsStopped)
         Syntax.gatherEnd = At;
     Syntax.matchedCount = At;
@@ -396,7 +403,7 @@ bool ScaleExactly(uint64_t N, int32_t Scale, ExtendedReal& Scaled)
         Scaled = WidenUnsigned(N * Power);
         return true;
     }
-    if (N % Power != 0)
+    if (N < Power || N % Power != 0)
         return false;
     Scaled = WidenUnsigned(N / Power);
     return true;
@@ -441,11 +448,11 @@ bool DecimalToExtended(const uint8_t* Token, uint32_t Length, ExtendedReal& Valu
         const ExtendedReal Ten = WidenInt32(10);
         const bool TiesAwayFromZero = Steps.engine == ArithmeticEngine::Software;
         N = WidenUnsigned(Gathered);
-        for (; At < Syntax.mantissaEnd; ++At) {
+        for (; At < Syntax.mantissaEnd && N.signExponent < DigitSumIsNoOpExponent; ++At) {
             if (Token[At] == '.')
                 continue;
             const uint32_t Digit = static_cast<uint32_t>(Token[At] - '0');
-            if (N.signExponent >= PlainMantissaLow && N.signExponent < PlainMantissaHigh) {
+            if (N.signExponent >= PlainMantissaLow) {
                 N = PlainTimesTen(N, TiesAwayFromZero);
                 if (N.signExponent < DigitSumIsNoOpExponent)
                     N = PlainDigitSum(N, Digit, TiesAwayFromZero);
@@ -455,6 +462,11 @@ bool DecimalToExtended(const uint8_t* Token, uint32_t Length, ExtendedReal& Valu
             if (N.signExponent < DigitSumIsNoOpExponent)
                 N = StepSum(Steps, N, WidenInt32(static_cast<int32_t>(Digit)));
         }
+        // From 2^68 on a digit's sum changes nothing, so what is left of the
+        // mantissa counts only by its number of digits: one product each.
+        uint32_t DigitsLeft = Syntax.mantissaEnd - At - (Syntax.pointAt >= At && Syntax.pointAt < Syntax.mantissaEnd);
+        for (; DigitsLeft > 0; --DigitsLeft)
+            N = N.signExponent < PlainMantissaHigh ? PlainTimesTen(N, TiesAwayFromZero) : StepProduct(Steps, N, Ten);
         N = ScaleByTenPower(Steps, N, Scale);
         if ((Steps.flags & (ArithmeticFlag::Overflow | ArithmeticFlag::Invalid)) != 0) {
             ClearConversionFlags();
