@@ -281,16 +281,54 @@ ExtendedReal PlainProduct(ExtendedReal A, ExtendedReal B, bool TiesAwayFromZero)
                        false, TiesAwayFromZero);
 }
 
-// A / B, both plain: 65 or 66 bits of the quotient of the significands, the
-// rest of the division as the bit beyond them, rounded once.
-ExtendedReal PlainQuotient(ExtendedReal A, ExtendedReal B, bool TiesAwayFromZero)
+// The reciprocal of a significand D (top bit set) that turns a division by D
+// into products: floor((2^128 - 1) / D) - 2^64.
+constexpr uint64_t ReciprocalOf(uint64_t D) { return static_cast<uint64_t>(~Wide{0} / D); }
+
+// Reciprocals of the significands of 10^0 .. 10^19.
+constexpr std::array<uint64_t, LargestExactTenPower + 1> ExactTenReciprocals = [] {
+    std::array<uint64_t, LargestExactTenPower + 1> Reciprocals{};
+    for (std::size_t Each = 0; Each < Reciprocals.size(); ++Each)
+        Reciprocals[Each] = ReciprocalOf(ExactTenPowers[Each] << __builtin_clzll(ExactTenPowers[Each]));
+    return Reciprocals;
+}();
+
+// High x 2^64 divided by D, High below D (top bit set), with Reciprocal
+// = ReciprocalOf(D): the quotient (64 bits) and the remainder, exactly, by
+// an estimate from the reciprocal and at most two corrections.
+uint64_t DivideWide(uint64_t High, uint64_t D, uint64_t Reciprocal, uint64_t& Remainder)
 {
-    const Wide Divisor = B.significand;
-    const Wide Dividend = Wide{A.significand} << 64;
-    Wide Quotient = Dividend / Divisor;
-    Wide Remainder = Dividend - Quotient * Divisor;
-    Remainder <<= 1;
-    Quotient <<= 1;
+    const Wide Estimate = Wide{Reciprocal} * High + (Wide{High + 1} << 64);
+    uint64_t Quotient = static_cast<uint64_t>(Estimate >> 64);
+    uint64_t Rest = 0 - Quotient * D;
+    if (Rest > static_cast<uint64_t>(Estimate)) {
+        --Quotient;
+        Rest += D;
+    }
+    if (Rest >= D) {
+        ++Quotient;
+        Rest -= D;
+    }
+    Remainder = Rest;
+    return Quotient;
+}
+
+// A / B, both plain, with Reciprocal = ReciprocalOf(B's significand): 65 or
+// 66 bits of the quotient of the significands, the rest of the division as
+// the bit beyond them, rounded once.
+ExtendedReal PlainQuotient(ExtendedReal A, ExtendedReal B, uint64_t Reciprocal, bool TiesAwayFromZero)
+{
+    const uint64_t Divisor = B.significand;
+    uint64_t High = A.significand;
+    uint64_t Top = 0;
+    if (High >= Divisor) {
+        High -= Divisor;
+        Top = 1;
+    }
+    uint64_t Rest = 0;
+    const uint64_t Low = DivideWide(High, Divisor, Reciprocal, Rest);
+    Wide Quotient = (Wide{Top} << 64 | Low) << 1;
+    Wide Remainder = Wide{Rest} << 1;
     if (Remainder >= Divisor) {
         Quotient |= 1;
         Remainder -= Divisor;
@@ -301,14 +339,14 @@ ExtendedReal PlainQuotient(ExtendedReal A, ExtendedReal B, bool TiesAwayFromZero
 // The mantissa's steps for N at least 2^60 and far below overflow, made here
 // as the unit makes them. N x 10: the significand times 10 has 67 or 68 bits,
 // the 3 or 4 below the 64 kept decide the rounding.
-ExtendedReal PlainTimesTen(ExtendedReal N, bool TiesAwayFromZero)
+// The product's top 64 bits from bit Shift, rounded by the Shift bits below.
+template <int Shift>
+ExtendedReal RoundedTimesTen(uint64_t High, uint64_t Low, uint16_t Biased, bool TiesAwayFromZero)
 {
-    const Wide Product = Wide{N.significand} * 10;
-    const int Shift = (Product >> 67) != 0 ? 4 : 3;
-    uint64_t Significand = static_cast<uint64_t>(Product >> Shift);
-    const uint64_t Below = static_cast<uint64_t>(Product) & ((uint64_t{1} << Shift) - 1);
-    const uint64_t Half = uint64_t{1} << (Shift - 1);
-    uint16_t Biased = static_cast<uint16_t>(N.signExponent + Shift);
+    constexpr uint64_t Half = uint64_t{1} << (Shift - 1);
+    uint64_t Significand = (High << (64 - Shift)) | (Low >> Shift);
+    const uint64_t Below = Low & ((uint64_t{1} << Shift) - 1);
+    Biased = static_cast<uint16_t>(Biased + Shift);
     if (Below > Half || (Below == Half && (TiesAwayFromZero || (Significand & 1) != 0))) {
         if (++Significand == 0) {
             Significand = uint64_t{1} << 63;
@@ -316,6 +354,17 @@ ExtendedReal PlainTimesTen(ExtendedReal N, bool TiesAwayFromZero)
         }
     }
     return ExtendedReal{Significand, Biased};
+}
+
+ExtendedReal PlainTimesTen(ExtendedReal N, bool TiesAwayFromZero)
+{
+    const Wide Product = Wide{N.significand} * 10;
+    const uint64_t High = static_cast<uint64_t>(Product >> 64);
+    const uint64_t Low = static_cast<uint64_t>(Product);
+    // A shift by a constant on each branch, not one by a count.
+    if (High >= 8)
+        return RoundedTimesTen<4>(High, Low, N.signExponent, TiesAwayFromZero);
+    return RoundedTimesTen<3>(High, Low, N.signExponent, TiesAwayFromZero);
 }
 
 // N + Digit for N from 2^60 to below 2^68: exact in eighths, rounded once.
@@ -331,17 +380,19 @@ constexpr uint16_t PlainMantissaLow = ExponentBias + 60;
 constexpr uint16_t PlainMantissaHigh = 0x7FF0;
 
 // The step N x P or N / P: made here when plain, on the engine otherwise.
-ExtendedReal ScaledStep(RoundedSteps& Steps, ExtendedReal N, ExtendedReal P, bool IsProduct)
+// Reciprocal is ReciprocalOf(P's significand) when P is normal.
+ExtendedReal ScaledStep(RoundedSteps& Steps, ExtendedReal N, ExtendedReal P, uint64_t Reciprocal, bool IsProduct)
 {
     const bool TiesAwayFromZero = Steps.engine == ArithmeticEngine::Software;
     if (IsPlainOperation(N, P, IsProduct))
-        return IsProduct ? PlainProduct(N, P, TiesAwayFromZero) : PlainQuotient(N, P, TiesAwayFromZero);
+        return IsProduct ? PlainProduct(N, P, TiesAwayFromZero) : PlainQuotient(N, P, Reciprocal, TiesAwayFromZero);
     return IsProduct ? StepProduct(Steps, N, P) : StepQuotient(Steps, N, P);
 }
 
 // The composed powers 10^20 .. 10^63 of each mode's engine, made on first use.
 constexpr uint32_t CachedPowerCount = 64;
 ExtendedReal CachedPowers[2][CachedPowerCount];
+uint64_t CachedReciprocals[2][CachedPowerCount];
 uint64_t CachedPowerMade[2];
 
 // N x 10^Scale (or N / 10^-Scale), each step rounded: the largest table step
@@ -360,28 +411,32 @@ ExtendedReal ScaleByTenPower(RoundedSteps& Steps, ExtendedReal N, int32_t Scale)
         return N;
     uint32_t Magnitude = static_cast<uint32_t>(Scale < 0 ? -Scale : Scale);
     ExtendedReal P{};
+    uint64_t Reciprocal = 0;
     if (Magnitude <= LargestExactTenPower) {
         // Composed from 10^(Magnitude mod 8) and the exact entries 10^8 and
         // 10^16, P is exactly 10^Magnitude: take it as an integer.
         P = WidenUnsigned(ExactTenPowers[Magnitude]);
+        Reciprocal = ExactTenReciprocals[Magnitude];
     } else {
         // Below 10^64 the composition only rounds (it never overflows), so
         // the power made once serves every later conversion of the mode.
         const bool IsCached = Magnitude < CachedPowerCount;
         const uint32_t Mode = Steps.engine == ArithmeticEngine::Software ? 1 : 0;
         if (IsCached && ((CachedPowerMade[Mode] >> Magnitude) & 1) != 0)
-            return ScaledStep(Steps, N, CachedPowers[Mode][Magnitude], Scale > 0);
+            return ScaledStep(Steps, N, CachedPowers[Mode][Magnitude], CachedReciprocals[Mode][Magnitude], Scale > 0);
         P = WidenInt32(SmallTenPowers[Magnitude % 8]);
         uint32_t TableBits = Magnitude / 8;
         for (uint32_t K = 0; K < 10; ++K)
             if ((TableBits >> K) & 1)
                 P = StepProduct(Steps, P, TenPowerTable[K]);
+        Reciprocal = ReciprocalOf(P.significand);
         if (IsCached) {
             CachedPowers[Mode][Magnitude] = P;
+            CachedReciprocals[Mode][Magnitude] = Reciprocal;
             CachedPowerMade[Mode] |= uint64_t{1} << Magnitude;
         }
     }
-    return ScaledStep(Steps, N, P, Scale > 0);
+    return ScaledStep(Steps, N, P, Reciprocal, Scale > 0);
 }
 
 // The scaled value when every step of ScaleByTenPower on the integer N is
