@@ -14,6 +14,7 @@
 #include <cstddef>
 
 #include "runtime/decimal_to_extended.h"
+#include "runtime/arith/soft_unit.h"
 #include "runtime/hex_digit.h"
 
 namespace {
@@ -232,7 +233,7 @@ ExtendedReal StepSum(RoundedSteps& Steps, ExtendedReal A, ExtendedReal B)
     return Taken(Steps, EngineSum(Steps.engine, A, B, ConversionSetting));
 }
 
-__extension__ typedef unsigned __int128 Wide;
+using Wide = Uint128;
 
 constexpr int32_t ExponentBias = 0x3FFF;
 
@@ -281,42 +282,10 @@ ExtendedReal PlainProduct(ExtendedReal A, ExtendedReal B, bool TiesAwayFromZero)
                        false, TiesAwayFromZero);
 }
 
-// The reciprocal of a significand D (top bit set) that turns a division by D
-// into products: floor((2^128 - 1) / D) - 2^64.
-constexpr uint64_t ReciprocalOf(uint64_t D) { return static_cast<uint64_t>(~Wide{0} / D); }
-
-// Reciprocals of the significands of 10^0 .. 10^19.
-constexpr std::array<uint64_t, LargestExactTenPower + 1> ExactTenReciprocals = [] {
-    std::array<uint64_t, LargestExactTenPower + 1> Reciprocals{};
-    for (std::size_t Each = 0; Each < Reciprocals.size(); ++Each)
-        Reciprocals[Each] = ReciprocalOf(ExactTenPowers[Each] << __builtin_clzll(ExactTenPowers[Each]));
-    return Reciprocals;
-}();
-
-// High x 2^64 divided by D, High below D (top bit set), with Reciprocal
-// = ReciprocalOf(D): the quotient (64 bits) and the remainder, exactly, by
-// an estimate from the reciprocal and at most two corrections.
-uint64_t DivideWide(uint64_t High, uint64_t D, uint64_t Reciprocal, uint64_t& Remainder)
-{
-    const Wide Estimate = Wide{Reciprocal} * High + (Wide{High + 1} << 64);
-    uint64_t Quotient = static_cast<uint64_t>(Estimate >> 64);
-    uint64_t Rest = 0 - Quotient * D;
-    if (Rest > static_cast<uint64_t>(Estimate)) {
-        --Quotient;
-        Rest += D;
-    }
-    if (Rest >= D) {
-        ++Quotient;
-        Rest -= D;
-    }
-    Remainder = Rest;
-    return Quotient;
-}
-
-// A / B, both plain, with Reciprocal = ReciprocalOf(B's significand): 65 or
-// 66 bits of the quotient of the significands, the rest of the division as
-// the bit beyond them, rounded once.
-ExtendedReal PlainQuotient(ExtendedReal A, ExtendedReal B, uint64_t Reciprocal, bool TiesAwayFromZero)
+// A / B, both plain: 65 or 66 bits of the quotient of the significands (by
+// the software unit's division through the divisor's reciprocal), the rest of
+// the division as the bit beyond them, rounded once.
+ExtendedReal PlainQuotient(ExtendedReal A, ExtendedReal B, bool TiesAwayFromZero)
 {
     const uint64_t Divisor = B.significand;
     uint64_t High = A.significand;
@@ -326,7 +295,7 @@ ExtendedReal PlainQuotient(ExtendedReal A, ExtendedReal B, uint64_t Reciprocal, 
         Top = 1;
     }
     uint64_t Rest = 0;
-    const uint64_t Low = DivideWide(High, Divisor, Reciprocal, Rest);
+    const uint64_t Low = DivideWide(Wide{High} << 64, Divisor, Reciprocal(Divisor), Rest);
     Wide Quotient = (Wide{Top} << 64 | Low) << 1;
     Wide Remainder = Wide{Rest} << 1;
     if (Remainder >= Divisor) {
@@ -380,19 +349,17 @@ constexpr uint16_t PlainMantissaLow = ExponentBias + 60;
 constexpr uint16_t PlainMantissaHigh = 0x7FF0;
 
 // The step N x P or N / P: made here when plain, on the engine otherwise.
-// Reciprocal is ReciprocalOf(P's significand) when P is normal.
-ExtendedReal ScaledStep(RoundedSteps& Steps, ExtendedReal N, ExtendedReal P, uint64_t Reciprocal, bool IsProduct)
+ExtendedReal ScaledStep(RoundedSteps& Steps, ExtendedReal N, ExtendedReal P, bool IsProduct)
 {
     const bool TiesAwayFromZero = Steps.engine == ArithmeticEngine::Software;
     if (IsPlainOperation(N, P, IsProduct))
-        return IsProduct ? PlainProduct(N, P, TiesAwayFromZero) : PlainQuotient(N, P, Reciprocal, TiesAwayFromZero);
+        return IsProduct ? PlainProduct(N, P, TiesAwayFromZero) : PlainQuotient(N, P, TiesAwayFromZero);
     return IsProduct ? StepProduct(Steps, N, P) : StepQuotient(Steps, N, P);
 }
 
 // The composed powers 10^20 .. 10^63 of each mode's engine, made on first use.
 constexpr uint32_t CachedPowerCount = 64;
 ExtendedReal CachedPowers[2][CachedPowerCount];
-uint64_t CachedReciprocals[2][CachedPowerCount];
 uint64_t CachedPowerMade[2];
 
 // N x 10^Scale (or N / 10^-Scale), each step rounded: the largest table step
@@ -411,32 +378,28 @@ ExtendedReal ScaleByTenPower(RoundedSteps& Steps, ExtendedReal N, int32_t Scale)
         return N;
     uint32_t Magnitude = static_cast<uint32_t>(Scale < 0 ? -Scale : Scale);
     ExtendedReal P{};
-    uint64_t Reciprocal = 0;
     if (Magnitude <= LargestExactTenPower) {
         // Composed from 10^(Magnitude mod 8) and the exact entries 10^8 and
         // 10^16, P is exactly 10^Magnitude: take it as an integer.
         P = WidenUnsigned(ExactTenPowers[Magnitude]);
-        Reciprocal = ExactTenReciprocals[Magnitude];
     } else {
         // Below 10^64 the composition only rounds (it never overflows), so
         // the power made once serves every later conversion of the mode.
         const bool IsCached = Magnitude < CachedPowerCount;
         const uint32_t Mode = Steps.engine == ArithmeticEngine::Software ? 1 : 0;
         if (IsCached && ((CachedPowerMade[Mode] >> Magnitude) & 1) != 0)
-            return ScaledStep(Steps, N, CachedPowers[Mode][Magnitude], CachedReciprocals[Mode][Magnitude], Scale > 0);
+            return ScaledStep(Steps, N, CachedPowers[Mode][Magnitude], Scale > 0);
         P = WidenInt32(SmallTenPowers[Magnitude % 8]);
         uint32_t TableBits = Magnitude / 8;
         for (uint32_t K = 0; K < 10; ++K)
             if ((TableBits >> K) & 1)
                 P = StepProduct(Steps, P, TenPowerTable[K]);
-        Reciprocal = ReciprocalOf(P.significand);
         if (IsCached) {
             CachedPowers[Mode][Magnitude] = P;
-            CachedReciprocals[Mode][Magnitude] = Reciprocal;
             CachedPowerMade[Mode] |= uint64_t{1} << Magnitude;
         }
     }
-    return ScaledStep(Steps, N, P, Reciprocal, Scale > 0);
+    return ScaledStep(Steps, N, P, Scale > 0);
 }
 
 // The scaled value when every step of ScaleByTenPower on the integer N is
