@@ -282,10 +282,20 @@ ExtendedReal PlainProduct(ExtendedReal A, ExtendedReal B, bool TiesAwayFromZero)
                        false, TiesAwayFromZero);
 }
 
-// A / B, both plain: 65 or 66 bits of the quotient of the significands (by
-// the software unit's division through the divisor's reciprocal), the rest of
-// the division as the bit beyond them, rounded once.
-ExtendedReal PlainQuotient(ExtendedReal A, ExtendedReal B, bool TiesAwayFromZero)
+// The reciprocals (Reciprocal) of the significands of 10^0 .. 10^19, worked
+// out by the compiler from their definition.
+constexpr std::array<uint64_t, LargestExactTenPower + 1> ExactTenReciprocals = [] {
+    std::array<uint64_t, LargestExactTenPower + 1> Reciprocals{};
+    for (std::size_t Each = 0; Each < Reciprocals.size(); ++Each)
+        Reciprocals[Each] =
+            static_cast<uint64_t>(~Uint128{0} / (ExactTenPowers[Each] << __builtin_clzll(ExactTenPowers[Each])));
+    return Reciprocals;
+}();
+
+// A / B, both plain, given Reciprocal(B's significand): 65 or 66 bits of the
+// quotient of the significands (by the software unit's division through the
+// reciprocal), the rest of the division as the bit beyond them, rounded once.
+ExtendedReal PlainQuotient(ExtendedReal A, ExtendedReal B, uint64_t DivisorReciprocal, bool TiesAwayFromZero)
 {
     const uint64_t Divisor = B.significand;
     uint64_t High = A.significand;
@@ -295,7 +305,7 @@ ExtendedReal PlainQuotient(ExtendedReal A, ExtendedReal B, bool TiesAwayFromZero
         Top = 1;
     }
     uint64_t Rest = 0;
-    const uint64_t Low = DivideWide(Wide{High} << 64, Divisor, Reciprocal(Divisor), Rest);
+    const uint64_t Low = DivideWide(Wide{High} << 64, Divisor, DivisorReciprocal, Rest);
     Wide Quotient = (Wide{Top} << 64 | Low) << 1;
     Wide Remainder = Wide{Rest} << 1;
     if (Remainder >= Divisor) {
@@ -349,17 +359,19 @@ constexpr uint16_t PlainMantissaLow = ExponentBias + 60;
 constexpr uint16_t PlainMantissaHigh = 0x7FF0;
 
 // The step N x P or N / P: made here when plain, on the engine otherwise.
-ExtendedReal ScaledStep(RoundedSteps& Steps, ExtendedReal N, ExtendedReal P, bool IsProduct)
+// PReciprocal is Reciprocal(P's significand) when P is normal.
+ExtendedReal ScaledStep(RoundedSteps& Steps, ExtendedReal N, ExtendedReal P, uint64_t PReciprocal, bool IsProduct)
 {
     const bool TiesAwayFromZero = Steps.engine == ArithmeticEngine::Software;
     if (IsPlainOperation(N, P, IsProduct))
-        return IsProduct ? PlainProduct(N, P, TiesAwayFromZero) : PlainQuotient(N, P, TiesAwayFromZero);
+        return IsProduct ? PlainProduct(N, P, TiesAwayFromZero) : PlainQuotient(N, P, PReciprocal, TiesAwayFromZero);
     return IsProduct ? StepProduct(Steps, N, P) : StepQuotient(Steps, N, P);
 }
 
 // The composed powers 10^20 .. 10^63 of each mode's engine, made on first use.
 constexpr uint32_t CachedPowerCount = 64;
 ExtendedReal CachedPowers[2][CachedPowerCount];
+uint64_t CachedReciprocals[2][CachedPowerCount];
 uint64_t CachedPowerMade[2];
 
 // N x 10^Scale (or N / 10^-Scale), each step rounded: the largest table step
@@ -378,28 +390,32 @@ ExtendedReal ScaleByTenPower(RoundedSteps& Steps, ExtendedReal N, int32_t Scale)
         return N;
     uint32_t Magnitude = static_cast<uint32_t>(Scale < 0 ? -Scale : Scale);
     ExtendedReal P{};
+    uint64_t PReciprocal = 0;
     if (Magnitude <= LargestExactTenPower) {
         // Composed from 10^(Magnitude mod 8) and the exact entries 10^8 and
         // 10^16, P is exactly 10^Magnitude: take it as an integer.
         P = WidenUnsigned(ExactTenPowers[Magnitude]);
+        PReciprocal = ExactTenReciprocals[Magnitude];
     } else {
         // Below 10^64 the composition only rounds (it never overflows), so
         // the power made once serves every later conversion of the mode.
         const bool IsCached = Magnitude < CachedPowerCount;
         const uint32_t Mode = Steps.engine == ArithmeticEngine::Software ? 1 : 0;
         if (IsCached && ((CachedPowerMade[Mode] >> Magnitude) & 1) != 0)
-            return ScaledStep(Steps, N, CachedPowers[Mode][Magnitude], Scale > 0);
+            return ScaledStep(Steps, N, CachedPowers[Mode][Magnitude], CachedReciprocals[Mode][Magnitude], Scale > 0);
         P = WidenInt32(SmallTenPowers[Magnitude % 8]);
         uint32_t TableBits = Magnitude / 8;
         for (uint32_t K = 0; K < 10; ++K)
             if ((TableBits >> K) & 1)
                 P = StepProduct(Steps, P, TenPowerTable[K]);
+        PReciprocal = Reciprocal(P.significand);
         if (IsCached) {
             CachedPowers[Mode][Magnitude] = P;
+            CachedReciprocals[Mode][Magnitude] = PReciprocal;
             CachedPowerMade[Mode] |= uint64_t{1} << Magnitude;
         }
     }
-    return ScaledStep(Steps, N, P, Scale > 0);
+    return ScaledStep(Steps, N, P, PReciprocal, Scale > 0);
 }
 
 // The scaled value when every step of ScaleByTenPower on the integer N is
