@@ -27,6 +27,11 @@
 # tool's own cost under an environment is T - F (I - F) with that
 # environment; the ratio judged is the cost with 2,000 over the cost with 20.
 #
+# Instructions. Where valgrind is installed, the instructions of one run of
+# each (callgrind's count, the same from run to run) under each environment,
+# and the tool's own beyond exit_only's: the environment's weight without the
+# machine's noise.
+#
 # Memory. The resident set at the exit, counted from the page tables
 # (/proc/PID/smaps_rollup) while strace holds the process at its exit_group;
 # nothing is unmapped before, so this is the peak. GNU time's maximum
@@ -156,6 +161,42 @@ for line in "${environment_lines[@]}"; do
   printf '  20: T %6.1f  F %6.1f  I %6.1f   2000: T %6.1f  F %6.1f  I %6.1f   dialogue %sx  inspect %sx\n' \
     "$t20" "$f20" "$i20" "$t2000" "$f2000" "$i2000" "${environment_ratios[-1]}" "${environment_inspect_ratios[-1]}"
 done
+
+echo
+echo "== instructions (valgrind callgrind), one run each; own = beyond exit_only's under the same environment"
+# The instructions of one run of the command in $2.. under the variables of file $1.
+instructions() {
+  local file=$1
+  shift
+  local -a variables
+  mapfile -t variables <"$file"
+  cp original.bin GENZFR.BIN
+  env -i "${variables[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" <answers 2>&1 >/dev/null |
+    awk '/Collected/ { print $4 }'
+}
+declare -A own
+if command -v valgrind >/dev/null; then
+  for count in 20 2000; do
+    floor_count=$(instructions "environment$count" "$floor")
+    line="  $count variables: exit_only $floor_count"
+    for name in dialogue inspect patch; do
+      case $name in
+        dialogue) each=$(instructions "environment$count" "$tool") ;;
+        inspect) each=$(instructions "environment$count" "$tool" inspect GENZFR.BIN) ;;
+        patch) each=$(instructions "environment$count" "$tool" patch GENZFR.BIN --crystal 125000000 --dry-run) ;;
+      esac
+      own[$name$count]=$((each - floor_count))
+      line+="   $name $each (own ${own[$name$count]})"
+    done
+    echo "$line"
+  done
+  for name in dialogue inspect patch; do
+    awk -v n="$name" -v a="${own[${name}2000]}" -v b="${own[${name}20]}" \
+      'BEGIN { printf "  %-8s own instructions, 2,000 variables / 20: %.3fx\n", n, a / b }'
+  done
+else
+  echo "  not counted (valgrind missing)"
+fi
 
 echo
 echo "== peak resident memory"
