@@ -1,6 +1,8 @@
 // The ratio registry and the reporter that measures it: nanoseconds per
 // iteration from each benchmark's own runs, a ratio per registered pair, and
-// its budget.
+// its budget. With repetitions in rotating rounds (bench_main's default), the
+// k-th run of each benchmark is of round k: a ratio is then formed round by
+// round, and its median is judged, printed with the lowest and highest round.
 #include "budgets.h"
 
 #include <algorithm>
@@ -75,15 +77,25 @@ int BudgetReporter::PrintRatios(std::ostream& Out) const
             }
             double TopNs = Median(Top->second);
             double BottomNs = Median(Bottom->second);
-            double Value = TopNs / BottomNs;
+            std::vector<double> Rounds;
+            if (Top->second.size() == Bottom->second.size() && Top->second.size() > 1)
+                for (size_t Round = 0; Round < Top->second.size(); ++Round)
+                    Rounds.push_back(Top->second[Round] / Bottom->second[Round]);
+            double Value = Rounds.empty() ? TopNs / BottomNs : Median(Rounds);
+            char Spread[64] = "";
+            if (!Rounds.empty())
+                std::snprintf(Spread, sizeof Spread, " (rounds %.3f to %.3fx)",
+                              *std::min_element(Rounds.begin(), Rounds.end()),
+                              *std::max_element(Rounds.begin(), Rounds.end()));
             if (Each.budget > 0) {
                 bool Within = Value <= Each.budget;
                 OverCount += Within ? 0 : 1;
-                std::snprintf(Line, sizeof Line, "  %-40s %9.1f ns / %9.1f ns = %6.3fx   budget <= %.2fx  %s\n",
-                              Each.label.c_str(), TopNs, BottomNs, Value, Each.budget, Within ? "within" : "OVER");
+                std::snprintf(Line, sizeof Line, "  %-40s %9.1f ns / %9.1f ns = %6.3fx%s   budget <= %.2fx  %s\n",
+                              Each.label.c_str(), TopNs, BottomNs, Value, Spread, Each.budget,
+                              Within ? "within" : "OVER");
             } else {
-                std::snprintf(Line, sizeof Line, "  %-40s %9.1f ns / %9.1f ns = %6.3fx\n", Each.label.c_str(), TopNs,
-                              BottomNs, Value);
+                std::snprintf(Line, sizeof Line, "  %-40s %9.1f ns / %9.1f ns = %6.3fx%s\n", Each.label.c_str(), TopNs,
+                              BottomNs, Value, Spread);
             }
             Out << Line;
         }

@@ -5,17 +5,32 @@
 # that only exits; the ratio of their times, and the peak resident memory of
 # both.
 #
-# Time. hyperfine runs, without a shell, three commands in each round:
+# Time. hyperfine runs, without a shell, five commands in each round:
 #   T  redirect -c 'quarzset <answers >out'
 #   F  redirect -c 'exit_only <answers >out'
 #   E  exit_only
 #   I  redirect -c 'quarzset inspect GENZFR.BIN >out'
+#   P  redirect -c 'quarzset patch GENZFR.BIN --crystal 125000000 --dry-run >out'
 # redirect (bench/redirect.c) is a static program that only opens the two
 # files and execs; T - F is what quarzset costs beyond exit_only, launcher and
 # redirection cancelling out, so quarzset's whole process takes E + (T - F)
-# and the ratio is (E + T - F) / E, from the medians of the round. Rounds are
-# short and rotate the order of the commands, so that a drift of the machine
-# weighs on all three alike; the figure judged is the median over the rounds.
+# and the ratio is (E + T - F) / E, from the medians of the round; the same for
+# I and P. The commands beside the dialogue are (E + I - F) / (E + T - F) and
+# (E + P - F) / (E + T - F). Rounds are short and rotate the order of the
+# commands, so that a drift of the machine weighs on all of them alike; every
+# ratio is formed within its round, and the figure judged is the median over
+# the rounds, printed with the lowest and highest round.
+#
+# Environment. In the same rounds, T, F and I run again under an environment
+# of 20 variables and under one of 2,000 (none of them "87", so the tool walks
+# them all), each set in its own hyperfine run, the two in rotating order. The
+# tool's own cost under an environment is T - F (I - F) with that
+# environment; the ratio judged is the cost with 2,000 over the cost with 20.
+#
+# Instructions. Where valgrind is installed, the instructions of one run of
+# each (callgrind's count, the same from run to run) under each environment,
+# and the tool's own beyond exit_only's: the environment's weight without the
+# machine's noise.
 #
 # Memory. The resident set at the exit, counted from the page tables
 # (/proc/PID/smaps_rollup) while strace holds the process at its exit_group;
@@ -41,7 +56,8 @@ tool=$(realpath "$build/quarzset")
 floor=$(realpath "$build/bench/exit_only")
 launcher=$(realpath "$build/bench/redirect")
 time_budget=1.25
-inspect_budget=1.5
+beside_dialogue_budget=1.0
+environment_budget=1.1
 rss_budget_kib=64
 
 # A RAM file system where there is one: the tool flushes the image to its
@@ -68,38 +84,119 @@ if ((status != 0)) || ! cmp -s GENZFR.BIN patched.bin || ! tail -c 8 out | cmp -
   exit 1
 fi
 
+# Two environments of plain variables, one "NAME=value" a line.
+for count in 20 2000; do
+  for ((each = 0; each < count; ++each)); do printf 'BENCH_VARIABLE_%04d=value_%04d\n' "$each" "$each"; done >"environment$count"
+done
+# hyperfine under an environment of exactly the variables of file $1.
+with_environment() {
+  local file=$1
+  shift
+  local -a variables
+  mapfile -t variables <"$file"
+  env -i "${variables[@]}" "$(command -v hyperfine)" "$@"
+}
+# The median of a list of numbers, and its lowest and highest.
+median_of() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+spread_of() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { low = $1 } { high = $1 } END { print low " to " high }'; }
+
 echo "== time: hyperfine, $rounds rounds of $runs runs of each command, a fresh image before every run"
 commands=(-n T "$launcher -c '$tool <answers >out'" -n F "$launcher -c '$floor <answers >out'" -n E "$floor"
-          -n I "$launcher -c '$tool inspect GENZFR.BIN >out'")
+          -n I "$launcher -c '$tool inspect GENZFR.BIN >out'"
+          -n P "$launcher -c '$tool patch GENZFR.BIN --crystal 125000000 --dry-run >out'")
+environment_commands=(-n T "$launcher -c '$tool <answers >out'" -n F "$launcher -c '$floor <answers >out'"
+                      -n I "$launcher -c '$tool inspect GENZFR.BIN >out'")
 lines=()
+environment_lines=()
+hyperfine_options=(-N --style none --warmup 3 --runs "$runs" --prepare "/bin/sh prepare")
 for ((round = 0; round < rounds; ++round)); do
-  # Rotate the four commands (each is three words: -n, NAME, the command).
-  shift_by=$((round % 4 * 3))
+  # Rotate the commands (each is three words: -n, NAME, the command).
+  shift_by=$((round % 5 * 3))
   order=("${commands[@]:shift_by}" "${commands[@]:0:shift_by}")
-  if ! hyperfine -N --style none --warmup 3 --runs "$runs" --prepare "/bin/sh prepare" \
-    --export-json "round$round.json" "${order[@]}" >hyperfine.log 2>&1; then
+  if ! hyperfine "${hyperfine_options[@]}" --export-json "round$round.json" "${order[@]}" >hyperfine.log 2>&1; then
     cat hyperfine.log >&2
     exit 1
   fi
-  lines+=("$(jq -r '[.results[] | {(.command): (.median * 1e6)}] | add | "\(.T) \(.F) \(.E) \(.I)"' "round$round.json")")
+  lines+=("$(jq -r '[.results[] | {(.command): (.median * 1e6)}] | add | "\(.T) \(.F) \(.E) \(.I) \(.P)"' "round$round.json")")
+  shift_by=$((round % 3 * 3))
+  order=("${environment_commands[@]:shift_by}" "${environment_commands[@]:0:shift_by}")
+  counts=(20 2000)
+  ((round % 2 == 0)) || counts=(2000 20)
+  for count in "${counts[@]}"; do
+    if ! with_environment "environment$count" "${hyperfine_options[@]}" --export-json "round$round.env$count.json" \
+      "${order[@]}" >hyperfine.log 2>&1; then
+      cat hyperfine.log >&2
+      exit 1
+    fi
+  done
+  environment_lines+=("$(jq -rs '[.[] | [.results[] | {(.command): (.median * 1e6)}] | add] |
+    "\(.[0].T) \(.[0].F) \(.[0].I) \(.[1].T) \(.[1].F) \(.[1].I)"' "round$round.env20.json" "round$round.env2000.json")")
 done
 echo "median us per round: T (quarzset through the launcher), F (exit_only through it), E (exit_only); ratio (E + T - F) / E;"
-echo "  I (quarzset inspect through the launcher); inspect/dialogue (E + I - F) / (E + T - F)"
+echo "  I (inspect), P (patch --dry-run), each beside the dialogue: (E + I - F) / (E + T - F)"
 ratios=()
 inspect_ratios=()
+patch_ratios=()
+inspect_floor_ratios=()
+patch_floor_ratios=()
 for line in "${lines[@]}"; do
-  read -r t f e i <<<"$line"
+  read -r t f e i p <<<"$line"
   ratio=$(awk -v t="$t" -v f="$f" -v e="$e" 'BEGIN { printf "%.3f", (e + t - f) / e }')
   ratios+=("$ratio")
-  inspect_ratios+=("$(awk -v t="$t" -v f="$f" -v e="$e" -v i="$i" 'BEGIN { printf "%.3f", (e + i - f) / (e + t - f) }')")
-  printf '  T %7.1f  F %7.1f  E %7.1f   quarzset %7.1f us   ratio %sx   I %7.1f  inspect/dialogue %sx\n' \
+  inspect_ratios+=("$(awk -v t="$t" -v f="$f" -v e="$e" -v x="$i" 'BEGIN { printf "%.3f", (e + x - f) / (e + t - f) }')")
+  patch_ratios+=("$(awk -v t="$t" -v f="$f" -v e="$e" -v x="$p" 'BEGIN { printf "%.3f", (e + x - f) / (e + t - f) }')")
+  inspect_floor_ratios+=("$(awk -v f="$f" -v e="$e" -v x="$i" 'BEGIN { printf "%.3f", (e + x - f) / e }')")
+  patch_floor_ratios+=("$(awk -v f="$f" -v e="$e" -v x="$p" 'BEGIN { printf "%.3f", (e + x - f) / e }')")
+  printf '  T %6.1f  F %6.1f  E %6.1f  quarzset %6.1f us %sx   I %6.1f  %sx   P %6.1f  %sx\n' \
     "$t" "$f" "$e" "$(awk -v t="$t" -v f="$f" -v e="$e" 'BEGIN { print e + t - f }')" "$ratio" "$i" \
-    "${inspect_ratios[-1]}"
+    "${inspect_ratios[-1]}" "$p" "${patch_ratios[-1]}"
 done
-judged=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-spread=$(printf '%s\n' "${ratios[@]}" | sort -g | awk 'NR == 1 { low = $1 } { high = $1 } END { print low " to " high }')
-inspect_judged=$(printf '%s\n' "${inspect_ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-inspect_spread=$(printf '%s\n' "${inspect_ratios[@]}" | sort -g | awk 'NR == 1 { low = $1 } { high = $1 } END { print low " to " high }')
+echo "environment, us per round: T, F, I with 20 variables, then with 2,000; the tool's own cost (T - F, I - F) 2,000 / 20"
+environment_ratios=()
+environment_inspect_ratios=()
+for line in "${environment_lines[@]}"; do
+  read -r t20 f20 i20 t2000 f2000 i2000 <<<"$line"
+  environment_ratios+=("$(awk -v a="$t20" -v b="$f20" -v c="$t2000" -v d="$f2000" 'BEGIN { printf "%.3f", (c - d) / (a - b) }')")
+  environment_inspect_ratios+=("$(awk -v a="$i20" -v b="$f20" -v c="$i2000" -v d="$f2000" 'BEGIN { printf "%.3f", (c - d) / (a - b) }')")
+  printf '  20: T %6.1f  F %6.1f  I %6.1f   2000: T %6.1f  F %6.1f  I %6.1f   dialogue %sx  inspect %sx\n' \
+    "$t20" "$f20" "$i20" "$t2000" "$f2000" "$i2000" "${environment_ratios[-1]}" "${environment_inspect_ratios[-1]}"
+done
+
+echo
+echo "== instructions (valgrind callgrind), one run each; own = beyond exit_only's under the same environment"
+# The instructions of one run of the command in $2.. under the variables of file $1.
+instructions() {
+  local file=$1
+  shift
+  local -a variables
+  mapfile -t variables <"$file"
+  cp original.bin GENZFR.BIN
+  env -i "${variables[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" <answers 2>&1 >/dev/null |
+    awk '/Collected/ { print $4 }'
+}
+declare -A own
+if command -v valgrind >/dev/null; then
+  for count in 20 2000; do
+    floor_count=$(instructions "environment$count" "$floor")
+    line="  $count variables: exit_only $floor_count"
+    for name in dialogue inspect patch; do
+      case $name in
+        dialogue) each=$(instructions "environment$count" "$tool") ;;
+        inspect) each=$(instructions "environment$count" "$tool" inspect GENZFR.BIN) ;;
+        patch) each=$(instructions "environment$count" "$tool" patch GENZFR.BIN --crystal 125000000 --dry-run) ;;
+      esac
+      own[$name$count]=$((each - floor_count))
+      line+="   $name $each (own ${own[$name$count]})"
+    done
+    echo "$line"
+  done
+  for name in dialogue inspect patch; do
+    awk -v n="$name" -v a="${own[${name}2000]}" -v b="${own[${name}20]}" \
+      'BEGIN { printf "  %-8s own instructions, 2,000 variables / 20: %.3fx\n", n, a / b }'
+  done
+else
+  echo "  not counted (valgrind missing)"
+fi
 
 echo
 echo "== peak resident memory"
@@ -169,10 +266,20 @@ tool_time_rss=$(largest time_maximum "$tool")
 floor_time_rss=$(largest time_maximum "$floor")
 
 echo
-awk -v r="$judged" -v b="$time_budget" -v s="$spread" \
-  'BEGIN { printf "time   median ratio %.3fx (rounds %sx)   budget <= %.2fx  %s\n", r, s, b, r <= b ? "within" : "OVER" }'
-awk -v r="$inspect_judged" -v b="$inspect_budget" -v s="$inspect_spread" \
-  'BEGIN { printf "inspect beside the dialogue: median ratio %.3fx (rounds %sx)   budget <= %.2fx  %s\n", r, s, b, r <= b ? "within" : "OVER" }'
+# One judged figure: its name, its ratios over the rounds and its budget.
+judge() {
+  local name=$1 budget=$2
+  shift 2
+  awk -v n="$name" -v r="$(median_of "$@")" -v s="$(spread_of "$@")" -v b="$budget" \
+    'BEGIN { printf "%-44s median %.3fx (rounds %sx)   budget <= %.2fx  %s\n", n, r, s, b, r <= b ? "within" : "OVER" }'
+}
+judge "time: dialogue / exit_only" "$time_budget" "${ratios[@]}"
+judge "time: inspect / exit_only" "$time_budget" "${inspect_floor_ratios[@]}"
+judge "time: patch --dry-run / exit_only" "$time_budget" "${patch_floor_ratios[@]}"
+judge "inspect beside the dialogue" "$beside_dialogue_budget" "${inspect_ratios[@]}"
+judge "patch --dry-run beside the dialogue" "$beside_dialogue_budget" "${patch_ratios[@]}"
+judge "own cost, 2,000 variables / 20: dialogue" "$environment_budget" "${environment_ratios[@]}"
+judge "own cost, 2,000 variables / 20: inspect" "$environment_budget" "${environment_inspect_ratios[@]}"
 if ((tool_rss > 0 && floor_rss > 0)); then
   above=$((tool_rss - floor_rss))
   verdict=within

@@ -1,9 +1,13 @@
 // The crystals a tuning word allows. On each side of zero a word is a
 // nonincreasing function of the crystal, so the ends of the set that gives a
-// word are found by binary search over the extended values of that side in
-// their order: each positive finite value has an index (exponent x 2^63 +
-// the significand's fraction bits, the denormals first), and consecutive
-// indices are neighbouring values.
+// word are found by search over the extended values of that side in their
+// order: each positive finite value has an index (exponent x 2^63 + the
+// significand's fraction bits, the denormals first), and consecutive indices
+// are neighbouring values. The search starts at the crystal where the
+// rounding of the word changes (2^32 x factor / (word +- 1/2), one quotient),
+// widens outwards by doubling strides until the change is bracketed, and
+// halves the bracket; the word being monotone, it finds the very ends a
+// search over the whole side would, in a dozen steps instead of eighty.
 #include "core/core.h"
 
 namespace {
@@ -59,36 +63,71 @@ struct StepOnSide {
         return isNegative ? -int64_t{Word} : int64_t{Word};
     }
 
+    // Where the height drops from above Target to at most Target: the crystal
+    // 2^33 x factor / (2 x Target + 1) on the exact unit, to the nearest. Only
+    // a starting point: the search is right from any index.
+    ValueIndex startFor(int64_t Target) const
+    {
+        int64_t Divisor = 2 * Target + 1;
+        if (Divisor <= 0)
+            return LargestIndex;
+        ExtendedReal Numerator = WidenInt64(int64_t{DecadeSteps[step]} << 33);
+        ExtendedReal Start =
+            EngineQuotient(ArithmeticEngine::Exact, Numerator, WidenInt64(Divisor), ControlWordCoprocessor).value;
+        ValueIndex Index = IndexOf(Start);
+        return Index < 1 ? 1 : Index > LargestIndex ? LargestIndex : Index;
+    }
+
     // The smallest index whose height is at most Target; false when none.
     bool firstAtMost(int64_t Target, ValueIndex& Found) const
     {
-        if (height(LargestIndex) > Target)
-            return false;
-        ValueIndex Low = 1, High = LargestIndex;
-        while (Low < High) {
-            ValueIndex Middle = Low + (High - Low) / 2;
-            if (height(Middle) <= Target)
-                High = Middle;
-            else
-                Low = Middle + 1;
+        // Above: a height at most Target; Below: a height above it, or 0
+        // (before the first index). The answer is in (Below, Above].
+        ValueIndex Below = 0, Above = 0;
+        ValueIndex Start = startFor(Target);
+        ValueIndex Stride = 1;
+        if (height(Start) <= Target) {
+            Above = Start;
+            while (Above > 1) {
+                ValueIndex Probe = Above > Stride ? Above - Stride : 1;
+                if (height(Probe) > Target) {
+                    Below = Probe;
+                    break;
+                }
+                Above = Probe;
+                Stride *= 2;
+            }
+        } else {
+            Below = Start;
+            while (Above == 0) {
+                if (Below == LargestIndex)
+                    return false;
+                ValueIndex Probe = LargestIndex - Below > Stride ? Below + Stride : LargestIndex;
+                if (height(Probe) <= Target)
+                    Above = Probe;
+                else
+                    Below = Probe;
+                Stride *= 2;
+            }
         }
-        Found = Low;
+        while (Above - Below > 1) {
+            ValueIndex Middle = Below + (Above - Below) / 2;
+            if (height(Middle) <= Target)
+                Above = Middle;
+            else
+                Below = Middle;
+        }
+        Found = Above;
         return true;
     }
 
     // The largest index whose height is at least Target (the smallest
-    // magnitude always fails, so there is one).
+    // magnitude always fails, so there is one): just before the first whose
+    // height is below Target, or the largest index when there is none.
     ValueIndex lastAtLeast(int64_t Target) const
     {
-        ValueIndex Low = 1, High = LargestIndex;
-        while (Low < High) {
-            ValueIndex Middle = Low + (High - Low + 1) / 2;
-            if (height(Middle) >= Target)
-                Low = Middle;
-            else
-                High = Middle - 1;
-        }
-        return Low;
+        ValueIndex Below = 0;
+        return firstAtMost(Target - 1, Below) ? Below - 1 : LargestIndex;
     }
 
     // The crystals between two indices, in increasing order of value.
@@ -141,7 +180,9 @@ CrystalRange WordCrystalRangeOn(ArithmeticEngine Engine, ArithmeticControl Contr
 
 CrystalRange WordCrystalRange(uint8_t Step, TuningWord Word, bool IsNegativeSide)
 {
-    return WordCrystalRangeOn(ArithmeticEngine::Coprocessor, ControlWordCoprocessor, Step, Word, IsNegativeSide);
+    // The exact model computes what the unit does, bit for bit, without the
+    // unit's flag clearing before every operation.
+    return WordCrystalRangeOn(ArithmeticEngine::Exact, ControlWordCoprocessor, Step, Word, IsNegativeSide);
 }
 
 CrystalRange UsableCrystals()

@@ -1,16 +1,20 @@
 // DecimalToExtended: the number grammar of a console answer and its value.
-// The token's syntax is scanned first; the value then comes from one fixed
-// sequence of rounded operations on the arithmetic unit: the mantissa digit
-// by digit, then one scaling by a power of ten composed from TenPowerTable.
-// Steps whose result is known without rounding are not made as operations,
-// which gives the same value: the mantissa is gathered as an integer while it
-// fits 64 bits, a power below 2^64 is taken as an integer, a value whose
-// scaling is an exact integer product or quotient needs no operation at all,
-// and a digit's sum that cannot change N (from 2^68 on) is left out.
+// The token's syntax is scanned first, the mantissa's leading digits gathered
+// on the way; the value then comes from one fixed sequence of rounded
+// operations on the arithmetic unit: the mantissa digit by digit, then one
+// scaling by a power of ten composed from TenPowerTable. Steps whose result
+// is known without rounding are not made as operations, which gives the same
+// value: the mantissa is gathered as an integer while it fits 64 bits, a
+// power below 2^64 is taken as an integer, a value whose scaling is an exact
+// integer product or quotient needs no operation at all, and a digit's sum
+// that cannot change N (from 2^68 on) is left out. The rounded product N x 10
+// is made here, as the unit makes it (a 128-bit product rounded once to 64
+// bits), and a composed power below 10^64 is made once per mode and kept.
 #include <array>
 #include <cstddef>
 
 #include "runtime/decimal_to_extended.h"
+#include "runtime/arith/soft_unit.h"
 #include "runtime/hex_digit.h"
 
 namespace {
@@ -72,9 +76,34 @@ struct DecimalSyntax {
     uint32_t exponentStart; // the exponent's digits, after any sign and "$"
     uint32_t exponentEnd;
     uint32_t matchedCount; // bytes up to the first one that does not fit
+    // The mantissa's leading digits as an integer, while N x 10 + digit stays
+    // below 2^64, and where the first digit left out lies (mantissaEnd when
+    // every digit is in).
+    uint64_t gathered;
+    uint32_t gatherEnd;
+    uint32_t pointAt; // the point's place, mantissaEnd when there is none
 };
 
 bool IsDigit(uint8_t Byte) { return Byte >= '0' && Byte <= '9'; }
+
+// Passes the digits from At, taking them into the gathered integer until one
+// would take it past 2^64, where gathering stops for good; returns where the
+// digits end.
+uint32_t ScanDigits(const uint8_t* Token, uint32_t At, uint32_t Length, DecimalSyntax& Syntax, bool& IsStopped)
+{
+    if (!IsStopped)
+        for (; At < Length && IsDigit(Token[At]); ++At) {
+            if (Syntax.gathered > GatherLimit) {
+                IsStopped = true;
+                Syntax.gatherEnd = At;
+                break;
+            }
+            Syntax.gathered = Syntax.gathered * 10 + static_cast<uint64_t>(Token[At] - '0');
+        }
+    while (At < Length && IsDigit(Token[At]))
+        ++At;
+    return At;
+}
 
 // Scans sign, mantissa and exponent from the left, stopping at the first byte
 // that cannot continue the number. False when the part scanned is not a
@@ -87,16 +116,20 @@ bool ScanDecimal(const uint8_t* Token, uint32_t Length, DecimalSyntax& Syntax)
         Syntax.isNegative = Token[At++] == '-';
 
     Syntax.mantissaStart = At;
-    while (At < Length && IsDigit(Token[At]))
-        ++At;
+    bool IsStopped = false;
+    At = ScanDigits(Token, At, Length, Syntax, IsStopped);
+    Syntax.pointAt = UINT32_MAX;
     if (At < Length && Token[At] == '.') {
-        ++At;
+        Syntax.pointAt = At++;
         uint32_t FractionStart = At;
-        while (At < Length && IsDigit(Token[At]))
-            ++At;
+        At = ScanDigits(Token, At, Length, Syntax, IsStopped);
         Syntax.fractionDigitCount = At - FractionStart;
     }
     Syntax.mantissaEnd = At;
+    if (Syntax.pointAt == UINT32_MAX)
+        Syntax.pointAt = At;
+    if (!IsStopped)
+        Syntax.gatherEnd = At;
     Syntax.matchedCount = At;
     if (Syntax.mantissaEnd == Syntax.mantissaStart)
         return false; // a sign alone, or nothing
@@ -200,6 +233,147 @@ ExtendedReal StepSum(RoundedSteps& Steps, ExtendedReal A, ExtendedReal B)
     return Taken(Steps, EngineSum(Steps.engine, A, B, ConversionSetting));
 }
 
+using Wide = Uint128;
+
+constexpr int32_t ExponentBias = 0x3FFF;
+
+// W x 2^Exponent, W not zero, rounded once to a 64-bit significand, to
+// nearest: the bits below the 64 kept decide, with IsInexactBelow for any
+// non-zero bit beyond W; a tie goes to even on the x87 and away from zero with
+// the software arithmetic. The result must lie in the normal range (the
+// callers keep far from its ends).
+ExtendedReal RoundedWide(Wide W, int32_t Exponent, bool IsInexactBelow, bool TiesAwayFromZero)
+{
+    const uint64_t High = static_cast<uint64_t>(W >> 64);
+    const int Zeros = High != 0 ? __builtin_clzll(High) : 64 + __builtin_clzll(static_cast<uint64_t>(W));
+    W <<= Zeros;
+    uint64_t Significand = static_cast<uint64_t>(W >> 64);
+    const uint64_t Below = static_cast<uint64_t>(W);
+    constexpr uint64_t Half = uint64_t{1} << 63;
+    int32_t Biased = ExponentBias + 127 - Zeros + Exponent;
+    const bool IsTie = Below == Half && !IsInexactBelow;
+    if (Below > Half || (Below == Half && !IsTie) ||
+        (IsTie && (TiesAwayFromZero || (Significand & 1) != 0))) {
+        if (++Significand == 0) {
+            Significand = Half;
+            ++Biased;
+        }
+    }
+    return ExtendedReal{Significand, static_cast<uint16_t>(Biased)};
+}
+
+// Whether A and B are positive normal values whose product or quotient lies
+// far inside the normal range, so that RoundedWide makes it as the unit would.
+bool IsPlainOperation(ExtendedReal A, ExtendedReal B, bool IsProduct)
+{
+    constexpr int32_t Margin = 0x100;
+    if ((A.significand >> 63) == 0 || (B.significand >> 63) == 0 || A.signExponent == 0 || B.signExponent == 0 ||
+        A.signExponent >= 0x7FFF || B.signExponent >= 0x7FFF)
+        return false;
+    const int32_t Biased = IsProduct ? A.signExponent + B.signExponent - ExponentBias
+                                     : A.signExponent - B.signExponent + ExponentBias;
+    return Biased > Margin && Biased < 0x7FFF - Margin;
+}
+
+// A x B, both plain: the 128-bit product of the significands rounded once.
+ExtendedReal PlainProduct(ExtendedReal A, ExtendedReal B, bool TiesAwayFromZero)
+{
+    return RoundedWide(Wide{A.significand} * B.significand, A.signExponent + B.signExponent - 2 * ExponentBias - 126,
+                       false, TiesAwayFromZero);
+}
+
+// The reciprocals (Reciprocal) of the significands of 10^0 .. 10^19, worked
+// out by the compiler from their definition.
+constexpr std::array<uint64_t, LargestExactTenPower + 1> ExactTenReciprocals = [] {
+    std::array<uint64_t, LargestExactTenPower + 1> Reciprocals{};
+    for (std::size_t Each = 0; Each < Reciprocals.size(); ++Each)
+        Reciprocals[Each] =
+            static_cast<uint64_t>(~Uint128{0} / (ExactTenPowers[Each] << __builtin_clzll(ExactTenPowers[Each])));
+    return Reciprocals;
+}();
+
+// A / B, both plain, given Reciprocal(B's significand): 65 or 66 bits of the
+// quotient of the significands (by the software unit's division through the
+// reciprocal), the rest of the division as the bit beyond them, rounded once.
+ExtendedReal PlainQuotient(ExtendedReal A, ExtendedReal B, uint64_t DivisorReciprocal, bool TiesAwayFromZero)
+{
+    const uint64_t Divisor = B.significand;
+    uint64_t High = A.significand;
+    uint64_t Top = 0;
+    if (High >= Divisor) {
+        High -= Divisor;
+        Top = 1;
+    }
+    uint64_t Rest = 0;
+    const uint64_t Low = DivideWide(Wide{High} << 64, Divisor, DivisorReciprocal, Rest);
+    Wide Quotient = (Wide{Top} << 64 | Low) << 1;
+    Wide Remainder = Wide{Rest} << 1;
+    if (Remainder >= Divisor) {
+        Quotient |= 1;
+        Remainder -= Divisor;
+    }
+    return RoundedWide(Quotient, A.signExponent - B.signExponent - 65, Remainder != 0, TiesAwayFromZero);
+}
+
+// The mantissa's steps for N at least 2^60 and far below overflow, made here
+// as the unit makes them. N x 10: the significand times 10 has 67 or 68 bits,
+// the 3 or 4 below the 64 kept decide the rounding.
+// The product's top 64 bits from bit Shift, rounded by the Shift bits below.
+template <int Shift>
+ExtendedReal RoundedTimesTen(uint64_t High, uint64_t Low, uint16_t Biased, bool TiesAwayFromZero)
+{
+    constexpr uint64_t Half = uint64_t{1} << (Shift - 1);
+    uint64_t Significand = (High << (64 - Shift)) | (Low >> Shift);
+    const uint64_t Below = Low & ((uint64_t{1} << Shift) - 1);
+    Biased = static_cast<uint16_t>(Biased + Shift);
+    if (Below > Half || (Below == Half && (TiesAwayFromZero || (Significand & 1) != 0))) {
+        if (++Significand == 0) {
+            Significand = uint64_t{1} << 63;
+            ++Biased;
+        }
+    }
+    return ExtendedReal{Significand, Biased};
+}
+
+ExtendedReal PlainTimesTen(ExtendedReal N, bool TiesAwayFromZero)
+{
+    const Wide Product = Wide{N.significand} * 10;
+    const uint64_t High = static_cast<uint64_t>(Product >> 64);
+    const uint64_t Low = static_cast<uint64_t>(Product);
+    // A shift by a constant on each branch, not one by a count.
+    if (High >= 8)
+        return RoundedTimesTen<4>(High, Low, N.signExponent, TiesAwayFromZero);
+    return RoundedTimesTen<3>(High, Low, N.signExponent, TiesAwayFromZero);
+}
+
+// N + Digit for N from 2^60 to below 2^68: exact in eighths, rounded once.
+ExtendedReal PlainDigitSum(ExtendedReal N, uint32_t Digit, bool TiesAwayFromZero)
+{
+    const int Shift = N.signExponent - (ExponentBias + 60);
+    return RoundedWide((Wide{N.significand} << Shift) + (Wide{Digit} << 3), -3, false, TiesAwayFromZero);
+}
+
+// Where the mantissa's steps are plain: N from 2^60 (the gathered digits are
+// more) to far below overflow.
+constexpr uint16_t PlainMantissaLow = ExponentBias + 60;
+constexpr uint16_t PlainMantissaHigh = 0x7FF0;
+
+// The step N x P or N / P: made here when plain, on the engine otherwise.
+// PReciprocal is Reciprocal(P's significand) when P is normal.
+ExtendedReal ScaledStep(RoundedSteps& Steps, ExtendedReal N, ExtendedReal P, uint64_t PReciprocal, bool IsProduct)
+{
+    const bool TiesAwayFromZero = Steps.engine == ArithmeticEngine::Software;
+    if (IsPlainOperation(N, P, IsProduct))
+        return IsProduct ? PlainProduct(N, P, TiesAwayFromZero) : PlainQuotient(N, P, PReciprocal, TiesAwayFromZero);
+    return IsProduct ? StepProduct(Steps, N, P) : StepQuotient(Steps, N, P);
+}
+
+// The composed powers 10^20 .. 10^63 of each mode's engine, made on first use.
+constexpr uint32_t CachedPowerCount = 64;
+ExtendedReal CachedPowers[2][CachedPowerCount];
+uint64_t CachedReciprocals[2][CachedPowerCount];
+uint64_t CachedPowerMade[2];
+
 // N x 10^Scale (or N / 10^-Scale), each step rounded: the largest table step
 // first when |Scale| exceeds it, then one power P = 10^(|Scale| mod 8) times
 // the table entries of the bits of |Scale| div 8, in increasing order.
@@ -216,18 +390,32 @@ ExtendedReal ScaleByTenPower(RoundedSteps& Steps, ExtendedReal N, int32_t Scale)
         return N;
     uint32_t Magnitude = static_cast<uint32_t>(Scale < 0 ? -Scale : Scale);
     ExtendedReal P{};
+    uint64_t PReciprocal = 0;
     if (Magnitude <= LargestExactTenPower) {
         // Composed from 10^(Magnitude mod 8) and the exact entries 10^8 and
         // 10^16, P is exactly 10^Magnitude: take it as an integer.
         P = WidenUnsigned(ExactTenPowers[Magnitude]);
+        PReciprocal = ExactTenReciprocals[Magnitude];
     } else {
+        // Below 10^64 the composition only rounds (it never overflows), so
+        // the power made once serves every later conversion of the mode.
+        const bool IsCached = Magnitude < CachedPowerCount;
+        const uint32_t Mode = Steps.engine == ArithmeticEngine::Software ? 1 : 0;
+        if (IsCached && ((CachedPowerMade[Mode] >> Magnitude) & 1) != 0)
+            return ScaledStep(Steps, N, CachedPowers[Mode][Magnitude], CachedReciprocals[Mode][Magnitude], Scale > 0);
         P = WidenInt32(SmallTenPowers[Magnitude % 8]);
         uint32_t TableBits = Magnitude / 8;
         for (uint32_t K = 0; K < 10; ++K)
             if ((TableBits >> K) & 1)
                 P = StepProduct(Steps, P, TenPowerTable[K]);
+        PReciprocal = Reciprocal(P.significand);
+        if (IsCached) {
+            CachedPowers[Mode][Magnitude] = P;
+            CachedReciprocals[Mode][Magnitude] = PReciprocal;
+            CachedPowerMade[Mode] |= uint64_t{1} << Magnitude;
+        }
     }
-    return Scale > 0 ? StepProduct(Steps, N, P) : StepQuotient(Steps, N, P);
+    return ScaledStep(Steps, N, P, PReciprocal, Scale > 0);
 }
 
 // The scaled value when every step of ScaleByTenPower on the integer N is
@@ -249,7 +437,7 @@ bool ScaleExactly(uint64_t N, int32_t Scale, ExtendedReal& Scaled)
         Scaled = WidenUnsigned(N * Power);
         return true;
     }
-    if (N % Power != 0)
+    if (N < Power || N % Power != 0)
         return false;
     Scaled = WidenUnsigned(N / Power);
     return true;
@@ -278,17 +466,10 @@ bool DecimalToExtended(const uint8_t* Token, uint32_t Length, ExtendedReal& Valu
     const int32_t Scale = Exponent - static_cast<int32_t>(Syntax.fractionDigitCount);
 
     // Mantissa, exact part: while N stays at most GatherLimit, N x 10 + digit
-    // is below 2^64 and neither rounded step changes anything, so the digits
-    // are gathered as an integer.
-    uint64_t Gathered = 0;
-    uint32_t At = Syntax.mantissaStart;
-    for (; At < Syntax.mantissaEnd; ++At) {
-        if (Token[At] == '.')
-            continue;
-        if (Gathered > GatherLimit)
-            break;
-        Gathered = Gathered * 10 + static_cast<uint64_t>(Token[At] - '0');
-    }
+    // is below 2^64 and neither rounded step changes anything, so the scan
+    // gathered the digits as an integer.
+    const uint64_t Gathered = Syntax.gathered;
+    uint32_t At = Syntax.gatherEnd;
 
     ExtendedReal N{};
     if (At == Syntax.mantissaEnd && ScaleExactly(Gathered, Scale, N)) {
@@ -299,14 +480,27 @@ bool DecimalToExtended(const uint8_t* Token, uint32_t Length, ExtendedReal& Valu
                            0};
         // Mantissa, the rest: N := N x 10, then N := N + digit, each rounded.
         const ExtendedReal Ten = WidenInt32(10);
+        const bool TiesAwayFromZero = Steps.engine == ArithmeticEngine::Software;
         N = WidenUnsigned(Gathered);
-        for (; At < Syntax.mantissaEnd; ++At) {
+        for (; At < Syntax.mantissaEnd && N.signExponent < DigitSumIsNoOpExponent; ++At) {
             if (Token[At] == '.')
                 continue;
+            const uint32_t Digit = static_cast<uint32_t>(Token[At] - '0');
+            if (N.signExponent >= PlainMantissaLow) {
+                N = PlainTimesTen(N, TiesAwayFromZero);
+                if (N.signExponent < DigitSumIsNoOpExponent)
+                    N = PlainDigitSum(N, Digit, TiesAwayFromZero);
+                continue;
+            }
             N = StepProduct(Steps, N, Ten);
             if (N.signExponent < DigitSumIsNoOpExponent)
-                N = StepSum(Steps, N, WidenInt32(Token[At] - '0'));
+                N = StepSum(Steps, N, WidenInt32(static_cast<int32_t>(Digit)));
         }
+        // From 2^68 on a digit's sum changes nothing, so what is left of the
+        // mantissa counts only by its number of digits: one product each.
+        uint32_t DigitsLeft = Syntax.mantissaEnd - At - (Syntax.pointAt >= At && Syntax.pointAt < Syntax.mantissaEnd);
+        for (; DigitsLeft > 0; --DigitsLeft)
+            N = N.signExponent < PlainMantissaHigh ? PlainTimesTen(N, TiesAwayFromZero) : StepProduct(Steps, N, Ten);
         N = ScaleByTenPower(Steps, N, Scale);
         if ((Steps.flags & (ArithmeticFlag::Overflow | ArithmeticFlag::Invalid)) != 0) {
             ClearConversionFlags();

@@ -15,6 +15,8 @@ constexpr std::array<uint16_t, 256> ReciprocalSeeds = [] {
     return Seeds;
 }();
 
+} // namespace
+
 // floor((2^128 - 1) / D) - 2^64 for D >= 2^63, exactly: the seed refined by
 // three Newton steps of growing precision (11, 21, 34 and 65 bits), then the
 // last unit settled against D itself. Multiplications only.
@@ -53,6 +55,8 @@ uint64_t DivideWide(Uint128 N, uint64_t D, uint64_t V, uint64_t& Remainder)
     Remainder = Rest;
     return Quotient;
 }
+
+namespace {
 
 // Core: the dividend is placed so that the quotient lies in [2^63, 2^64).
 inline ExtendedReal QuotientOfNormalised(bool SignZ, int32_t ExpA, uint64_t SigA, int32_t ExpB, uint64_t SigB,

@@ -56,6 +56,12 @@ ExtendedReal CancellationZero(ArithmeticControl Control, const SoftPolicy& Polic
 int64_t RoundPackToInteger(bool SignZ, uint64_t IntegerZ, uint64_t ExtraZ, uint32_t WidthBits,
                            ArithmeticControl Control, const SoftPolicy& Policy, ArithmeticFlags& Flags);
 
+// floor((2^128 - 1) / D) - 2^64 for D >= 2^63: the reciprocal that turns a
+// division by D into multiplications (DivideWide).
+uint64_t Reciprocal(uint64_t D);
+// N / D and N mod D for D >= 2^63 and N < D x 2^64, given V = Reciprocal(D).
+uint64_t DivideWide(Uint128 N, uint64_t D, uint64_t V, uint64_t& Remainder);
+
 // Special operands of the binary operations: an unsupported encoding (an
 // unnormal, pseudo-infinity or pseudo-NaN) gives the default NaN with IE; a
 // NaN is propagated, quieted, with IE when signalling. Returns false, with Z

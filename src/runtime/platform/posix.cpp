@@ -3,6 +3,7 @@
 // request (SIGINT) noted by its handler and taken at the next request, and
 // SIGXFSZ kept blocked, so that a write past the file-size limit fails
 // instead of killing the process.
+#include "runtime/platform/environment_walk.h"
 #include "runtime/platform/platform.h"
 #include "runtime/platform/posix_raw.h"
 
@@ -539,15 +540,7 @@ void PosixReinstateSignals()
     SignalsTaken = false;
 }
 
-const char* PosixEnvironmentEntry(uint32_t Index)
-{
-    if (environ == nullptr)
-        return nullptr;
-    for (uint32_t Each = 0; Each < Index; ++Each)
-        if (environ[Each] == nullptr)
-            return nullptr;
-    return environ[Index];
-}
+const char* PosixEnvironmentEntry(uint32_t Index) { return EnvironmentWalkEntry(environ, Index); }
 
 uintptr_t LoadBias = 0;
 bool LoadBiasKnown = false;

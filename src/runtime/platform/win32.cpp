@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "runtime/platform/environment_walk.h"
 #include "runtime/platform/platform.h"
 
 #ifndef QUARZSET_IMAGE_BASE
@@ -442,16 +443,7 @@ void Win32ReinstateSignals()
 }
 
 // The C runtime's copy of the environment, made before the program starts.
-const char* Win32EnvironmentEntry(uint32_t Index)
-{
-    char** Entries = _environ;
-    if (Entries == nullptr)
-        return nullptr;
-    for (uint32_t Each = 0; Each < Index; ++Each)
-        if (Entries[Each] == nullptr)
-            return nullptr;
-    return Entries[Index];
-}
+const char* Win32EnvironmentEntry(uint32_t Index) { return EnvironmentWalkEntry(_environ, Index); }
 
 // The address the image's own link map gives: the offset from the load base
 // plus the base the image is linked for, so addr2line on the .exe finds it.
