@@ -34,6 +34,9 @@ extern ImageFate CommandImage;
 // the process.
 void StartError();
 [[noreturn]] void FailWith(uint8_t Status);
+// Ends the error line as FailWith does (what became of the image, the line
+// end), without ending the process.
+void EndErrorLine();
 [[noreturn]] void FailUsage();
 // The host's reason for a failure code in plain English, e.g. "no such file".
 const char* FailureReason(FailureCode Code);
@@ -147,6 +150,12 @@ void ReadImageBlock(const char* Name, OsHandle Handle, ImageBlock& Found);
 void WriteImageBlock(const char* Name, OsHandle Handle, const ImageBlock& Found, const TuningBlock& Block);
 // Closes; a refusal ends the process.
 void CloseImage(const char* Name, OsHandle Handle);
+// The same four for reading, where a failure is one line on standard error
+// and false, and the process goes on (inspect of several images).
+bool TryOpenImage(const char* Name, uint8_t AccessMode, OsHandle& Handle);
+bool TryLockImageShared(const char* Name, OsHandle Handle);
+bool TryReadImageBlock(const char* Name, OsHandle Handle, ImageBlock& Found);
+bool TryCloseImage(const char* Name, OsHandle Handle);
 
 // What a patch did with the image.
 struct WriteOutcome {

@@ -16,12 +16,20 @@ void StartAbout(const char* Doing, const char* Name)
     Put(StandardError, "'");
 }
 
-[[noreturn]] void FileFailure(const char* Doing, const char* Name, FailureCode Code, const char* After = "")
+// The failure's line, whole; the caller goes on or ends the run.
+bool FailureLine(const char* Doing, const char* Name, FailureCode Code, const char* After = "")
 {
     StartAbout(Doing, Name);
     Put(StandardError, After);
     PutReason(Code);
-    FailWith(ExitTrouble);
+    EndErrorLine();
+    return false;
+}
+
+[[noreturn]] void FileFailure(const char* Doing, const char* Name, FailureCode Code, const char* After = "")
+{
+    FailureLine(Doing, Name, Code, After);
+    EndCommands(ExitTrouble);
 }
 
 // "cannot patch 'NAME': its size changed from A to B bytes ..."
@@ -51,38 +59,63 @@ OsError ReadFully(OsHandle Handle, uint8_t* Bytes, uint32_t Count, uint32_t& Got
     return 0;
 }
 
-void SeekTo(const char* Name, OsHandle Handle, uint32_t Offset)
+bool TrySeekTo(const char* Name, OsHandle Handle, uint32_t Offset)
 {
     uint64_t Position = 0;
     if (OsError Error = Os.seek(Handle, Offset, SeekOrigin::Start, Position))
-        FileFailure("cannot read", Name, Error);
+        return FailureLine("cannot read", Name, Error);
+    return true;
+}
+
+void SeekTo(const char* Name, OsHandle Handle, uint32_t Offset)
+{
+    if (!TrySeekTo(Name, Handle, Offset))
+        EndCommands(ExitTrouble);
+}
+
+bool TrySizeNow(const char* Name, OsHandle Handle, uint64_t& Size)
+{
+    Size = 0;
+    if (OsError Error = Os.seek(Handle, 0, SeekOrigin::End, Size))
+        return FailureLine("cannot read", Name, Error);
+    return true;
 }
 
 uint64_t SizeNow(const char* Name, OsHandle Handle)
 {
     uint64_t Size = 0;
-    if (OsError Error = Os.seek(Handle, 0, SeekOrigin::End, Size))
-        FileFailure("cannot read", Name, Error);
+    if (!TrySizeNow(Name, Handle, Size))
+        EndCommands(ExitTrouble);
     return Size;
 }
 
 } // namespace
 
-OsHandle OpenImage(const char* Name, uint8_t AccessMode)
+bool TryOpenImage(const char* Name, uint8_t AccessMode, OsHandle& Handle)
 {
-    OsHandle Handle = 0;
+    Handle = 0;
+    CommandImage = ImageFate::NotOpened;
     FileKind Kind = FileKind::Other;
     if (OsError Error = Os.openImage(Name, AccessMode, Handle, Kind))
-        FileFailure("cannot open", Name, Error, AccessMode == 0 ? "" : " for writing");
+        return FailureLine("cannot open", Name, Error, AccessMode == 0 ? "" : " for writing");
     if (Kind != FileKind::Regular) {
         StartAbout("cannot open", Name);
         Put(StandardError, Kind == FileKind::Directory ? ": it is a directory"
                            : Kind == FileKind::Fifo    ? ": it is a FIFO"
                                                        : ": it is not a regular file");
         Put(StandardError, "; an image is a regular file");
-        FailWith(ExitTrouble);
+        EndErrorLine();
+        return false;
     }
     CommandImage = ImageFate::Unchanged;
+    return true;
+}
+
+OsHandle OpenImage(const char* Name, uint8_t AccessMode)
+{
+    OsHandle Handle = 0;
+    if (!TryOpenImage(Name, AccessMode, Handle))
+        EndCommands(ExitTrouble);
     return Handle;
 }
 
@@ -92,38 +125,55 @@ void LockImage(const char* Name, OsHandle Handle)
         FileFailure("cannot lock", Name, Error);
 }
 
-void LockImageShared(const char* Name, OsHandle Handle)
+bool TryLockImageShared(const char* Name, OsHandle Handle)
 {
     if (OsError Error = Os.lockFileShared(Handle))
-        FileFailure("cannot lock", Name, Error);
+        return FailureLine("cannot lock", Name, Error);
+    return true;
 }
 
-void ReadImageBlock(const char* Name, OsHandle Handle, ImageBlock& Found)
+void LockImageShared(const char* Name, OsHandle Handle)
+{
+    if (!TryLockImageShared(Name, Handle))
+        EndCommands(ExitTrouble);
+}
+
+bool TryReadImageBlock(const char* Name, OsHandle Handle, ImageBlock& Found)
 {
     Found = {};
     uint8_t Bytes[TuningBlockSize];
     uint32_t Got = 0;
     // A first read at the start: a file that cannot be read fails here.
     if (OsError Error = ReadFully(Handle, Bytes, TuningBlockSize, Got))
-        FileFailure("cannot read", Name, Error);
-    uint64_t Size = SizeNow(Name, Handle);
+        return FailureLine("cannot read", Name, Error);
+    uint64_t Size = 0;
+    if (!TrySizeNow(Name, Handle, Size))
+        return false;
     Found.size = Size;
     if (Size > UINT32_MAX)
-        FileFailure("cannot read", Name, Failure::FileTooLarge);
+        return FailureLine("cannot read", Name, Failure::FileTooLarge);
     if (Size < TuningBlockSize) {
         Found.isShort = true;
-        return;
+        return true;
     }
     Found.offset = static_cast<uint32_t>(Size - TuningBlockSize);
     if (Found.offset != 0) {
-        SeekTo(Name, Handle, Found.offset);
+        if (!TrySeekTo(Name, Handle, Found.offset))
+            return false;
         if (OsError Error = ReadFully(Handle, Bytes, TuningBlockSize, Got))
-            FileFailure("cannot read", Name, Error);
+            return FailureLine("cannot read", Name, Error);
     }
     if (Got < TuningBlockSize)
-        FileFailure("cannot read", Name, Failure::ReadPastEnd); // shrunk meanwhile
+        return FailureLine("cannot read", Name, Failure::ReadPastEnd); // shrunk meanwhile
     BlockFromBytes(Bytes, Found.block);
     Found.isFramed = HasBlockFrame(Found.block);
+    return true;
+}
+
+void ReadImageBlock(const char* Name, OsHandle Handle, ImageBlock& Found)
+{
+    if (!TryReadImageBlock(Name, Handle, Found))
+        EndCommands(ExitTrouble);
 }
 
 void WriteImageBlock(const char* Name, OsHandle Handle, const ImageBlock& Found, const TuningBlock& Block)
@@ -182,10 +232,17 @@ void WriteImageBlock(const char* Name, OsHandle Handle, const ImageBlock& Found,
         }
 }
 
-void CloseImage(const char* Name, OsHandle Handle)
+bool TryCloseImage(const char* Name, OsHandle Handle)
 {
     if (OsError Error = Os.close(Handle))
-        FileFailure("cannot close", Name, Error);
+        return FailureLine("cannot close", Name, Error);
+    return true;
+}
+
+void CloseImage(const char* Name, OsHandle Handle)
+{
+    if (!TryCloseImage(Name, Handle))
+        EndCommands(ExitTrouble);
 }
 
 void WritePatch(const CommandLine& Line, OsHandle Handle, const ImageBlock& Held, const PatchPlan& Plan,

@@ -5,39 +5,60 @@
 
 namespace {
 
-// Refuses an image without a block, after what was shown of it.
-void RefuseWithoutBlock(const char* Name, const ImageReport& Image)
+// Says why an image without a block holds none, after what was shown of it;
+// false for such an image.
+bool HasBlock(const char* Name, const ImageReport& Image)
 {
     if (Image.state == ImageState::Framed)
-        return;
+        return true;
     StartError();
     Put(StandardError, "'");
     PutNameText(StandardError, Name);
     Put(StandardError, Image.state == ImageState::Unframed
                            ? "' holds no block: its last 36 bytes do not carry the frame 00 FF .. FF 00"
                            : "' is shorter than 36 bytes: it holds no block");
-    FailWith(ExitRefused);
+    EndErrorLine();
+    return false;
+}
+
+// One image: its report, or the line saying why there is none. Returns the
+// image's status.
+uint8_t InspectOne(const CommandLine& Line, const char* Name, bool IsOneOfSeveral)
+{
+    OsHandle Handle = 0;
+    if (!TryOpenImage(Name, 0, Handle))
+        return ExitTrouble;
+    ImageBlock Held;
+    // Waits while a writer changes the block.
+    bool IsRead = TryLockImageShared(Name, Handle) && TryReadImageBlock(Name, Handle, Held);
+    if (!TryCloseImage(Name, Handle) || !IsRead)
+        return ExitTrouble;
+
+    ImageReport Image;
+    ReportHeldImage(Held, Image);
+    if (Line.isJson) {
+        // Several images: one object a line.
+        JsonObject Object{&StandardOut, false, IsOneOfSeveral};
+        JsonText(Object, "image", Name);
+        JsonImageMembers(Object, Image);
+        JsonEnd(Object);
+    } else {
+        if (IsOneOfSeveral && Name != Line.images[0])
+            Put(StandardOut, "\n");
+        TextImageReport(Name, Image, Line.isExact);
+    }
+    return HasBlock(Name, Image) ? ExitDone : ExitRefused;
 }
 
 } // namespace
 
 void RunInspect(const CommandLine& Line)
 {
-    OsHandle Handle = OpenImage(Line.image, 0);
-    LockImageShared(Line.image, Handle); // waits while a writer changes the block
-    ImageBlock Held;
-    ReadImageBlock(Line.image, Handle, Held);
-    CloseImage(Line.image, Handle);
-
-    ImageReport Image;
-    ReportHeldImage(Held, Image);
-    if (Line.isJson) {
-        JsonObject Object{&StandardOut, false};
-        JsonText(Object, "image", Line.image);
-        JsonImageMembers(Object, Image);
-        JsonEnd(Object);
-    } else {
-        TextImageReport(Line.image, Image, Line.isExact);
+    // Each image in turn; the status is the worst of them.
+    uint8_t Worst = ExitDone;
+    for (uint32_t At = 0; At < Line.imageCount; ++At) {
+        uint8_t Status = InspectOne(Line, Line.images[At], Line.imageCount > 1);
+        Worst = Status > Worst ? Status : Worst;
     }
-    RefuseWithoutBlock(Line.image, Image);
+    EndCommands(Worst);
 }

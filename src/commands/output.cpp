@@ -62,10 +62,15 @@ void EndCommands(uint8_t Status)
 
 void StartError() { Put(StandardError, "quarzset: "); }
 
-void FailWith(uint8_t Status)
+void EndErrorLine()
 {
     PutImageState();
     Put(StandardError, "\n");
+}
+
+void FailWith(uint8_t Status)
+{
+    EndErrorLine();
     EndCommands(Status);
 }
 

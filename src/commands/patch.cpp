@@ -35,7 +35,15 @@ ExtendedReal NumberOperand(const char* Option, const char* Value)
     switch (ReadNumberOperand(reinterpret_cast<const uint8_t*>(Value), Length, Number)) {
     case NumberText::Number: break;
     case NumberText::Empty: BadOperand(Option, Value, "is empty: a number of hertz is needed");
-    case NumberText::Malformed: BadOperand(Option, Value, "is not a number (digits, an optional point and exponent)");
+    case NumberText::Malformed:
+        switch (HintForMalformed(reinterpret_cast<const uint8_t*>(Value), Length)) {
+        case NumberHint::DecimalComma:
+            BadOperand(Option, Value, "is not a number: write the decimal point as a point, not a comma (125.5)");
+        case NumberHint::Unit:
+            BadOperand(Option, Value, "is not a number: give plain hertz, without a unit (125 MHz is 125000000)");
+        case NumberHint::None: break;
+        }
+        BadOperand(Option, Value, "is not a number (digits, an optional point and exponent)");
     }
     return Number;
 }
@@ -116,15 +124,20 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
         PutInteger(StandardError, Plan.increment);
         Put(StandardError, "); give the crystal with --crystal HZ");
         break;
-    case PatchRefusal::CalibrationTooFar:
+    case PatchRefusal::CalibrationTooFar: {
+        ReadableText Crystal, Deviation, Reference;
+        FrequencyText(Plan.crystal, HzDecimals, Line.isExact, Crystal);
+        PpmText(Plan.deviationPpm, Line.isExact, Deviation);
+        FrequencyText(Plan.reference, HzDecimals, Line.isExact, Reference);
         Put(StandardError, "the measurement puts the crystal at ");
-        PutDecimal(StandardError, Plan.crystal);
+        Put(StandardError, Crystal);
         Put(StandardError, " Hz, ");
-        PutDecimal(StandardError, Plan.deviationPpm);
+        Put(StandardError, Deviation);
         Put(StandardError, " ppm from the image's crystal ");
-        PutDecimal(StandardError, Plan.reference);
+        Put(StandardError, Reference);
         Put(StandardError, " Hz (more than 1000 ppm: a mistyped measurement?); give --force to patch all the same");
         break;
+    }
     case PatchRefusal::NoSource: Put(StandardError, "no block to write: give --crystal, --at/--measured or --block"); break;
     case PatchRefusal::None: break;
     }
@@ -257,7 +270,10 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
         // What the new block puts out, before it is flashed.
         FrequencyText(Plan.outputsCrystal, HzDecimals, IsExact, Text);
         Put(Out, "\nThe new block's output for a crystal of ");
-        Put(Out, Text);
+        if (Plan.source == PatchSource::Crystal && !IsExact)
+            PutNameText(Out, Line.crystal); // as typed
+        else
+            Put(Out, Text);
         Put(Out, " Hz:\n");
         TextOutputs(Plan.outputs, Plan.isOutputFinite, IsExact);
     }
@@ -272,7 +288,7 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
 
 void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan, const WriteOutcome* Done)
 {
-    JsonObject Object{&StandardOut, false};
+    JsonObject Object{&StandardOut, false, false};
     JsonText(Object, "image", Line.image);
     JsonImageMembers(Object, Image);
     JsonPatchMembers(Object, Image, Plan);

@@ -51,6 +51,12 @@ enum class NumberText : uint8_t {
 // the text Malformed rather than being left unread. Value is 0 unless Number.
 NumberText ReadNumberOperand(const uint8_t* Bytes, uint32_t Length, ExtendedReal& Value);
 
+// What a person can be told about a text that is not one number: None, a
+// decimal comma ("125,5": write a point), or a unit after the number ("125
+// MHz", "125000000 Hz": give plain hertz).
+enum class NumberHint : uint8_t { None, DecimalComma, Unit };
+NumberHint HintForMalformed(const uint8_t* Bytes, uint32_t Length);
+
 // The frequency the generator was set to: decimal digits only (blanks around
 // them passed over), a whole number from 1 to 99999999. False otherwise.
 bool ReadSetFrequency(const uint8_t* Bytes, uint32_t Length, int32_t& SetHz);

@@ -58,9 +58,18 @@ void JsonRange(JsonObject& Object, const char* MinKey, const char* MaxKey, const
     JsonExtended(Object, MaxKey, !Range.isEmpty, Range.high);
 }
 
-void PutWord(TextSink& Out, uint8_t Step, const StepReport& Each)
+// An array's item: on a line of its own, or after ", " on one line.
+void PutItemStart(TextSink& Out, uint8_t At, bool IsOnOneLine)
 {
-    Put(Out, Step == 0 ? "\n    {\"step_hz\": " : ",\n    {\"step_hz\": ");
+    if (IsOnOneLine)
+        Put(Out, At == 0 ? "{\"step_hz\": " : ", {\"step_hz\": ");
+    else
+        Put(Out, At == 0 ? "\n    {\"step_hz\": " : ",\n    {\"step_hz\": ");
+}
+
+void PutWord(TextSink& Out, uint8_t Step, const StepReport& Each, bool IsOnOneLine)
+{
+    PutItemStart(Out, Step, IsOnOneLine);
     PutInteger(Out, DecadeSteps[Step]);
     Put(Out, ", \"word\": ");
     PutInteger(Out, Each.word);
@@ -94,7 +103,10 @@ const char* ArithmeticModeName()
 
 void JsonKey(JsonObject& Object, const char* Key)
 {
-    Put(*Object.out, Object.hasMember ? ",\n  " : "{\n  ");
+    if (Object.isOnOneLine)
+        Put(*Object.out, Object.hasMember ? ", " : "{");
+    else
+        Put(*Object.out, Object.hasMember ? ",\n  " : "{\n  ");
     Object.hasMember = true;
     PutJsonString(*Object.out, Key);
     Put(*Object.out, ": ");
@@ -135,7 +147,7 @@ void JsonExtended(JsonObject& Object, const char* Key, bool IsKnown, ExtendedRea
         PutDecimal(*Object.out, Value);
     else
         Put(*Object.out, "null");
-    Put(*Object.out, ",\n  \"");
+    Put(*Object.out, Object.isOnOneLine ? ", \"" : ",\n  \"");
     Put(*Object.out, Key);
     Put(*Object.out, "_x80\": ");
     if (!IsShown) {
@@ -159,7 +171,13 @@ void JsonBlock(JsonObject& Object, const char* Key, bool IsKnown, const TuningBl
     Put(*Object.out, "\"");
 }
 
-void JsonEnd(JsonObject& Object) { Put(*Object.out, Object.hasMember ? "\n}\n" : "{}\n"); }
+void JsonEnd(JsonObject& Object)
+{
+    if (!Object.hasMember)
+        Put(*Object.out, "{}\n");
+    else
+        Put(*Object.out, Object.isOnOneLine ? "}\n" : "\n}\n");
+}
 
 void JsonImageMembers(JsonObject& Object, const ImageReport& Image)
 {
@@ -189,8 +207,8 @@ void JsonImageMembers(JsonObject& Object, const ImageReport& Image)
     if (IsFramed) {
         Put(Out, "[");
         for (uint8_t Step = 0; Step < StepCount; ++Step)
-            PutWord(Out, Step, Image.steps[Step]);
-        Put(Out, "\n  ]");
+            PutWord(Out, Step, Image.steps[Step], Object.isOnOneLine);
+        Put(Out, Object.isOnOneLine ? "]" : "\n  ]");
     } else {
         Put(Out, "null");
     }
@@ -293,11 +311,11 @@ void JsonPatchMembers(JsonObject& Object, const ImageReport& Image, const PatchP
     }
     Put(Out, "[");
     for (uint8_t Step = 0; Step < StepCount; ++Step) {
-        Put(Out, Step == 0 ? "\n    {\"step_hz\": " : ",\n    {\"step_hz\": ");
+        PutItemStart(Out, Step, Object.isOnOneLine);
         PutInteger(Out, DecadeSteps[Step]);
         InlineDecimal(Out, "output_hz", Plan.isOutputFinite[Step], Plan.outputs[Step].hz);
         InlineDecimal(Out, "error_ppm", Plan.isOutputFinite[Step], Plan.outputs[Step].errorPpm);
         Put(Out, "}");
     }
-    Put(Out, "\n  ]");
+    Put(Out, Object.isOnOneLine ? "]" : "\n  ]");
 }

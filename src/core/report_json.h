@@ -10,10 +10,12 @@
 #include "core/report.h"
 #include "core/text_sink.h"
 
-// An object being written: keys on lines of their own, indented by two.
+// An object being written: keys on lines of their own, indented by two, or
+// with isOnOneLine the whole object on one line (one object a line).
 struct JsonObject {
     TextSink* out;
     bool hasMember;
+    bool isOnOneLine;
 };
 // Starts a member: the separator, the key and ": ".
 void JsonKey(JsonObject& Object, const char* Key);

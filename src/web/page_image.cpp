@@ -16,7 +16,7 @@ JsonObject BeginAnswer()
 {
     PageAnswer.length = 0;
     PageAnswer.isOverflowed = false;
-    return JsonObject{&PageAnswer, false};
+    return JsonObject{&PageAnswer, false, false};
 }
 
 uint32_t EndAnswer(JsonObject& Object)

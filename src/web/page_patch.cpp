@@ -5,6 +5,19 @@
 
 namespace {
 
+// A malformed field's hint: "decimal_comma", "unit" or null.
+const char* HintName(uint32_t Index, uint32_t Length)
+{
+    if (Length > PageTextCapacity)
+        return nullptr;
+    switch (HintForMalformed(PageInput.texts[Index], Length)) {
+    case NumberHint::DecimalComma: return "decimal_comma";
+    case NumberHint::Unit: return "unit";
+    case NumberHint::None: break;
+    }
+    return nullptr;
+}
+
 const char* FieldState(NumberText Read)
 {
     switch (Read) {
@@ -46,6 +59,7 @@ uint32_t PagePatchCrystal(double Size, uint32_t TailCount, uint32_t TextLength)
     JsonObject Object = BeginAnswer();
     JsonImageMembers(Object, Image);
     JsonText(Object, "crystal_field", FieldState(Read));
+    JsonText(Object, "crystal_hint", Read == NumberText::Malformed ? HintName(0, TextLength) : nullptr);
     if (Read == NumberText::Number) {
         PatchPlan Plan;
         PlanPatch(Image, Request, Plan);
@@ -72,6 +86,7 @@ uint32_t PagePatchCalibration(double Size, uint32_t TailCount, uint32_t SetLengt
     JsonImageMembers(Object, Image);
     JsonText(Object, "set_field", FieldState(SetRead));
     JsonText(Object, "measured_field", FieldState(MeasuredRead));
+    JsonText(Object, "measured_hint", MeasuredRead == NumberText::Malformed ? HintName(1, MeasuredLength) : nullptr);
     if (SetRead == NumberText::Number && MeasuredRead == NumberText::Number) {
         PatchPlan Plan;
         PlanPatch(Image, Request, Plan);

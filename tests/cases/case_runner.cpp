@@ -44,6 +44,10 @@ namespace fs = std::filesystem;
 // In expected output, this stands for a failure location: four and four
 // upper-case hexadecimal digits, never 0000:0000. Locations differ per build.
 const std::string LocationPattern = "SSSS:OOOO";
+// And this for the unit the coprocessor mode computes on, which the commands
+// name: the x87 itself, or its exact software model on a host without one.
+const std::string UnitPattern = "{x87 unit}";
+const std::string UnitNames[] = {"x87 floating-point unit", "exact software model of the x87 unit"};
 
 struct FileExpectation {
     std::string name;
@@ -370,6 +374,20 @@ bool MatchesOutput(const std::string& Expected, const std::string& Actual, size_
             }
             E += LocationPattern.size();
             A += 9;
+            continue;
+        }
+        if (Expected.compare(E, UnitPattern.size(), UnitPattern) == 0) {
+            bool IsNamed = false;
+            for (const std::string& Name : UnitNames)
+                if (!IsNamed && Actual.compare(A, Name.size(), Name) == 0) {
+                    A += Name.size();
+                    IsNamed = true;
+                }
+            if (!IsNamed) {
+                Offset = A;
+                return false;
+            }
+            E += UnitPattern.size();
             continue;
         }
         if (A >= Actual.size() || Actual[A] != Expected[E]) {

@@ -132,7 +132,7 @@ BinaryRun Tool(const TempDir& Dir, std::vector<std::string> Arguments)
 bool IsFaceOwn(const std::string& Key)
 {
     return Key == "image" || Key == "dry_run" || Key == "written" || Key == "crystal_field" ||
-           Key == "set_field" || Key == "measured_field";
+           Key == "set_field" || Key == "measured_field" || Key == "crystal_hint" || Key == "measured_hint";
 }
 
 // Strict JSON text: valid UTF-8, and no number JSON does not have (an

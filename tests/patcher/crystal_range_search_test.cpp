@@ -88,13 +88,16 @@ CrystalRange ReferenceRange(ArithmeticEngine Engine, ArithmeticControl Control, 
     return Side.between(Small, Side.lastAtLeast(Target));
 }
 
-CrystalRange ReferenceValid(bool IsNegative)
+// The usable crystals by the whole search: from the smallest whose 10 MHz
+// word fits to the largest whose 1 Hz word is still 1.
+CrystalRange ReferenceUsable()
 {
-    ReferenceSide Side{EngineOfMode(), GetArithmeticControl(), 0, IsNegative};
+    ReferenceSide Side{EngineOfMode(), GetArithmeticControl(), 0, false};
     ValueIndex Small = 0;
-    if (!Side.firstAtMost(IsNegative ? int64_t{2147483648} : int64_t{2147483647}, Small))
+    if (!Side.firstAtMost(int64_t{2147483647}, Small))
         return CrystalRange{true, {}, {}};
-    return Side.between(Small, LargestIndex);
+    CrystalRange LastWordOne = ReferenceRange(EngineOfMode(), GetArithmeticControl(), StepCount - 1, 1, false);
+    return CrystalRange{false, Side.between(Small, LargestIndex).low, LastWordOne.high};
 }
 
 bool SameRange(const CrystalRange& A, const CrystalRange& B)
@@ -210,10 +213,9 @@ TEST(CrystalRangeSearch, MatchesTheWholeSearchOnTheSoftwareArithmetic)
         }
 }
 
-TEST(CrystalRangeSearch, ValidCrystalsMatchTheWholeSearch)
+TEST(CrystalRangeSearch, UsableCrystalsMatchTheWholeSearch)
 {
-    for (bool IsNegative : {false, true})
-        EXPECT_TRUE(SameRange(ValidCrystals(IsNegative), ReferenceValid(IsNegative)));
+    EXPECT_TRUE(SameRange(UsableCrystals(), ReferenceUsable()));
 }
 
 } // namespace

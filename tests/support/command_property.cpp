@@ -113,8 +113,16 @@ std::string CheckCommands(const CommandCase& Case)
         std::string Line = Done.errors;
         if (Line.size() > Hint.size() && Line.compare(Line.size() - Hint.size(), Hint.size(), Hint) == 0)
             Line.resize(Line.size() - Hint.size());
-        if (Line.rfind("quarzset: ", 0) != 0 || Line.empty() || Line.back() != '\n' ||
-            Line.find('\n') != Line.size() - 1)
+        // One line for each image an inspect could not show (a usage error
+        // or a patch: one line), each a message of its own.
+        size_t Lines = 0;
+        for (size_t At = 0; At < Line.size(); At = Line.find('\n', At) + 1) {
+            if (Line.compare(At, 10, "quarzset: ") != 0 || Line.find('\n', At) == std::string::npos)
+                return "not a message line at status " + std::to_string(Done.status) + ": " + Done.errors;
+            ++Lines;
+        }
+        const bool IsInspect = Names(Case.arguments, "inspect") && !Names(Case.arguments, "patch");
+        if (Lines == 0 || (Lines > 1 && !IsInspect))
             return "not one message line at status " + std::to_string(Done.status) + ": " + Done.errors;
     }
 
