@@ -296,6 +296,39 @@ void JsonPatchMembers(JsonObject& Object, const ImageReport& Image, const PatchP
         JsonInteger(Object, "increment", Plan.increment);
     else
         JsonNull(Object, "increment");
+    // Every measurement, and the crystal's uncertainty from their resolutions.
+    const bool HasEstimate = HasIncrement && Plan.hasCrystal;
+    JsonKey(Object, "measurements");
+    if (IsCalibration) {
+        Put(Out, "[");
+        for (uint8_t At = 0; At < Plan.measurementCount; ++At) {
+            Put(Out, At == 0 ? "{\"set_hz\": " : ", {\"set_hz\": ");
+            PutInteger(Out, Plan.measurements[At].setHz);
+            InlineDecimal(Out, "measured_hz", true, Plan.measurements[At].measured);
+            InlineDecimal(Out, "resolution_hz", true, Plan.measurements[At].resolution);
+            Put(Out, ", \"increment\": ");
+            if (HasIncrement)
+                PutInteger(Out, Plan.increments[At]);
+            else
+                Put(Out, "null");
+            Put(Out, "}");
+        }
+        Put(Out, "]");
+    } else {
+        Put(Out, "null");
+    }
+    JsonKey(Object, "uncertainty_hz");
+    if (HasEstimate && IsFiniteValue(Plan.uncertaintyHz))
+        PutDecimal(Out, Plan.uncertaintyHz);
+    else
+        Put(Out, "null");
+    JsonKey(Object, "uncertainty_ppm");
+    if (HasEstimate && IsFiniteValue(Plan.uncertaintyPpm))
+        PutDecimal(Out, Plan.uncertaintyPpm);
+    else
+        Put(Out, "null");
+    JsonKey(Object, "within_uncertainty");
+    Put(Out, HasEstimate && Plan.hasDeviation ? (Plan.isWithinUncertainty ? "true" : "false") : "null");
     JsonExtended(Object, "reference_crystal", Plan.hasDeviation, Plan.reference);
     JsonKey(Object, "deviation_ppm");
     if (Plan.hasDeviation && IsFiniteValue(Plan.deviationPpm))

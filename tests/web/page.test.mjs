@@ -188,6 +188,7 @@ describe('the page gives the bytes and the words the native tool gives', () => {
         assert.equal(await Page.isVisible('#force'), IsFar, 'the confirmation is asked for');
         if (IsFar) {
           assert.equal(await Page.isDisabled('#download'), true, 'no download before the confirmation');
+          await Page.keyboard.press('Tab'); // a field's problem is said once the field is left
           assert.equal(await TextOf(Page, '#measured-alert'),
                        English.calibrationTooFar(Expected.crystal, Expected.deviation_ppm));
           await Page.check('#force');
@@ -631,7 +632,7 @@ describe('a field\'s problem is said once, when it matters, tied to its field', 
     // what is typed, the problem said after the pause, then after leaving the field
     ['125000000', ''],
     ['12abc', English.notNumber('12abc')],
-    ['1', English.belowRange('20000000.0046566128767')],
+    ['1', English.outsideUsable(UsableMin, UsableMax)],
   ];
   for (const [Typed, Said] of Typings) {
     test(`typing ${JSON.stringify(Typed)} key by key: at most one announcement, after the pause`, async () => {
