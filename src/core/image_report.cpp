@@ -8,6 +8,11 @@ void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageRe
 {
     Report = {};
     Report.size = Size;
+    // No ranges until a framed block gives them.
+    Report.shared.isEmpty = true;
+    Report.agreed.isEmpty = true;
+    for (StepReport& Each : Report.steps)
+        Each.range.isEmpty = true;
     if (Size == 0) {
         Report.state = ImageState::Empty;
         return;

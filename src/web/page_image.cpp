@@ -53,5 +53,6 @@ uint32_t PageInspect(double Size, uint32_t TailCount)
     ReportPageImage(Size, TailCount, Image);
     JsonObject Object = BeginAnswer();
     JsonImageMembers(Object, Image);
+    PutShown(Object, Image, nullptr);
     return EndAnswer(Object);
 }

@@ -64,6 +64,9 @@ uint32_t PagePatchCrystal(double Size, uint32_t TailCount, uint32_t TextLength)
         PatchPlan Plan;
         PlanPatch(Image, Request, Plan);
         JsonPatchMembers(Object, Image, Plan);
+        PutShown(Object, Image, &Plan);
+    } else {
+        PutShown(Object, Image, nullptr);
     }
     return EndAnswer(Object);
 }
@@ -91,6 +94,9 @@ uint32_t PagePatchCalibration(double Size, uint32_t TailCount, uint32_t SetLengt
         PatchPlan Plan;
         PlanPatch(Image, Request, Plan);
         JsonPatchMembers(Object, Image, Plan);
+        PutShown(Object, Image, &Plan);
+    } else {
+        PutShown(Object, Image, nullptr);
     }
     return EndAnswer(Object);
 }

@@ -36,6 +36,10 @@ uint32_t EndAnswer(JsonObject& Object);
 // TailCount bytes in PageInput.tail).
 void ReportPageImage(double Size, uint32_t TailCount, ImageReport& Image);
 
+// The page's own member "shown": the texts the page shows of Image and, for a
+// patch, of Plan, rounded as the commands' text rounds them.
+void PutShown(JsonObject& Object, const ImageReport& Image, const PatchPlan* Plan);
+
 // ---- The calls of the script: the module's exports, under these names -------
 
 extern "C" {

@@ -132,7 +132,7 @@ BinaryRun Tool(const TempDir& Dir, std::vector<std::string> Arguments)
 bool IsFaceOwn(const std::string& Key)
 {
     return Key == "image" || Key == "dry_run" || Key == "written" || Key == "crystal_field" ||
-           Key == "set_field" || Key == "measured_field" || Key == "crystal_hint" || Key == "measured_hint";
+           Key == "set_field" || Key == "measured_field" || Key == "crystal_hint" || Key == "measured_hint" || Key == "shown";
 }
 
 // Strict JSON text: valid UTF-8, and no number JSON does not have (an
@@ -192,7 +192,21 @@ TEST_F(Equivalence, InspectGivesTheSameReportInEveryFace)
         Dir.write("fw.bin", Bytes);
         BinaryRun Inspect = Tool(Dir, {"inspect", "fw.bin", "--json"});
         EXPECT_EQ(Inspect.status, Image.blockHex == "-" || Image.name == "unframed" ? 1 : 0) << Inspect.errors;
-        ExpectSameMembers(Inspect.output, PageAnswerFor(Bytes, nullptr));
+        const std::string Page = PageAnswerFor(Bytes, nullptr);
+        ExpectSameMembers(Inspect.output, Page);
+        // An image without a block has no crystals at all.
+        if (Members(Page)["framed"] == "false") {
+            for (const char* Key : {"crystal_min", "crystal_max", "agreed_min", "output_crystal", "crystal_simplest"})
+                EXPECT_EQ(Members(Page)[Key], "null") << Key;
+        }
+        // Every text the page shows, the commands' text shows too.
+        const std::string Text = Tool(Dir, {"inspect", "fw.bin"}).output;
+        const std::string Shown = Members(Page)["shown"];
+        for (size_t At = Shown.find(": \""); At != std::string::npos; At = Shown.find(": \"", At + 1)) {
+            std::string Value = Shown.substr(At + 3, Shown.find('"', At + 3) - At - 3);
+            EXPECT_NE(Text.find(Value == "<0.001" ? "below 0.001" : Value), std::string::npos)
+                << Value << " is not in\n" << Text;
+        }
     }
 }
 
