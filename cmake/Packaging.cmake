@@ -3,10 +3,6 @@
 set(QUARZSET_PACKAGING ${PROJECT_SOURCE_DIR}/cmake/packaging)
 set(QUARZSET_MANUAL ${PROJECT_SOURCE_DIR}/docs/quarzset.1)
 set(QUARZSET_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-# Who maintains the tool and where it lives: the packages, the manual and
-# --help name these (the document tests check that they agree).
-set(QUARZSET_PACKAGE_CONTACT "quarzset maintainers <quarzset@users.noreply.github.com>")
-set(QUARZSET_HOMEPAGE "https://github.com/quarzset/quarzset")
 find_program(QUARZSET_GZIP gzip)
 mark_as_advanced(QUARZSET_GZIP)
 

@@ -183,11 +183,19 @@ void PutHelp(CommandOutput& Out)
     PutOptionEntries(Out, "Options of inspect:\n", ForInspect);
     PutOptionEntries(Out, "Options of both:\n", ForInspect | ForPatch);
     Put(Out, "  --                      the end of the options: what follows is the image\n"
+             "  -h, --help              show this help and exit\n"
+             "  --version               print the version and exit\n"
              "Options stand before or after the command and its image; a value is the next\n"
              "argument or follows \"=\" (--crystal=HZ), and is never read as an option.\n"
              "\n"
              "Exit status: 0 done; 1 refused, nothing written (no block frame, image shorter\n"
-             "than 36 bytes, a crystal that gives no valid block); 2 usage error, or the\n"
-             "image cannot be opened, read or written (the message says whether it was).\n"
-             "Environment: 87=N makes patch compute with the software arithmetic.\n");
+             "than 36 bytes, a crystal no generator can use, a calibration far from the\n"
+             "image's crystal); 2 usage error, or the image cannot be opened, read or\n"
+             "written (the message says whether it was). inspect of several images: the\n"
+             "worst status.\n"
+             "Environment: 87=N makes patch compute with the software arithmetic.\n"
+             "\n"
+             "The manual: man quarzset. The JSON is described in the schema installed\n"
+             "beside the documentation (quarzset.schema.json).\n"
+             "Report a problem: " QUARZSET_HOMEPAGE "/issues\n");
 }

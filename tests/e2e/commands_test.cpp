@@ -5,6 +5,8 @@
 // operands, each with its message, status and the image unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -513,3 +515,64 @@ TEST(Results, ThatCannotBeWrittenAreAFailure)
 }
 
 } // namespace
+
+// ---- Names that are not UTF-8 -----------------------------------------------
+
+namespace {
+
+// Every byte sequence of Text a valid UTF-8 one: no stray continuation, no
+// overlong form, no surrogate.
+bool IsUtf8(const std::string& Text)
+{
+    for (size_t At = 0; At < Text.size();) {
+        uint8_t Lead = static_cast<uint8_t>(Text[At]);
+        size_t Count = Lead < 0x80 ? 1 : Lead >= 0xC2 && Lead <= 0xDF ? 2 : Lead >= 0xE0 && Lead <= 0xEF ? 3
+                                                                      : Lead >= 0xF0 && Lead <= 0xF4 ? 4 : 0;
+        if (Count == 0 || At + Count > Text.size())
+            return false;
+        for (size_t Next = 1; Next < Count; ++Next)
+            if ((static_cast<uint8_t>(Text[At + Next]) & 0xC0) != 0x80)
+                return false;
+        uint8_t Second = Count > 1 ? static_cast<uint8_t>(Text[At + 1]) : 0;
+        if ((Lead == 0xE0 && Second < 0xA0) || (Lead == 0xED && Second > 0x9F) || (Lead == 0xF0 && Second < 0x90) ||
+            (Lead == 0xF4 && Second > 0x8F))
+            return false;
+        At += Count;
+    }
+    return true;
+}
+
+} // namespace
+
+// A name's bytes that are no UTF-8 become U+FFFD in the JSON, which stays
+// valid UTF-8; the text shows them as \xHH; a control character never
+// reaches the terminal as it is.
+TEST(Names, JsonStaysUtf8AndTextEscapesWhatIsNot)
+{
+    struct NameCase {
+        std::string name;
+        std::string inText;
+    };
+    const NameCase Names[] = {
+        {"\xff\xfe.bin", "\\xFF\\xFE.bin"},
+        {"\x80.bin", "\\x80.bin"},
+        {"\xc0\xaf.bin", "\\xC0\\xAF.bin"},
+        {"\xed\xa0\x80.bin", "\\xED\\xA0\\x80.bin"},
+        {"caf\xc3\xa9\x1b[2J.bin", "caf\xc3\xa9\\x1B[2J.bin"},
+    };
+    for (const NameCase& Case : Names) {
+        SCOPED_TRACE(Case.inText);
+        TempDir Dir;
+        Dir.write(Case.name, Head + Block125M);
+        BinaryRun Json = Command(Dir, {"inspect", Case.name, "--json"});
+        EXPECT_EQ(Json.status, 0) << Json.errors;
+        EXPECT_TRUE(IsUtf8(Json.output));
+        EXPECT_EQ(Json.output.find('\x1b'), std::string::npos);
+        BinaryRun Text = Command(Dir, {"inspect", Case.name});
+        EXPECT_NE(Text.output.find("Image:        " + Case.inText + "\n"), std::string::npos) << Text.output;
+        BinaryRun Missing = Command(Dir, {"inspect", Case.name + "x"});
+        EXPECT_EQ(Missing.status, 2);
+        EXPECT_EQ(std::count(Missing.errors.begin(), Missing.errors.end(), '\n'), 1) << Missing.errors;
+        EXPECT_EQ(Missing.errors.find('\x1b'), std::string::npos);
+    }
+}
