@@ -131,7 +131,8 @@ BinaryRun Tool(const TempDir& Dir, std::vector<std::string> Arguments)
 // they did with it, the page's reading of its fields.
 bool IsFaceOwn(const std::string& Key)
 {
-    return Key == "image" || Key == "dry_run" || Key == "written" || Key == "crystal_field" ||
+    return Key == "image" || Key == "dry_run" || Key == "written" || Key == "output" ||
+           Key == "backup" || Key == "crystal_field" ||
            Key == "set_field" || Key == "measured_field";
 }
 

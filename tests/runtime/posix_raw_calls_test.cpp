@@ -101,6 +101,13 @@ const PosixRawCalls Faulting = {
         return Fails(Call::Limit) ? -1 : Real.getrlimit(Resource, Limit);
     },
     .isatty = [](int Fd) { return Fd == 0 && Shared->terminalInput ? 1 : Real.isatty(Fd); },
+    .create = [](const char* Name, int Flags, mode_t Mode) {
+        return Fails(Call::Open) ? -1 : Real.create(Name, Flags, Mode);
+    },
+    .fsync = [](int Fd) { return Fails(Call::Fdatasync, Fd) ? -1 : Real.fsync(Fd); },
+    .fchmod = [](int Fd, mode_t Mode) { return Fails(Call::Fstat, Fd) ? -1 : Real.fchmod(Fd, Mode); },
+    .rename = [](const char* From, const char* To) { return Fails(Call::Open) ? -1 : Real.rename(From, To); },
+    .unlink = [](const char* Name) { return Fails(Call::Open) ? -1 : Real.unlink(Name); },
 };
 
 struct Outcome {
