@@ -9,7 +9,8 @@ const CommandRow CommandRows[] = {
      "each step's real output; never writes an image"},
     {"patch", CommandKind::Patch, RunPatch,
      "show the old and the new block, then write the new\n"
-     "one in place (locked, flushed and read back)"},
+     "one in place (locked, flushed and read back), or\n"
+     "into a copy with --output"},
 };
 const uint32_t CommandRowCount = sizeof CommandRows / sizeof CommandRows[0];
 
