@@ -267,6 +267,11 @@ NameBuffer BackupName;
 
 void CheckCopyOptions(const CommandLine& Line)
 {
+    if (Line.output != nullptr && Line.output[0] == '\0') {
+        StartError();
+        Put(StandardError, "--output: the name of the file is empty");
+        FailUsage();
+    }
     if (Line.isBackup && Line.output != nullptr) {
         StartError();
         Put(StandardError, "patch: --backup keeps the image before a patch in place; with --output the image stays "

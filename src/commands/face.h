@@ -178,8 +178,8 @@ void WritePatch(const CommandLine& Line, OsHandle Handle, const ImageBlock& Held
 
 // ---- Copies: --output and --backup -----------------------------------------------
 
-// --backup with --output is a usage error (a backup is for a patch in place);
-// checked before the image is touched.
+// --backup with --output is a usage error (a backup is for a patch in place),
+// as is an empty FILE; checked before the image is touched.
 void CheckCopyOptions(const CommandLine& Line);
 // Opens the image for a patch and locks it: for reading only, under a shared
 // lock, with --dry-run or --output (the image is only read); else for

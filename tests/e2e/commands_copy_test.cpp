@@ -350,17 +350,29 @@ TEST(CommandsCopy, BackupSaysInTheTextWhatTheImageWasKeptAs)
     EXPECT_EQ(Dir.read("fw.bin"), Patched);
 }
 
-TEST(CommandsCopy, BackupWithOutputIsAUsageError)
+TEST(CommandsCopy, BackupWithOutputAndAnEmptyFileAreUsageErrors)
 {
     TempDir Dir;
     PutImage(Dir, "fw.bin", Image, 0644);
-    for (const std::vector<std::string>& Options :
-         {std::vector<std::string>{"--backup", "--output", "out.bin"}, std::vector<std::string>{"--output=out.bin", "--backup"}}) {
-        Ran Run = RunIn(Dir, With(To125M, Options));
+    const std::string Together = "quarzset: patch: --backup keeps the image before a patch in place; with --output "
+                                 "the image stays as it is\nTry 'quarzset --help'.\n";
+    const std::string Empty = "quarzset: --output: the name of the file is empty\nTry 'quarzset --help'.\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string errors;
+    };
+    const Case Cases[] = {
+        {{"--backup", "--output", "out.bin"}, Together},
+        {{"--output=out.bin", "--backup"}, Together},
+        {{"--output="}, Empty},
+        {{"--output", "", "--dry-run"}, Empty},
+    };
+    for (const Case& Each : Cases) {
+        SCOPED_TRACE(Each.options[0]);
+        Ran Run = RunIn(Dir, With(To125M, Each.options));
         EXPECT_EQ(Run.status, 2);
         EXPECT_EQ(Run.output, "");
-        EXPECT_EQ(Run.errors, "quarzset: patch: --backup keeps the image before a patch in place; with --output the "
-                              "image stays as it is\nTry 'quarzset --help'.\n");
+        EXPECT_EQ(Run.errors, Each.errors);
         ExpectImageUntouched(Dir, Image);
         EXPECT_EQ(Listing(Dir.path()), std::vector<std::string>{"fw.bin"});
     }
