@@ -82,20 +82,27 @@ void FolderOf(const char* Name, NameBuffer& Folder)
         Append(Folder, Name, Length > 1 ? Length - 1 : Length);
 }
 
-// The file being made, removed again when the run fails before it is done.
-NameBuffer MadeName;
-OsHandle MadeHandle = -1;
-bool IsMadeOpen = false;
-bool IsMade = false;
+// The copies' state: the file being made (its name, and its handle while it
+// is open), removed again when the run fails before it is done; the buffer
+// the image is copied through; the name a backup was kept as.
+struct CopyState {
+    NameBuffer madeName;
+    OsHandle madeHandle;
+    bool isMadeOpen;
+    bool isMade;
+    uint8_t chunk[4096];
+    NameBuffer backupName;
+};
+CopyState Copy = {{}, -1, false, false, {}, {}};
 
 void DropMade()
 {
-    if (IsMadeOpen)
-        Os.close(MadeHandle);
-    IsMadeOpen = false;
-    if (IsMade)
-        Os.removeFile(MadeName.text);
-    IsMade = false;
+    if (Copy.isMadeOpen)
+        Os.close(Copy.madeHandle);
+    Copy.isMadeOpen = false;
+    if (Copy.isMade)
+        Os.removeFile(Copy.madeName.text);
+    Copy.isMade = false;
 }
 
 [[noreturn]] void MadeFailure(const char* Doing, const char* Name, FailureCode Code)
@@ -111,17 +118,17 @@ void DropMade()
     FailWith(ExitTrouble);
 }
 
-// Creates MadeName as a new file; false when the name is taken.
+// Creates Copy.madeName as a new file; false when the name is taken.
 bool TryMake(const char* Doing, const char* Name, uint32_t Permissions)
 {
-    if (MadeName.isTooLong)
+    if (Copy.madeName.isTooLong)
         NameTooLong(Doing, Name);
-    OsError Error = Os.createFile(MadeName.text, Permissions, MadeHandle);
+    OsError Error = Os.createFile(Copy.madeName.text, Permissions, Copy.madeHandle);
     if (Error == Failure::FileExists)
         return false;
     if (Error != 0)
         FileFailure(Doing, Name, Error);
-    IsMade = IsMadeOpen = true;
+    Copy.isMade = Copy.isMadeOpen = true;
     return true;
 }
 
@@ -130,7 +137,7 @@ void WriteMade(const char* Target, const uint8_t* Bytes, uint32_t Count)
     uint32_t Sent = 0;
     while (Sent < Count) {
         uint32_t Done = 0;
-        OsError Error = Os.write(MadeHandle, Bytes + Sent, Count - Sent, Done);
+        OsError Error = Os.write(Copy.madeHandle, Bytes + Sent, Count - Sent, Done);
         if (Error == 0 && Done == 0)
             Error = Failure::DiskFull;
         if (Error != 0)
@@ -138,8 +145,6 @@ void WriteMade(const char* Target, const uint8_t* Bytes, uint32_t Count)
         Sent += Done;
     }
 }
-
-uint8_t Chunk[4096];
 
 // Bytes 0 .. Count of the image into the file being made, and then the image
 // checked to have the size it was read with: a program that does not lock
@@ -150,13 +155,13 @@ void CopyImageBytes(const char* Image, OsHandle Handle, const ImageBlock& Held, 
     if (OsError Error = Os.seek(Handle, 0, SeekOrigin::Start, Position))
         MadeFailure("cannot read", Image, Error);
     for (uint32_t Copied = 0; Copied < Count;) {
-        uint32_t Want = Count - Copied < sizeof Chunk ? Count - Copied : uint32_t{sizeof Chunk};
+        uint32_t Want = Count - Copied < sizeof Copy.chunk ? Count - Copied : uint32_t{sizeof Copy.chunk};
         uint32_t Got = 0;
-        if (OsError Error = ReadFully(Handle, Chunk, Want, Got))
+        if (OsError Error = ReadFully(Handle, Copy.chunk, Want, Got))
             MadeFailure("cannot read", Image, Error);
         if (Got < Want)
             MadeFailure("cannot read", Image, Failure::ReadPastEnd);
-        WriteMade(Target, Chunk, Got);
+        WriteMade(Target, Copy.chunk, Got);
         Copied += Got;
     }
     uint64_t Size = 0;
@@ -183,12 +188,12 @@ uint32_t ImagePermissions(const char* Image, OsHandle Handle)
 // The permission bits set, the data handed to the medium, the file closed.
 void FinishMade(const char* Target, uint32_t Permissions)
 {
-    if (OsError Error = Os.setPermissionBits(MadeHandle, Permissions))
+    if (OsError Error = Os.setPermissionBits(Copy.madeHandle, Permissions))
         MadeFailure("cannot write", Target, Error);
-    if (OsError Error = Os.flushFile(MadeHandle))
+    if (OsError Error = Os.flushFile(Copy.madeHandle))
         MadeFailure("cannot write", Target, Error);
-    IsMadeOpen = false;
-    if (OsError Error = Os.close(MadeHandle))
+    Copy.isMadeOpen = false;
+    if (OsError Error = Os.close(Copy.madeHandle))
         MadeFailure("cannot write", Target, Error);
 }
 
@@ -206,10 +211,10 @@ void FlushFolderOf(const char* Name)
 void CheckMadeBlock(const char* Target, uint32_t Offset, const TuningBlock& Block)
 {
     uint64_t Position = 0;
-    if (OsError Error = Os.seek(MadeHandle, Offset, SeekOrigin::Start, Position))
+    if (OsError Error = Os.seek(Copy.madeHandle, Offset, SeekOrigin::Start, Position))
         MadeFailure("cannot read back", Target, Error);
     bool Matches = false;
-    if (OsError Error = ReadBackBlock(MadeHandle, Block, Matches))
+    if (OsError Error = ReadBackBlock(Copy.madeHandle, Block, Matches))
         MadeFailure("cannot read back", Target, Error);
     if (!Matches) {
         DropMade();
@@ -246,22 +251,20 @@ void SpellBackup(NameBuffer& Made, const char* Image, uint32_t Try)
 }
 
 // Creates the first of the names Spell gives for Name (Try 0, 1, ...) that
-// nothing holds, as MadeName.
+// nothing holds, as Copy.madeName.
 void MakeFirstFree(const char* Doing, const char* Name, uint32_t Permissions,
                    void (*Spell)(NameBuffer& Made, const char* Name, uint32_t Try))
 {
     for (uint32_t Try = 0;; ++Try) {
         if (Try == MaxNameTries)
             FileFailure(Doing, Name, Failure::FileExists);
-        MadeName.length = 0;
-        MadeName.isTooLong = false;
-        Spell(MadeName, Name, Try);
+        Copy.madeName.length = 0;
+        Copy.madeName.isTooLong = false;
+        Spell(Copy.madeName, Name, Try);
         if (TryMake(Doing, Name, Permissions))
             return;
     }
 }
-
-NameBuffer BackupName;
 
 } // namespace
 
@@ -313,9 +316,9 @@ void WriteImageCopy(const char* Image, OsHandle Handle, const ImageBlock& Held, 
     WriteMade(File, Block.bytes + 1, TuningBlockSize);
     CheckMadeBlock(File, Held.offset, Block);
     FinishMade(File, Permissions);
-    if (OsError Error = Os.renameFile(MadeName.text, File))
+    if (OsError Error = Os.renameFile(Copy.madeName.text, File))
         MadeFailure("cannot write", File, Error);
-    IsMade = false;
+    Copy.isMade = false;
     Os.releaseSignals();
     FlushFolderOf(File);
 }
@@ -325,13 +328,13 @@ const char* KeepBackup(const char* Image, OsHandle Handle, const ImageBlock& Hel
     const uint32_t Permissions = ImagePermissions(Image, Handle);
     Os.holdSignals();
     MakeFirstFree("cannot keep a backup of", Image, Permissions, SpellBackup);
-    BackupName = MadeName;
-    CopyImageBytes(Image, Handle, Held, static_cast<uint32_t>(Held.size), BackupName.text);
-    FinishMade(BackupName.text, Permissions);
-    IsMade = false;
+    Copy.backupName = Copy.madeName;
+    CopyImageBytes(Image, Handle, Held, static_cast<uint32_t>(Held.size), Copy.backupName.text);
+    FinishMade(Copy.backupName.text, Permissions);
+    Copy.isMade = false;
     Os.releaseSignals();
-    FlushFolderOf(BackupName.text);
-    return BackupName.text;
+    FlushFolderOf(Copy.backupName.text);
+    return Copy.backupName.text;
 }
 
 void JsonCopyMembers(JsonObject& Object, const CommandLine& Line, const WriteOutcome* Done)
