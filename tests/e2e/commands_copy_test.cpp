@@ -237,6 +237,23 @@ TEST(CommandsCopy, OutputIntoAFolderThatIsMissingOrNotWritableFailsAndLeavesNoth
     }
 }
 
+TEST(CommandsCopy, AnUnframedImageIsRefusedAndNoCopyIsMade)
+{
+    TempDir Dir;
+    const std::string Unframed = Head + std::string(36, '\xA5');
+    PutImage(Dir, "fw.bin", Unframed, 0644);
+    Ran Text = RunIn(Dir, With(To125M, {"--output", "out.bin"}));
+    EXPECT_EQ(Text.status, 1);
+    EXPECT_EQ(Text.output, "");
+    EXPECT_EQ(Text.errors, "quarzset: cannot patch 'fw.bin': its last 36 bytes do not carry the frame 00 FF .. FF 00; "
+                           "the image is unchanged\n");
+    Ran Json = RunIn(Dir, With(To125M, {"--output", "out.bin", "--json"}));
+    EXPECT_EQ(Json.status, 1);
+    ExpectWrote(Json.output, "false", "\"out.bin\"", "null");
+    ExpectImageUntouched(Dir, Unframed);
+    EXPECT_EQ(Listing(Dir.path()), std::vector<std::string>{"fw.bin"});
+}
+
 TEST(CommandsCopy, OutputWithDryRunWritesNothing)
 {
     TempDir Dir;
