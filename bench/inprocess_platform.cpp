@@ -160,6 +160,47 @@ OsError InProcessOpenImage(const char* Name, uint8_t AccessMode, OsHandle& Handl
     return InProcessOpen(Name, AccessMode, Handle);
 }
 
+// The one image is all the host holds: the copies' requests are counted and
+// refused (the dialogue never makes them).
+OsError InProcessCreateFile(const char*, uint32_t, OsHandle& Handle)
+{
+    ++Result->requestCount;
+    Handle = -1;
+    return Failure::AccessDenied;
+}
+
+OsError InProcessIsSameFile(OsHandle, const char*, bool& IsSame)
+{
+    ++Result->requestCount;
+    IsSame = false;
+    return Failure::InvalidFunction;
+}
+
+OsError InProcessPermissionBits(OsHandle, uint32_t& Permissions)
+{
+    ++Result->requestCount;
+    Permissions = 0;
+    return Failure::InvalidFunction;
+}
+
+OsError InProcessSetPermissionBits(OsHandle, uint32_t)
+{
+    ++Result->requestCount;
+    return Failure::InvalidFunction;
+}
+
+OsError InProcessRenameFile(const char*, const char*)
+{
+    ++Result->requestCount;
+    return Failure::AccessDenied;
+}
+
+OsError InProcessNameRequest(const char*)
+{
+    ++Result->requestCount;
+    return Failure::AccessDenied;
+}
+
 void InProcessQuietOutputSignals() {}
 const char* InProcessHostReason(OsError) { return nullptr; }
 
@@ -187,6 +228,13 @@ void RunInProcess(const InProcessSetup& Given, void (*Body)(), InProcessResult& 
                        .lockFileShared = InProcessLockFile,
                        .flushFile = InProcessFlushFile,
                        .fileSizeLimit = InProcessFileSizeLimit,
+                       .createFile = InProcessCreateFile,
+                       .isSameFile = InProcessIsSameFile,
+                       .permissionBits = InProcessPermissionBits,
+                       .setPermissionBits = InProcessSetPermissionBits,
+                       .renameFile = InProcessRenameFile,
+                       .removeFile = InProcessNameRequest,
+                       .flushFolder = InProcessNameRequest,
                        .holdSignals = InProcessHoldSignals,
                        .releaseSignals = InProcessReleaseSignals,
                        .quietOutputSignals = InProcessQuietOutputSignals,

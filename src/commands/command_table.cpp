@@ -9,7 +9,8 @@ const CommandRow CommandRows[] = {
      "each step's real output; never writes an image"},
     {"patch", CommandKind::Patch, RunPatch,
      "show the old and the new block, then write the new\n"
-     "one in place (locked, flushed and read back)"},
+     "one in place (locked, flushed and read back), or\n"
+     "into a copy with --output"},
 };
 const uint32_t CommandRowCount = sizeof CommandRows / sizeof CommandRows[0];
 
@@ -29,6 +30,13 @@ const OptionRow OptionRows[] = {
      "allowed), e.g. an old block a previous patch listed"},
     {"--dry-run", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isDryRun,
      "show, but do not write (the image opened for reading)"},
+    {"--output", "FILE", ForPatch, PatchSource::None, &CommandLine::output, nullptr,
+     "write the patched image to FILE (replaced in one step,\n"
+     "with the image's permission bits); the image itself\n"
+     "stays as it is (opened for reading)"},
+    {"--backup", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isBackup,
+     "before a patch in place, keep the whole image as\n"
+     "IMAGE~ (or the first free IMAGE.~N~)"},
     {"--resolution", "HZ", ForPatch, PatchSource::None, &CommandLine::resolution, nullptr,
      "the counter's resolution (default: one unit of the\n"
      "last digit written in each measured value)"},

@@ -74,6 +74,8 @@ struct CommandLine {
     bool isForced; // --force: a calibration far from the image's crystal
     bool isJson;
     bool isExact; // --exact: every frequency to 21 significant digits
+    const char* output; // --output FILE: the patched image goes there, IMAGE stays
+    bool isBackup;      // --backup: IMAGE kept as IMAGE~ (or IMAGE.~N~) first
 };
 // Parses Arguments[1..Count-1] by the command table below; a usage error
 // ends the process (status 2). --help or -h as an option (never as an
@@ -157,16 +159,58 @@ bool TryLockImageShared(const char* Name, OsHandle Handle);
 bool TryReadImageBlock(const char* Name, OsHandle Handle, ImageBlock& Found);
 bool TryCloseImage(const char* Name, OsHandle Handle);
 
+// Reads up to Count bytes at the position, as many requests as it takes;
+// fewer only at the end of the file.
+OsError ReadFully(OsHandle Handle, uint8_t* Bytes, uint32_t Count, uint32_t& Got);
+// Reads the 36 bytes at the position (as many requests as it takes) and
+// compares them with Block's; Matches is false for fewer or other bytes.
+OsError ReadBackBlock(OsHandle Handle, const TuningBlock& Block, bool& Matches);
+// "quarzset: DOING 'NAME'": the start of a message about a file.
+void StartAbout(const char* Doing, const char* Name);
+// That message with After, the reason for Code and the image's fate; status 2.
+[[noreturn]] void FileFailure(const char* Doing, const char* Name, FailureCode Code, const char* After = "");
+
 // What a patch did with the image.
 struct WriteOutcome {
-    bool isWritten;   // the new block is on the medium, read back
-    bool isUnchanged; // nothing to write: the image already holds the new block
+    bool isWritten;     // the new block is on the medium, read back (with --output: in FILE)
+    bool isUnchanged;   // the image already held the new block
+    const char* backup; // the name the original was kept as (--backup), or nullptr
 };
 // Writes the plan's new block as the command line asks, under the lock taken
-// on Handle; a new block equal to the old one is not written (the image, its
-// modification time included, stays as it is). A failure ends the process.
+// on Handle: in place, after a backup of the whole image with --backup, or
+// into a copy with --output. In place, a new block equal to the old one is
+// not written (the image, its modification time included, stays as it is,
+// and no backup is made); the copy of --output is written all the same, as
+// the file asked for. A failure ends the process.
 void WritePatch(const CommandLine& Line, OsHandle Handle, const ImageBlock& Held, const PatchPlan& Plan,
                 WriteOutcome& Done);
+
+// ---- Copies: --output and --backup -----------------------------------------------
+
+// --backup with --output is a usage error (a backup is for a patch in place),
+// as is an empty FILE; checked before the image is touched.
+void CheckCopyOptions(const CommandLine& Line);
+// Opens the image for a patch and locks it: for reading only, under a shared
+// lock, with --dry-run or --output (the image is only read); else for
+// reading and writing under the exclusive lock. With --output, FILE naming
+// the image itself by any path (a link, "./", a hard link) is a usage error.
+OsHandle OpenPatchImage(const CommandLine& Line);
+// Writes Bytes 0 .. Held.offset of the image and then Block into a new file
+// beside File, flushes it, gives it the image's permission bits and renames
+// it over File. Any failure removes the new file and ends the process; File
+// is then as it was. The image itself is never written.
+void WriteImageCopy(const char* Image, OsHandle Handle, const ImageBlock& Held, const TuningBlock& Block,
+                    const char* File);
+// Keeps the whole image as IMAGE~, or the first free IMAGE.~N~ when that
+// exists (an existing file is never overwritten), flushed with its folder
+// before it returns; the name kept as (valid to the end of the run). A
+// failure removes the partial copy and ends the process.
+const char* KeepBackup(const char* Image, OsHandle Handle, const ImageBlock& Held);
+// The JSON members "output" (FILE as given, or null) and "backup" (the name
+// the original was kept as, or null); Done is nullptr for a refused patch.
+void JsonCopyMembers(JsonObject& Object, const CommandLine& Line, const WriteOutcome* Done);
+// The text's line saying what was written (or that nothing was).
+void PutWhatWasWritten(CommandOutput& Out, const CommandLine& Line, const WriteOutcome& Done);
 
 // ---- Rendering ------------------------------------------------------------------
 

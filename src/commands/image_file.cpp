@@ -5,8 +5,6 @@
 // message naming the image, the host's reason and what became of the image.
 #include "commands/face.h"
 
-namespace {
-
 void StartAbout(const char* Doing, const char* Name)
 {
     StartError();
@@ -15,6 +13,8 @@ void StartAbout(const char* Doing, const char* Name)
     PutNameText(StandardError, Name);
     Put(StandardError, "'");
 }
+
+namespace {
 
 // The failure's line, whole; the caller goes on or ends the run.
 bool FailureLine(const char* Doing, const char* Name, FailureCode Code, const char* After = "")
@@ -26,25 +26,14 @@ bool FailureLine(const char* Doing, const char* Name, FailureCode Code, const ch
     return false;
 }
 
-[[noreturn]] void FileFailure(const char* Doing, const char* Name, FailureCode Code, const char* After = "")
+} // namespace
+
+void FileFailure(const char* Doing, const char* Name, FailureCode Code, const char* After)
 {
     FailureLine(Doing, Name, Code, After);
     EndCommands(ExitTrouble);
 }
 
-// "cannot patch 'NAME': its size changed from A to B bytes ..."
-void StartSizeChange(const char* Name, uint64_t Was, uint64_t Now)
-{
-    StartAbout("cannot patch", Name);
-    Put(StandardError, ": its size changed from ");
-    PutInteger(StandardError, static_cast<int64_t>(Was));
-    Put(StandardError, " to ");
-    PutInteger(StandardError, static_cast<int64_t>(Now));
-    Put(StandardError, " bytes ");
-}
-
-// Reads up to Count bytes at the position, as many requests as it takes;
-// fewer only at the end of the file.
 OsError ReadFully(OsHandle Handle, uint8_t* Bytes, uint32_t Count, uint32_t& Got)
 {
     Got = 0;
@@ -57,6 +46,32 @@ OsError ReadFully(OsHandle Handle, uint8_t* Bytes, uint32_t Count, uint32_t& Got
         Got += Done;
     }
     return 0;
+}
+
+OsError ReadBackBlock(OsHandle Handle, const TuningBlock& Block, bool& Matches)
+{
+    uint8_t Back[TuningBlockSize];
+    uint32_t Got = 0;
+    Matches = false;
+    if (OsError Error = ReadFully(Handle, Back, TuningBlockSize, Got))
+        return Error;
+    Matches = Got == TuningBlockSize;
+    for (uint32_t At = 0; At < Got; ++At)
+        Matches = Matches && Back[At] == Block.bytes[At + 1];
+    return 0;
+}
+
+namespace {
+
+// "cannot patch 'NAME': its size changed from A to B bytes ..."
+void StartSizeChange(const char* Name, uint64_t Was, uint64_t Now)
+{
+    StartAbout("cannot patch", Name);
+    Put(StandardError, ": its size changed from ");
+    PutInteger(StandardError, static_cast<int64_t>(Was));
+    Put(StandardError, " to ");
+    PutInteger(StandardError, static_cast<int64_t>(Now));
+    Put(StandardError, " bytes ");
 }
 
 bool TrySeekTo(const char* Name, OsHandle Handle, uint32_t Offset)
@@ -220,16 +235,14 @@ void WriteImageBlock(const char* Name, OsHandle Handle, const ImageBlock& Found,
         FailWith(ExitTrouble);
     }
     SeekTo(Name, Handle, Found.offset);
-    uint8_t Back[TuningBlockSize];
-    uint32_t Got = 0;
-    if (OsError Read = ReadFully(Handle, Back, TuningBlockSize, Got))
+    bool Matches = false;
+    if (OsError Read = ReadBackBlock(Handle, Block, Matches))
         FileFailure("cannot read back", Name, Read);
-    for (uint32_t At = 0; At < TuningBlockSize; ++At)
-        if (At >= Got || Back[At] != Block.bytes[At + 1]) {
-            StartAbout("cannot write", Name);
-            Put(StandardError, ": the block read back differs from the block written");
-            FailWith(ExitTrouble);
-        }
+    if (!Matches) {
+        StartAbout("cannot write", Name);
+        Put(StandardError, ": the block read back differs from the block written");
+        FailWith(ExitTrouble);
+    }
 }
 
 bool TryCloseImage(const char* Name, OsHandle Handle)
@@ -249,10 +262,17 @@ void WritePatch(const CommandLine& Line, OsHandle Handle, const ImageBlock& Held
                 WriteOutcome& Done)
 {
     Done = {};
-    if (Plan.changedCount == 0) {
-        Done.isUnchanged = true;
+    Done.isUnchanged = Plan.changedCount == 0;
+    // The copy is what was asked for, even of an image that needs no change.
+    if (Line.output != nullptr) {
+        WriteImageCopy(Line.image, Handle, Held, Plan.newBlock, Line.output);
+        Done.isWritten = true;
         return;
     }
+    if (Done.isUnchanged)
+        return;
+    if (Line.isBackup)
+        Done.backup = KeepBackup(Line.image, Handle, Held);
     WriteImageBlock(Line.image, Handle, Held, Plan.newBlock);
     Done.isWritten = true;
 }

@@ -91,6 +91,7 @@ const char* FailureReason(FailureCode Code)
     case Failure::InvalidHandle: return "invalid handle";
     case Failure::SeekError: return "cannot seek";
     case Failure::BrokenPipe: return "broken pipe";
+    case Failure::FileExists: return "file exists";
     case Failure::FileTooLarge: return "file too large";
     case Failure::ReadPastEnd: return "read past the end";
     case Failure::DiskFull: return "disk full";

@@ -278,12 +278,7 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
         TextOutputs(Plan.outputs, Plan.isOutputFinite, IsExact);
     }
     Put(Out, "\n");
-    if (Line.isDryRun)
-        Put(Out, "Dry run: nothing written.\n");
-    else if (Done.isUnchanged)
-        Put(Out, "Nothing written: the image already holds this block.\n");
-    else
-        Put(Out, "Written: the new block is in the image, flushed to the medium and read back.\n");
+    PutWhatWasWritten(Out, Line, Done);
 }
 
 void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan, const WriteOutcome* Done)
@@ -294,6 +289,7 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
     JsonPatchMembers(Object, Image, Plan);
     JsonBoolean(Object, "dry_run", Line.isDryRun);
     JsonBoolean(Object, "written", Done != nullptr && Done->isWritten);
+    JsonCopyMembers(Object, Line, Done);
     JsonEnd(Object);
 }
 
@@ -303,6 +299,7 @@ void RunPatch(const CommandLine& Line)
 {
     // The operands first: a usage error, or a request that cannot succeed,
     // never touches the image.
+    CheckCopyOptions(Line);
     PatchRequest Request{};
     Request.source = Line.source;
     Request.isForced = Line.isForced;
@@ -337,13 +334,9 @@ void RunPatch(const CommandLine& Line)
     if (CheckRequest(Request, Plan) != PatchRefusal::None)
         Refuse(Line, Plan);
 
-    // Under the lock from the first read to the last: a dry run only reads,
-    // under a shared one.
-    OsHandle Handle = OpenImage(Line.image, Line.isDryRun ? 0 : 2);
-    if (Line.isDryRun)
-        LockImageShared(Line.image, Handle);
-    else
-        LockImage(Line.image, Handle);
+    // Under the lock from the first read to the last: a dry run and a patch
+    // into a copy only read, under a shared one.
+    OsHandle Handle = OpenPatchImage(Line);
     ImageBlock Held;
     ReadImageBlock(Line.image, Handle, Held);
     ImageReport Image;

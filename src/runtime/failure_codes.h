@@ -21,6 +21,7 @@ inline constexpr FailureCode AccessDenied = 5;
 inline constexpr FailureCode InvalidHandle = 6;
 inline constexpr FailureCode SeekError = 25;
 inline constexpr FailureCode BrokenPipe = 29;
+inline constexpr FailureCode FileExists = 80; // an exclusive create found the name taken
 inline constexpr FailureCode FileTooLarge = 98;
 inline constexpr FailureCode Other = 99; // a host error without a counterpart
 

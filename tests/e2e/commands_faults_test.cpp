@@ -464,8 +464,9 @@ TEST(CommandsFaults, TheHelpShowsEveryOptionThePatchAndInspectTake)
     const std::string Help = RunBinary(Options).output;
     for (const char* Shown : {"  --crystal HZ  ", "  --at SET --measured HZ  ", "  --block HEX  ", "  --dry-run  ",
                               "  --json  ", "  --  ", "quarzset inspect IMAGE... [--json] [--exact]\n",
-                              "  --force  ", "  --exact  ", "  --resolution HZ  ",
-                              "quarzset patch IMAGE --at SET --measured HZ [--dry-run] [--force] [--json] [--exact]\n"})
+                              "  --force  ", "  --exact  ", "  --resolution HZ  ", "  --output FILE  ", "  --backup  ",
+                              "quarzset patch IMAGE --at SET --measured HZ [--dry-run] [--backup] [--force] [--json] "
+                              "[--exact]\n"})
         EXPECT_NE(Help.find(Shown), std::string::npos) << Shown;
 }
 

@@ -131,8 +131,9 @@ BinaryRun Tool(const TempDir& Dir, std::vector<std::string> Arguments)
 // they did with it, the page's reading of its fields.
 bool IsFaceOwn(const std::string& Key)
 {
-    return Key == "image" || Key == "dry_run" || Key == "written" || Key == "crystal_field" ||
-           Key == "set_field" || Key == "measured_field" || Key == "crystal_hint" || Key == "measured_hint" || Key == "shown";
+    return Key == "image" || Key == "dry_run" || Key == "written" || Key == "output" || Key == "backup" ||
+           Key == "crystal_field" || Key == "set_field" || Key == "measured_field" || Key == "crystal_hint" ||
+           Key == "measured_hint" || Key == "shown";
 }
 
 // Strict JSON text: valid UTF-8, and no number JSON does not have (an

@@ -1,9 +1,10 @@
-// A run allocates nothing on the heap: the real dialogue over the real POSIX
-// platform in a forked child, standard input and output redirected to files,
-// with every malloc and operator new counted from the entry of the run to its
-// exit. The counter is armed after the child has set up its files and
-// environment, so that everything it counts is the tool's own doing; the
-// exit hands the counts to the parent with one write, before the process ends.
+// A run allocates nothing on the heap: the real dialogue and the commands'
+// copies over the real POSIX platform in a forked child, standard input and
+// output redirected to files, with every malloc and operator new counted from
+// the entry of the run to its exit. The counter is armed after the child has
+// set up its files and environment, so that everything it counts is the
+// tool's own doing; the exit hands the counts to the parent with one write,
+// before the process ends.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,11 +12,13 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "commands/commands.h"
 #include "heap/counting_allocator.h"
 #include "patcher/patcher.h"
 #include "support/binary_harness.h"
@@ -126,6 +129,48 @@ TEST(HeapAllocation, WholeRunsAllocateNothing)
         std::string End = Each.outputEnd;
         ASSERT_GE(Output.size(), End.size());
         EXPECT_EQ(Output.substr(Output.size() - End.size()), End);
+    }
+}
+
+// The commands' copies, from the exclusive create to the folder's flush:
+// a patch into a new copy, over an existing one, and one with a backup.
+TEST(HeapAllocation, PatchesIntoACopyAndWithABackupAllocateNothing)
+{
+    if (!IsCountingAllocations)
+        GTEST_SKIP() << "allocations are counted with the GNU C library only";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* made;
+        std::string madeBytes;
+    };
+    const Case Cases[] = {
+        {"--output", {"quarzset", "patch", "fw.bin", "--crystal", "125000000", "--output", "copy.bin"}, "copy.bin",
+         Firmware + NewBlock},
+        {"--output over a file", {"quarzset", "patch", "fw.bin", "--crystal", "125000000", "--output", "answers"},
+         "answers", Firmware + NewBlock},
+        {"--backup", {"quarzset", "patch", "fw.bin", "--crystal", "125000000", "--backup"}, "fw.bin~",
+         Firmware + OldBlock},
+    };
+    for (const Case& Each : Cases) {
+        SCOPED_TRACE(Each.name);
+        TempDir Dir;
+        Dir.write("answers", "");
+        Dir.write("fw.bin", Firmware + OldBlock);
+        // The argument vector is made before the counter is armed.
+        std::vector<std::string> Words = Each.arguments;
+        std::vector<char*> Arguments;
+        for (std::string& Word : Words)
+            Arguments.push_back(Word.data());
+        Arguments.push_back(nullptr);
+        char** Vector = Arguments.data();
+        const int Count = static_cast<int>(Words.size());
+        ChildRun Run = RunCounted(Dir, "", [Vector, Count] { RunCommands(Count, Vector); });
+        EXPECT_EQ(Run.status, 0);
+        ASSERT_TRUE(Run.isReported) << "the run did not end through Os.exit";
+        EXPECT_EQ(Run.counts.mallocCount, 0u);
+        EXPECT_EQ(Run.counts.newCount, 0u);
+        EXPECT_EQ(Dir.read(Each.made), Each.madeBytes);
     }
 }
 

@@ -9,8 +9,10 @@
 // the image. Each run is a forked child on a real file of a fresh directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -101,6 +103,13 @@ const PosixRawCalls Faulting = {
         return Fails(Call::Limit) ? -1 : Real.getrlimit(Resource, Limit);
     },
     .isatty = [](int Fd) { return Fd == 0 && Shared->terminalInput ? 1 : Real.isatty(Fd); },
+    .create = [](const char* Name, int Flags, mode_t Mode) {
+        return Fails(Call::Open) ? -1 : Real.create(Name, Flags, Mode);
+    },
+    .fsync = [](int Fd) { return Fails(Call::Fdatasync, Fd) ? -1 : Real.fsync(Fd); },
+    .fchmod = [](int Fd, mode_t Mode) { return Fails(Call::Fstat, Fd) ? -1 : Real.fchmod(Fd, Mode); },
+    .rename = [](const char* From, const char* To) { return Fails(Call::Open) ? -1 : Real.rename(From, To); },
+    .unlink = [](const char* Name) { return Fails(Call::Open) ? -1 : Real.unlink(Name); },
 };
 
 struct Outcome {
@@ -239,6 +248,22 @@ std::string ReasonFor(int Error, Call Kind)
     }
 }
 
+// A failed run's one line: the host's reason, and after the open what
+// became of the image, which must be so.
+void ExpectTheReasonAndTheImagesFate(const Outcome& Run, int Error, Call Hit)
+{
+    EXPECT_EQ(Run.errors.rfind("quarzset: ", 0), 0u) << Run.errors;
+    EXPECT_EQ(Run.errors.find('\n'), Run.errors.size() - 1) << Run.errors;
+    EXPECT_NE(Run.errors.find(ReasonFor(Error, Hit)), std::string::npos) << Run.errors;
+    // Every failure after the open tells what became of the image.
+    if (Run.errors.find("the image was written") != std::string::npos)
+        EXPECT_EQ(Run.image, Patched);
+    else if (Run.errors.find("the image is unchanged") != std::string::npos)
+        EXPECT_EQ(Run.image, Image);
+    else
+        EXPECT_NE(Run.errors.find("cannot open"), std::string::npos) << Run.errors;
+}
+
 // Every call of a patch and of a dry run failing with each host error: the
 // status is 0, 1 or 2; the image is the old or the new one, whole, and the
 // message says which with the host's reason; standard output holds the
@@ -273,18 +298,83 @@ TEST_F(PosixRawCallsTest, EveryFailingCallOfTheCommandsGivesTheHostsReasonAndThe
                 if (Hit == Call::Write && Run.countdown.faultedFd == 2)
                     continue; // the message itself was lost
                 ++Failed;
-                EXPECT_EQ(Run.errors.rfind("quarzset: ", 0), 0u) << Run.errors;
-                EXPECT_EQ(Run.errors.find('\n'), Run.errors.size() - 1) << Run.errors;
-                EXPECT_NE(Run.errors.find(ReasonFor(Error, Hit)), std::string::npos) << Run.errors;
-                // Every failure after the open tells what became of the image.
-                if (Run.errors.find("the image was written") != std::string::npos)
-                    EXPECT_EQ(Run.image, Patched);
-                else if (Run.errors.find("the image is unchanged") != std::string::npos)
-                    EXPECT_EQ(Run.image, Image);
-                else
-                    EXPECT_NE(Run.errors.find("cannot open"), std::string::npos) << Run.errors;
+                ExpectTheReasonAndTheImagesFate(Run, Error, Hit);
             }
         EXPECT_GT(Failed, 50);
+    }
+}
+
+// Every call of a patch into a copy and of a patch with a backup failing
+// with each host error: the image is the old one or the new one, the copy and
+// the backup each absent (FILE as it was) or whole, no temporary file is left
+// in the folder, and the message tells what became of the image.
+TEST_F(PosixRawCallsTest, EveryFailingCallOfACopyLeavesNoPartialFileBehind)
+{
+    const std::string OldCopy = "the copy that was there before";
+    struct Scenario {
+        const char* name;
+        std::vector<std::string> words;
+        std::string made;    // the file the run makes
+        std::string whole;   // what it holds when it is made
+        std::string before;  // what it holds when the run did not get that far
+    };
+    const Scenario Scenarios[] = {
+        {"--output", {"patch", "fw.bin", "--crystal", "125000000", "--output", "copy.bin"}, "copy.bin", Patched,
+         OldCopy},
+        {"--backup", {"patch", "fw.bin", "--crystal", "125000000", "--backup"}, "fw.bin~", Image, ""},
+    };
+    for (const Scenario& Each : Scenarios) {
+        SCOPED_TRACE(Each.name);
+        auto Body = [&Each] { Commands(Each.words); };
+        auto Prepare = [&Each](const TempDir& Dir) {
+            if (!Each.before.empty())
+                Dir.write(Each.made, Each.before);
+        };
+        TempDir CleanDir;
+        Prepare(CleanDir);
+        const Outcome Clean = RunFaulted(CleanDir, Image, "", 0, 0, Body);
+        ASSERT_EQ(Clean.status, 0) << Clean.errors;
+        ASSERT_EQ(CleanDir.read(Each.made), Each.whole);
+        int Failed = 0;
+        for (int At = 1; At <= Clean.countdown.calls; ++At)
+            for (int Error : {EIO, ENOSPC, EFBIG, EACCES, ENOENT, EROFS}) {
+                TempDir Dir;
+                Prepare(Dir);
+                const Outcome Run = RunFaulted(Dir, Image, "", At, Error, Body);
+                const Call Hit = Run.countdown.faulted;
+                SCOPED_TRACE(std::string(CallName(Hit)) + " call " + std::to_string(At) + " errno " +
+                             std::to_string(Error));
+                ASSERT_GE(Run.status, 0) << "killed by a signal";
+                std::vector<std::string> Names;
+                for (const auto& Entry : std::filesystem::directory_iterator(Dir.path()))
+                    Names.push_back(Entry.path().filename().string());
+                std::sort(Names.begin(), Names.end());
+                const bool IsMade = std::find(Names.begin(), Names.end(), Each.made) != Names.end();
+                std::vector<std::string> Expected = {"err", "fw.bin", "in", "out"};
+                if (IsMade)
+                    Expected.push_back(Each.made);
+                std::sort(Expected.begin(), Expected.end());
+                EXPECT_EQ(Names, Expected);
+                if (IsMade) {
+                    const std::string Made = Dir.read(Each.made);
+                    EXPECT_TRUE(Made == Each.whole || Made == Each.before) << Made;
+                }
+                // The image is written in place only after its backup is whole.
+                EXPECT_TRUE(Run.image == Image || (Each.made == "fw.bin~" && Run.image == Patched));
+                if (Run.image == Patched) {
+                    EXPECT_EQ(Dir.read(Each.made), Image);
+                }
+                if (Run.status == 0) {
+                    EXPECT_EQ(Run.output, Clean.output);
+                    continue;
+                }
+                if (Hit == Call::Write && Run.countdown.faultedFd == 2)
+                    continue; // the message itself was lost
+                ++Failed;
+                EXPECT_EQ(Run.status, 2);
+                ExpectTheReasonAndTheImagesFate(Run, Error, Hit);
+            }
+        EXPECT_GT(Failed, 30);
     }
 }
 

@@ -332,6 +332,84 @@ OsError ScriptedFileSizeLimit(uint64_t& Limit)
     return 0;
 }
 
+// The copies' requests, on the script's files by name.
+int FileNamed(std::string_view Name)
+{
+    for (size_t Each = 0; Each < Setup.files.size(); ++Each)
+        if (Setup.files[Each].name == Name)
+            return static_cast<int>(Each);
+    return -1;
+}
+
+// A request counted, faulted as the script says and logged as Line.
+OsError LoggedRequest(const std::string& Line, Breaks Kind = Breaks::Taken)
+{
+    OsError Error = 0;
+    TakeFault(Error, Kind);
+    Log(Line);
+    return Error;
+}
+
+OsError ScriptedCreateFile(const char* Name, uint32_t Permissions, OsHandle& Handle)
+{
+    if (OsError Error = LoggedRequest("create " + std::string(Name) + " " + std::to_string(Permissions)))
+        return Error;
+    if (FileNamed(Name) >= 0)
+        return Failure::FileExists;
+    Setup.files.push_back({Name, "", false, false});
+    Handles.push_back({static_cast<int>(Setup.files.size() - 1), 0});
+    Handle = static_cast<OsHandle>(Handles.size() + 4);
+    return 0;
+}
+
+OsError ScriptedIsSameFile(OsHandle Handle, const char* Name, bool& IsSame)
+{
+    IsSame = false;
+    if (OsError Error = LoggedRequest("samefile " + std::to_string(Handle) + " " + Name))
+        return Error;
+    if (!IsOpenHandle(Handle))
+        return Failure::InvalidHandle;
+    IsSame = FileNamed(Name) == Handles[size_t(Handle - 5)].index;
+    return 0;
+}
+
+OsError ScriptedPermissionBits(OsHandle Handle, uint32_t& Permissions)
+{
+    Permissions = 0;
+    if (OsError Error = FileOnlyRequest("mode", Handle, Breaks::Taken))
+        return Error;
+    Permissions = Setup.files[size_t(Handles[size_t(Handle - 5)].index)].readOnly ? 0444 : 0644;
+    return 0;
+}
+
+OsError ScriptedSetPermissionBits(OsHandle Handle, uint32_t) { return FileOnlyRequest("chmod", Handle, Breaks::Taken); }
+
+OsError ScriptedRenameFile(const char* From, const char* To)
+{
+    if (OsError Error = LoggedRequest("rename " + std::string(From) + " " + To))
+        return Error;
+    int Source = FileNamed(From);
+    if (Source < 0)
+        return Failure::FileNotFound;
+    if (int Target = FileNamed(To); Target >= 0)
+        Setup.files[size_t(Target)].name.clear();
+    Setup.files[size_t(Source)].name = To;
+    return 0;
+}
+
+OsError ScriptedRemoveFile(const char* Name)
+{
+    if (OsError Error = LoggedRequest("remove " + std::string(Name)))
+        return Error;
+    int File = FileNamed(Name);
+    if (File < 0)
+        return Failure::FileNotFound;
+    Setup.files[size_t(File)].name.clear();
+    return 0;
+}
+
+OsError ScriptedFlushFolder(const char* Name) { return LoggedRequest("flushfolder " + std::string(Name), Breaks::Left); }
+
 // Cannot fail; a break inside the hold is taken before anything is held.
 void ScriptedHoldSignals()
 {
@@ -411,6 +489,13 @@ Outcome RunScripted(const Script& Given, const std::function<void()>& Body)
                            .lockFileShared = ScriptedLockFileShared,
                            .flushFile = ScriptedFlushFile,
                            .fileSizeLimit = ScriptedFileSizeLimit,
+                           .createFile = ScriptedCreateFile,
+                           .isSameFile = ScriptedIsSameFile,
+                           .permissionBits = ScriptedPermissionBits,
+                           .setPermissionBits = ScriptedSetPermissionBits,
+                           .renameFile = ScriptedRenameFile,
+                           .removeFile = ScriptedRemoveFile,
+                           .flushFolder = ScriptedFlushFolder,
                            .holdSignals = ScriptedHoldSignals,
                            .releaseSignals = ScriptedReleaseSignals,
                            .quietOutputSignals = ScriptedQuietOutputSignals,

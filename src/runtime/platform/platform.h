@@ -70,6 +70,33 @@ struct PlatformTable {
     // file-size limit), UINT64_MAX when there is none. A write at or past it
     // would be refused.
     OsError (*fileSizeLimit)(uint64_t& Limit);
+    // The commands' copies: create, name and flush new files beside an image.
+    // Creates Name as a new regular file, exclusively: a name that exists
+    // (a file, a directory, a symbolic link, even a dangling one) is refused
+    // with FileExists and left alone. Opened for reading and writing, at
+    // position 0; Permissions (the POSIX bits 07777) as far as the host's
+    // creation mask lets them through. The handle is 5 or above.
+    OsError (*createFile)(const char* Name, uint32_t Permissions, OsHandle& Handle);
+    // Whether Name (followed through symbolic links) is the very file open
+    // as Handle: the same device and inode (volume and file index). A name
+    // that does not exist is no failure: IsSame is false.
+    OsError (*isSameFile)(OsHandle Handle, const char* Name, bool& IsSame);
+    // The file's permission bits (07777); on a host without them, 0444 for
+    // a read-only file and 0666 otherwise.
+    OsError (*permissionBits)(OsHandle Handle, uint32_t& Permissions);
+    // Sets them exactly, whatever the creation mask (a host without them:
+    // read-only when no write bit is set).
+    OsError (*setPermissionBits)(OsHandle Handle, uint32_t Permissions);
+    // Renames From to To in one step, replacing a file To atomically: a
+    // reader of To sees the old file or the new one, never a mixture. Both
+    // names are in one folder.
+    OsError (*renameFile)(const char* From, const char* To);
+    // Removes the file Name (not a directory).
+    OsError (*removeFile)(const char* Name);
+    // The entries of the folder Name ("." for the current one) handed to the
+    // medium: a new name or a rename in it survives a power cut. A host that
+    // cannot flush a folder (its renames are flushed with the file) succeeds.
+    OsError (*flushFolder)(const char* Name);
     // Holds the break request and the signals that end a process (terminate,
     // hang-up, quit) from here to releaseSignals: they wait, pending, and then
     // act as they would have on arrival (a break is then taken at the next

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -28,6 +29,7 @@ int RawOpen(const char* Name, int Flags) { return ::open(Name, Flags); }
 int RawDuplicateAbove(int Fd, int Lowest) { return fcntl(Fd, F_DUPFD_CLOEXEC, Lowest); }
 int RawStatusFlags(int Fd) { return fcntl(Fd, F_GETFL); }
 int RawSetStatusFlags(int Fd, int Flags) { return fcntl(Fd, F_SETFL, Flags); }
+int RawCreate(const char* Name, int Flags, mode_t Mode) { return ::open(Name, Flags, Mode); }
 int RawGetLimit(int Resource, struct rlimit* Limit) { return ::getrlimit(static_cast<__rlimit_resource_t>(Resource), Limit); }
 
 } // namespace
@@ -47,6 +49,11 @@ PosixRawCalls PosixRaw = {
     .setStatusFlags = RawSetStatusFlags,
     .getrlimit = RawGetLimit,
     .isatty = ::isatty,
+    .create = RawCreate,
+    .fsync = ::fsync,
+    .fchmod = ::fchmod,
+    .rename = ::rename,
+    .unlink = ::unlink,
 };
 
 namespace {
@@ -68,6 +75,7 @@ OsError HostErrorCode(int Error, RequestKind Kind)
     case EPERM:
     case EISDIR:
     case ETXTBSY: return Failure::AccessDenied;
+    case EEXIST: return Failure::FileExists;
     case EBADF: return Failure::InvalidHandle;
     case EINVAL: return Failure::InvalidFunction;
     case ESPIPE: return Failure::SeekError;
@@ -301,6 +309,20 @@ OsError MissingFileOrPath(const char* Name)
     return LastHostCode = Failure::FileNotFound;
 }
 
+// Handles 0 to 4 are the standard handles, which the runtime never closes: a
+// file opened on a lower descriptor moves above them, or keeps its descriptor
+// under a handle above them when the limit leaves no room (EINVAL, EMFILE).
+OsHandle FileHandle(int Fd)
+{
+    if (Fd >= FirstFileHandle)
+        return Fd;
+    int Moved = PosixRaw.duplicateAbove(Fd, FirstFileHandle);
+    if (Moved < 0)
+        return KeptHandleBase + Fd;
+    PosixRaw.close(Fd);
+    return Moved;
+}
+
 OsError PosixOpen(const char* Name, uint8_t AccessMode, OsHandle& Handle)
 {
     TakePendingBreak();
@@ -311,20 +333,7 @@ OsError PosixOpen(const char* Name, uint8_t AccessMode, OsHandle& Handle)
     while (Fd < 0 && errno == EINTR);
     if (Fd < 0)
         return errno == ENOENT ? MissingFileOrPath(Name) : MapHostError(errno, RequestKind::Other);
-    if (Fd >= FirstFileHandle) {
-        Handle = Fd;
-        return 0;
-    }
-    // Handles 0 to 4 are the standard handles, which the runtime never
-    // closes: the file moves above them, or keeps its descriptor under a
-    // handle above them when the limit leaves no room (EINVAL, EMFILE).
-    int Moved = PosixRaw.duplicateAbove(Fd, FirstFileHandle);
-    if (Moved < 0) {
-        Handle = KeptHandleBase + Fd;
-        return 0;
-    }
-    PosixRaw.close(Fd);
-    Handle = Moved;
+    Handle = FileHandle(Fd);
     return 0;
 }
 
@@ -440,6 +449,87 @@ OsError PosixFileSizeLimit(uint64_t& Limit)
         return MapHostError(errno, RequestKind::Other);
     Limit = Size.rlim_cur == RLIM_INFINITY ? UINT64_MAX : static_cast<uint64_t>(Size.rlim_cur);
     return 0;
+}
+
+// O_EXCL with O_CREAT: the name is taken only when nothing holds it, not even
+// a symbolic link (which is never followed).
+OsError PosixCreateFile(const char* Name, uint32_t Permissions, OsHandle& Handle)
+{
+    TakePendingBreak();
+    int Fd;
+    do
+        Fd = PosixRaw.create(Name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                             static_cast<mode_t>(Permissions & 07777));
+    while (Fd < 0 && errno == EINTR);
+    if (Fd < 0)
+        return errno == ENOENT ? MissingFileOrPath(Name) : MapHostError(errno, RequestKind::Other);
+    Handle = FileHandle(Fd);
+    return 0;
+}
+
+OsError PosixIsSameFile(OsHandle Handle, const char* Name, bool& IsSame)
+{
+    TakePendingBreak();
+    IsSame = false;
+    struct stat Open, Named;
+    if (PosixRaw.fstat(Descriptor(Handle), &Open) != 0)
+        return MapHostError(errno, RequestKind::Other);
+    if (PosixRaw.stat(Name, &Named) != 0)
+        return errno == ENOENT ? 0 : MapHostError(errno, RequestKind::Other);
+    IsSame = Open.st_dev == Named.st_dev && Open.st_ino == Named.st_ino;
+    return 0;
+}
+
+OsError PosixPermissionBits(OsHandle Handle, uint32_t& Permissions)
+{
+    TakePendingBreak();
+    struct stat Info;
+    if (PosixRaw.fstat(Descriptor(Handle), &Info) != 0)
+        return MapHostError(errno, RequestKind::Other);
+    Permissions = static_cast<uint32_t>(Info.st_mode) & 07777;
+    return 0;
+}
+
+OsError PosixSetPermissionBits(OsHandle Handle, uint32_t Permissions)
+{
+    TakePendingBreak();
+    if (PosixRaw.fchmod(Descriptor(Handle), static_cast<mode_t>(Permissions & 07777)) != 0)
+        return MapHostError(errno, RequestKind::Other);
+    return 0;
+}
+
+OsError PosixRenameFile(const char* From, const char* To)
+{
+    TakePendingBreak();
+    if (PosixRaw.rename(From, To) != 0)
+        return errno == ENOENT ? MissingFileOrPath(To) : MapHostError(errno, RequestKind::Other);
+    return 0;
+}
+
+OsError PosixRemoveFile(const char* Name)
+{
+    TakePendingBreak();
+    if (PosixRaw.unlink(Name) != 0)
+        return MapHostError(errno, RequestKind::Other);
+    return 0;
+}
+
+// A folder's entries reach the medium by an fsync of the folder itself. A
+// pending break is left for the next request, as for a file's flush.
+OsError PosixFlushFolder(const char* Name)
+{
+    int Fd;
+    do
+        Fd = PosixRaw.open(Name, O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    while (Fd < 0 && errno == EINTR);
+    if (Fd < 0)
+        return errno == ENOENT ? MissingFileOrPath(Name) : MapHostError(errno, RequestKind::Other);
+    int Flushed;
+    while ((Flushed = PosixRaw.fsync(Fd)) != 0 && errno == EINTR) {
+    }
+    int Error = errno;
+    PosixRaw.close(Fd);
+    return Flushed == 0 ? 0 : MapHostError(Error, RequestKind::Write);
 }
 
 // The break request and the signals whose default action ends the process.
@@ -576,6 +666,13 @@ PlatformTable Os = {
     .lockFileShared = PosixLockFileShared,
     .flushFile = PosixFlushFile,
     .fileSizeLimit = PosixFileSizeLimit,
+    .createFile = PosixCreateFile,
+    .isSameFile = PosixIsSameFile,
+    .permissionBits = PosixPermissionBits,
+    .setPermissionBits = PosixSetPermissionBits,
+    .renameFile = PosixRenameFile,
+    .removeFile = PosixRemoveFile,
+    .flushFolder = PosixFlushFolder,
     .holdSignals = PosixHoldSignals,
     .releaseSignals = PosixReleaseSignals,
     .quietOutputSignals = PosixQuietOutputSignals,

@@ -26,6 +26,12 @@ struct PosixRawCalls {
     int (*setStatusFlags)(int Fd, int Flags);
     int (*getrlimit)(int Resource, struct rlimit* Limit);
     int (*isatty)(int Fd);
+    // open(Name, Flags, Mode): the open that may create a file
+    int (*create)(const char* Name, int Flags, mode_t Mode);
+    int (*fsync)(int Fd);
+    int (*fchmod)(int Fd, mode_t Mode);
+    int (*rename)(const char* From, const char* To);
+    int (*unlink)(const char* Name);
 };
 
 extern PosixRawCalls PosixRaw;

@@ -50,6 +50,30 @@ OsError WebFileSizeLimit(uint64_t& Limit)
     return 0;
 }
 
+// The page writes no file: every request about one is refused as for a
+// machine without the device.
+OsError WebCreateFile(const char*, uint32_t, OsHandle& Handle)
+{
+    Handle = -1;
+    return Failure::AccessDenied;
+}
+
+OsError WebIsSameFile(OsHandle, const char*, bool& IsSame)
+{
+    IsSame = false;
+    return Failure::InvalidHandle;
+}
+
+OsError WebPermissionBits(OsHandle, uint32_t& Permissions)
+{
+    Permissions = 0;
+    return Failure::InvalidHandle;
+}
+
+OsError WebSetPermissionBits(OsHandle, uint32_t) { return Failure::InvalidHandle; }
+OsError WebRenameFile(const char*, const char*) { return Failure::FileNotFound; }
+OsError WebNoName(const char*) { return Failure::FileNotFound; }
+
 void WebPutChar(uint8_t) {}
 
 // Neither a break request nor a processor fault reaches code in the page.
@@ -84,6 +108,13 @@ PlatformTable Os = {
     .lockFileShared = WebNoHandle,
     .flushFile = WebNoHandle,
     .fileSizeLimit = WebFileSizeLimit,
+    .createFile = WebCreateFile,
+    .isSameFile = WebIsSameFile,
+    .permissionBits = WebPermissionBits,
+    .setPermissionBits = WebSetPermissionBits,
+    .renameFile = WebRenameFile,
+    .removeFile = WebNoName,
+    .flushFolder = WebNoName,
     .holdSignals = WebHoldSignals,
     .releaseSignals = WebReleaseSignals,
     .quietOutputSignals = WebQuietOutputSignals,

@@ -41,6 +41,7 @@ OsError MapHostError(DWORD Error, RequestKind Kind)
     case ERROR_NEGATIVE_SEEK:
     case ERROR_SEEK_ON_DEVICE: return Failure::SeekError;
     case ERROR_FILE_TOO_LARGE: return Failure::FileTooLarge;
+    case ERROR_ALREADY_EXISTS: return Failure::FileExists;
     case ERROR_NOT_ENOUGH_QUOTA:
     case ERROR_WORKING_SET_QUOTA: return Kind == RequestKind::Write ? Failure::DiskFull : Failure::Other;
     default: break;
@@ -70,6 +71,15 @@ HANDLE HostHandle(OsHandle Handle)
             return Host;
     }
     return INVALID_HANDLE_VALUE;
+}
+
+// A free slot for a new file handle, FileSlotCount when none is left.
+uint32_t FreeSlot()
+{
+    uint32_t Slot = 0;
+    while (Slot < FileSlotCount && FileSlots[Slot] != nullptr)
+        ++Slot;
+    return Slot;
 }
 
 // The break request. The console calls OnConsoleControl on a thread of its
@@ -253,23 +263,26 @@ OsError Win32Write(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, uint3
 
 bool Win32IsCharDevice(OsHandle Handle) { return GetFileType(HostHandle(Handle)) == FILE_TYPE_CHAR; }
 
-OsError Win32Open(const char* Name, uint8_t AccessMode, OsHandle& Handle)
+// A file opened or created by CreateFileA in a free slot of the table.
+OsError OpenInSlot(const char* Name, DWORD Access, DWORD Sharing, DWORD Disposition, OsHandle& Handle)
 {
     TakePendingBreak();
-    uint32_t Slot = 0;
-    while (Slot < FileSlotCount && FileSlots[Slot] != nullptr)
-        ++Slot;
+    uint32_t Slot = FreeSlot();
     if (Slot == FileSlotCount)
         return Failure::NoFreeHandle;
-    DWORD Access = AccessMode == 0 ? GENERIC_READ : AccessMode == 1 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
-    // The default sharing: others may read and write the file meanwhile.
-    HANDLE Host = CreateFileA(Name, Access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE Host = CreateFileA(Name, Access, Sharing, nullptr, Disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (Host == INVALID_HANDLE_VALUE)
         return MapHostError(GetLastError(), RequestKind::Other);
     FileSlots[Slot] = Host;
     Handle = FirstFileHandle + static_cast<OsHandle>(Slot);
     return 0;
+}
+
+OsError Win32Open(const char* Name, uint8_t AccessMode, OsHandle& Handle)
+{
+    DWORD Access = AccessMode == 0 ? GENERIC_READ : AccessMode == 1 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+    // The default sharing: others may read and write the file meanwhile.
+    return OpenInSlot(Name, Access, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, Handle);
 }
 
 OsError Win32Close(OsHandle Handle);
@@ -364,6 +377,99 @@ OsError Win32FlushFile(OsHandle Handle)
         return MapHostError(GetLastError(), RequestKind::Write);
     return 0;
 }
+
+// CREATE_NEW: refused with ERROR_FILE_EXISTS when the name is taken. The
+// permission bits are set afterwards (setPermissionBits): a file created
+// read-only could not be written through another handle.
+OsError Win32CreateFile(const char* Name, uint32_t, OsHandle& Handle)
+{
+    return OpenInSlot(Name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, Handle);
+}
+
+// The same file: the same volume serial number and file index. The name is
+// opened for its attributes only, sharing everything, so that an image open
+// here or elsewhere does not refuse it; FILE_FLAG_BACKUP_SEMANTICS lets a
+// directory be opened too (it is never the image).
+OsError Win32IsSameFile(OsHandle Handle, const char* Name, bool& IsSame)
+{
+    TakePendingBreak();
+    IsSame = false;
+    BY_HANDLE_FILE_INFORMATION Open, Named;
+    if (!GetFileInformationByHandle(HostHandle(Handle), &Open))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    HANDLE Host = CreateFileA(Name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (Host == INVALID_HANDLE_VALUE) {
+        DWORD Error = GetLastError();
+        if (Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND)
+            return 0;
+        return MapHostError(Error, RequestKind::Other);
+    }
+    BOOL Known = GetFileInformationByHandle(Host, &Named);
+    DWORD Error = GetLastError();
+    CloseHandle(Host);
+    if (!Known)
+        return MapHostError(Error, RequestKind::Other);
+    IsSame = Open.dwVolumeSerialNumber == Named.dwVolumeSerialNumber &&
+             Open.nFileIndexHigh == Named.nFileIndexHigh && Open.nFileIndexLow == Named.nFileIndexLow;
+    return 0;
+}
+
+// Windows has no permission bits: the read-only attribute stands for a file
+// without any write bit.
+OsError Win32PermissionBits(OsHandle Handle, uint32_t& Permissions)
+{
+    TakePendingBreak();
+    BY_HANDLE_FILE_INFORMATION Info;
+    if (!GetFileInformationByHandle(HostHandle(Handle), &Info))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    Permissions = (Info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    return 0;
+}
+
+OsError Win32SetPermissionBits(OsHandle Handle, uint32_t Permissions)
+{
+    TakePendingBreak();
+    HANDLE Host = HostHandle(Handle);
+    BY_HANDLE_FILE_INFORMATION Info;
+    if (!GetFileInformationByHandle(Host, &Info))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    DWORD Attributes = Info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_NORMAL);
+    if ((Permissions & 0222) == 0)
+        Attributes |= FILE_ATTRIBUTE_READONLY;
+    // Times of 0 are left as they are; attributes of 0 would be too.
+    FILE_BASIC_INFO Basic{};
+    Basic.FileAttributes = Attributes != 0 ? Attributes : FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(Host, FileBasicInfo, &Basic, sizeof Basic))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    return 0;
+}
+
+// MOVEFILE_WRITE_THROUGH: the call returns once the rename is on the medium.
+OsError Win32RenameFile(const char* From, const char* To)
+{
+    TakePendingBreak();
+    if (!MoveFileExA(From, To, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    return 0;
+}
+
+// Only the commands' own new files are removed, which may have been made
+// read-only already: the attribute is cleared for a second attempt.
+OsError Win32RemoveFile(const char* Name)
+{
+    TakePendingBreak();
+    if (DeleteFileA(Name))
+        return 0;
+    DWORD Error = GetLastError();
+    if (Error == ERROR_ACCESS_DENIED && SetFileAttributesA(Name, FILE_ATTRIBUTE_NORMAL) && DeleteFileA(Name))
+        return 0;
+    return MapHostError(Error, RequestKind::Other);
+}
+
+// A folder's entries cannot be flushed through a handle without the backup
+// privilege; the renames are made with MOVEFILE_WRITE_THROUGH instead.
+OsError Win32FlushFolder(const char*) { return 0; }
 
 // Windows sets no limit on the size of a file a process writes.
 OsError Win32FileSizeLimit(uint64_t& Limit)
@@ -478,6 +584,13 @@ PlatformTable Os = {
     .lockFileShared = Win32LockFileShared,
     .flushFile = Win32FlushFile,
     .fileSizeLimit = Win32FileSizeLimit,
+    .createFile = Win32CreateFile,
+    .isSameFile = Win32IsSameFile,
+    .permissionBits = Win32PermissionBits,
+    .setPermissionBits = Win32SetPermissionBits,
+    .renameFile = Win32RenameFile,
+    .removeFile = Win32RemoveFile,
+    .flushFolder = Win32FlushFolder,
     .holdSignals = Win32HoldSignals,
     .releaseSignals = Win32ReleaseSignals,
     .quietOutputSignals = Win32QuietOutputSignals,

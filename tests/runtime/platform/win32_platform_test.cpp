@@ -1,6 +1,7 @@
 // The Win32 platform table on real files, pipes and devices: the failure
 // codes of opens, the handle table, moves and transfers at and past the end,
-// end of input on a pipe and a broken pipe on writing, the device query.
+// end of input on a pipe and a broken pipe on writing, the device query, and
+// the requests of the commands' copies.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -244,6 +245,66 @@ TEST(Win32Files, FlushHandsTheDataOnOrFailsWithItsNumber)
     Os.holdSignals();
     Os.releaseSignals();
     Os.releaseSignals();
+}
+
+// The copies' requests: an exclusive create that never takes a name twice,
+// the same-file test, the read-only attribute as the permission bits, a
+// rename that replaces its target, and the removal of a read-only file.
+TEST(Win32Copies, CreateTellsRenameReplacesAndTheSameFileIsKnownByItsIndex)
+{
+    Scratch Dir;
+    const std::string Image = Dir.make("fw.bin", "image bytes");
+    const std::string Old = Dir.make("out.bin", "an older copy");
+    const std::string Temporary = Dir.file(".out.bin.1.tmp");
+    CreateDirectoryA(Dir.file("sub").c_str(), nullptr);
+
+    OsHandle Made = -1;
+    ASSERT_EQ(Os.createFile(Temporary.c_str(), 0644, Made), 0);
+    EXPECT_GE(Made, 5);
+    OsHandle Again = -1;
+    EXPECT_EQ(Os.createFile(Temporary.c_str(), 0644, Again), Failure::FileExists);
+    EXPECT_EQ(Os.createFile(Old.c_str(), 0644, Again), Failure::FileExists);
+    EXPECT_EQ(Again, -1);
+    uint32_t Done = 0;
+    ASSERT_EQ(Os.write(Made, reinterpret_cast<const uint8_t*>("new"), 3, Done), 0);
+
+    OsHandle Held = -1;
+    ASSERT_EQ(Os.open(Image.c_str(), 0, Held), 0);
+    bool IsSame = false;
+    EXPECT_EQ(Os.isSameFile(Held, Image.c_str(), IsSame), 0);
+    EXPECT_TRUE(IsSame);
+    EXPECT_EQ(Os.isSameFile(Held, (Dir.file("sub") + "\\..\\fw.bin").c_str(), IsSame), 0);
+    EXPECT_TRUE(IsSame) << "the same file by another path";
+    EXPECT_EQ(Os.isSameFile(Held, Old.c_str(), IsSame), 0);
+    EXPECT_FALSE(IsSame);
+    EXPECT_EQ(Os.isSameFile(Held, Dir.file("nosuch.bin").c_str(), IsSame), 0);
+    EXPECT_FALSE(IsSame);
+    EXPECT_EQ(Os.close(Held), 0);
+
+    uint32_t Permissions = 0;
+    EXPECT_EQ(Os.permissionBits(Made, Permissions), 0);
+    EXPECT_EQ(Permissions, 0666u);
+    EXPECT_EQ(Os.setPermissionBits(Made, 0444), 0);
+    EXPECT_EQ(Os.permissionBits(Made, Permissions), 0);
+    EXPECT_EQ(Permissions, 0444u);
+    EXPECT_EQ(Os.flushFile(Made), 0);
+    EXPECT_EQ(Os.close(Made), 0);
+
+    EXPECT_EQ(Os.renameFile(Temporary.c_str(), Old.c_str()), 0);
+    EXPECT_FALSE(Dir.exists(".out.bin.1.tmp"));
+    EXPECT_NE(GetFileAttributesA(Old.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    HANDLE Host = CreateFileA(Old.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    char Bytes[16] = {};
+    DWORD Got = 0;
+    ReadFile(Host, Bytes, sizeof Bytes, &Got, nullptr);
+    CloseHandle(Host);
+    EXPECT_EQ(std::string(Bytes, Got), "new");
+    EXPECT_EQ(Os.flushFolder(Dir.file("").c_str()), 0);
+
+    // A read-only file made here is removed all the same.
+    EXPECT_EQ(Os.removeFile(Old.c_str()), 0);
+    EXPECT_FALSE(Dir.exists("out.bin"));
+    EXPECT_EQ(Os.removeFile(Old.c_str()), Failure::FileNotFound);
 }
 
 TEST(Win32StandardHandles, PipedInputEndsWhenTheWriterHasGone)
