@@ -1,7 +1,7 @@
 // What the document tests share: the fixture images and a run of the built
 // tool in a folder of its own.
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, writeFileSync, symlinkSync, mkdirSync } from "node:fs";
+import { mkdtempSync, writeFileSync, symlinkSync, mkdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -17,8 +17,15 @@ export function image(blockHex) {
 
 // A fresh folder holding GENZFR.BIN (the 50 MHz image) and a bin/ folder that
 // puts the tool under test first on PATH as plain "quarzset".
+// Every folder made is removed when the process ends.
+const Made = [];
+process.on("exit", () => {
+  for (const folder of Made) rmSync(folder, { recursive: true, force: true });
+});
+
 export function fixtureFolder(binary) {
   const folder = mkdtempSync(join(tmpdir(), "quarzset-docs-"));
+  Made.push(folder);
   writeFileSync(join(folder, "GENZFR.BIN"), image(Block50MHz));
   mkdirSync(join(folder, "bin"));
   symlinkSync(binary, join(folder, "bin", "quarzset"));

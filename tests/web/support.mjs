@@ -3,7 +3,7 @@
 // counts every request a page makes, fixture images made here, and the
 // native tool's JSON with its numbers kept as the text it printed.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, writeFileSync, writeSync } from 'node:fs';
+import { closeSync, existsSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync, writeSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -81,8 +81,16 @@ export function WriteSparseImage(Folder, Name, Size, Block, Markers = {}) {
   return Path;
 }
 
+// Every folder made is removed when the process ends.
+const MadeFolders = [];
+process.on('exit', () => {
+  for (const Folder of MadeFolders) rmSync(Folder, { recursive: true, force: true });
+});
+
 export function TemporaryFolder() {
-  return mkdtempSync(join(tmpdir(), 'quarzset-page-'));
+  const Folder = mkdtempSync(join(tmpdir(), 'quarzset-page-'));
+  MadeFolders.push(Folder);
+  return Folder;
 }
 
 export function WriteImage(Folder, Name, Bytes) {
