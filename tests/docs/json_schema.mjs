@@ -59,5 +59,58 @@ for (const [name, setup, command, status] of cases) {
     console.log(`ok   ${name}`);
   }
 }
-console.log(`${cases.length - failures} passed, ${failures} failed`);
+// And every object of the equivalence table: each image inspected, and patched
+// (a dry run) with each input; several images at once, one object a line.
+const table = readFileSync(join(import.meta.dirname, "..", "equivalence", "table.txt"), "latin1").split("\n");
+const images = [], inputs = [];
+for (const line of table) {
+  const words = line.trim().split(/\s+/);
+  if (words[0] === "image") images.push(words.slice(1));
+  else if (["crystal", "calibration", "block"].includes(words[0])) inputs.push(words);
+}
+const optionsOf = input =>
+  input[0] === "crystal" ? `--crystal ${input[1]}` :
+  input[0] === "calibration" ? `--at ${input[1]} --measured ${input[2]}` : `--block ${input[1]}`;
+// JSON numbers beyond a double's range (the largest extended value is about
+// 1.19E+4932) are numbers all the same: read as 0, so that the validator sees
+// a number and not Infinity.
+const tokens = /"(?:[^"\\]|\\.)*"|-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?/g;
+const parseWide = text =>
+  JSON.parse(text.replace(tokens, token => (token[0] !== '"' && !Number.isFinite(Number(token)) ? "0" : token)));
+let objects = 0;
+const tableFolder = fixtureFolder(binary);
+const names = [];
+for (const [name, size, block] of images) {
+  const bytes = Buffer.alloc(Number(size), 0x5a);
+  if (block !== "-") Buffer.from(block, "hex").copy(bytes, Number(size) - 36);
+  writeFileSync(join(tableFolder, `${name}.bin`), bytes);
+  names.push(`${name}.bin`);
+}
+const commands = [`quarzset inspect ${names.join(" ")} --json`];
+for (const name of names) {
+  commands.push(`quarzset inspect ${name} --json`);
+  for (const input of inputs) commands.push(`quarzset patch ${name} ${optionsOf(input)} --dry-run --json`);
+}
+for (const [at, command] of commands.entries()) {
+  const run = runShell(tableFolder, `${command} 2>/dev/null`);
+  // One object, or (the first command, several images) one object a line.
+  const texts = at === 0 ? run.output.split("\n").filter(Boolean) : [run.output];
+  for (const text of texts) {
+    if (text.trim() === "") continue; // refused before the image was read: no object
+    let problem = null;
+    try {
+      const object = parseWide(text);
+      if (!validate(object)) problem = JSON.stringify(validate.errors, null, 2);
+    } catch (error) {
+      problem = `not one JSON object: ${error.message}\n${text}`;
+    }
+    objects++;
+    if (problem) {
+      failures++;
+      console.log(`FAIL ${command}\n${problem}`);
+    }
+  }
+}
+console.log(`ok   ${objects} objects of the equivalence table`);
+console.log(`${cases.length + objects - failures} passed, ${failures} failed`);
 process.exit(failures ? 1 : 0);
