@@ -92,6 +92,9 @@ TEST(CommandsFaults, WithStandardErrorClosedUnderADescriptorLimitNoMessageLandsI
     };
     for (const Case& Each : Cases) {
         SCOPED_TRACE(Each.behaviour);
+        // A binary that needs the loader does not start under a limit of 3.
+        if (Each.limit == 3 && BinaryNeedsLoader())
+            continue;
         TempDir Dir;
         Dir.write("fw.bin", Each.image);
         rlim_t Limit = Each.limit;

@@ -238,26 +238,6 @@ TEST(ImagePatchFaults, SignalsDuringTheWritesWaitUntilTheBlockIsWhole)
 
 // --- Descriptor limits.
 
-// Whether the binary needs the dynamic loader, which opens libraries itself
-// (a sanitizer build): under a limit of 3 it would not start at all.
-bool NeedsLoader()
-{
-    int Fd = ::open(QUARZSET_BINARY, O_RDONLY);
-    Elf64_Ehdr Header{};
-    bool Needs = false;
-    if (Fd >= 0 && ::read(Fd, &Header, sizeof Header) == sizeof Header) {
-        for (int Each = 0; Each < Header.e_phnum; ++Each) {
-            Elf64_Phdr Program{};
-            off_t At = static_cast<off_t>(Header.e_phoff + uint64_t(Each) * Header.e_phentsize);
-            if (pread(Fd, &Program, sizeof Program, At) == sizeof Program && Program.p_type == PT_INTERP)
-                Needs = true;
-        }
-    }
-    if (Fd >= 0)
-        ::close(Fd);
-    return Needs;
-}
-
 struct DescriptorCase {
     const char* behaviour;
     rlim_t limit;
@@ -275,7 +255,7 @@ TEST(ImagePatchFaults, DescriptorLimitsOf4And5KeepTheImageOnTheDescriptorItGot)
     };
     for (const DescriptorCase& Case : Cases) {
         SCOPED_TRACE(Case.behaviour);
-        if (Case.limit < 4 && NeedsLoader())
+        if (Case.limit < 4 && BinaryNeedsLoader())
             continue;
         TempDir Dir;
         Dir.write("fw.bin", Image);

@@ -1,5 +1,7 @@
 // Process plumbing for the end-to-end tests: fork, redirect, exec, collect.
 #include "support/binary_harness.h"
+
+#include <elf.h>
 #include "support/launcher.h"
 
 #include <algorithm>
@@ -335,4 +337,22 @@ int PtySession::finish(int TimeoutMs)
         return -1;
     }
     return WEXITSTATUS(Status);
+}
+
+bool BinaryNeedsLoader()
+{
+    int Fd = ::open(QUARZSET_BINARY, O_RDONLY);
+    Elf64_Ehdr Header{};
+    bool Needs = false;
+    if (Fd >= 0 && ::read(Fd, &Header, sizeof Header) == sizeof Header) {
+        for (int Each = 0; Each < Header.e_phnum; ++Each) {
+            Elf64_Phdr Program{};
+            off_t At = static_cast<off_t>(Header.e_phoff + uint64_t(Each) * Header.e_phentsize);
+            if (pread(Fd, &Program, sizeof Program, At) == sizeof Program && Program.p_type == PT_INTERP)
+                Needs = true;
+        }
+    }
+    if (Fd >= 0)
+        ::close(Fd);
+    return Needs;
 }

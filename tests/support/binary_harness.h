@@ -48,6 +48,10 @@ struct BinaryRun {
 
 BinaryRun RunBinary(const BinaryOptions& Options);
 
+// Whether the binary needs the dynamic loader, which opens libraries itself
+// (a sanitizer build): under a descriptor limit of 3 it would not start at all.
+bool BinaryNeedsLoader();
+
 // Shorthand: input bytes, run in Dir.
 BinaryRun RunBinary(const std::string& Input, const std::string& Dir, std::vector<std::string> Environment = {});
 
