@@ -123,6 +123,26 @@ void PutFixed(TextBuilder& Out, const Rounded& Value, uint32_t Decimals)
     }
 }
 
+// Digits[0..Count) as d.ddd with the exponent Exponent: "1.2345E+20".
+void PutWithExponent(TextBuilder& Out, const char* Digits, uint32_t Count, int32_t Exponent)
+{
+    for (uint32_t At = 0; At < Count; ++At) {
+        if (At == 1)
+            Out.put('.');
+        Out.put(Digits[At]);
+    }
+    Out.put(Exponent < 0 ? "E-" : "E+");
+    char Reversed[8];
+    uint32_t Length = 0;
+    uint32_t Magnitude = static_cast<uint32_t>(Exponent < 0 ? -Exponent : Exponent);
+    do {
+        Reversed[Length++] = static_cast<char>('0' + Magnitude % 10);
+        Magnitude /= 10;
+    } while (Magnitude != 0);
+    while (Length > 0)
+        Out.put(Reversed[--Length]);
+}
+
 // Significant digits with an exponent: d.dddE+N.
 void PutScientific(TextBuilder& Out, ExtendedReal X, uint32_t Significant)
 {
@@ -133,21 +153,7 @@ void PutScientific(TextBuilder& Out, ExtendedReal X, uint32_t Significant)
         ++First; // 9.99.. rounded up to 10.0..
     if (Value.isNegative)
         Out.put('-');
-    for (uint32_t At = 0; At < Significant; ++At) {
-        if (At == 1)
-            Out.put('.');
-        Out.put(Value.integer[At]);
-    }
-    Out.put(First < 0 ? "E-" : "E+");
-    char Reversed[8];
-    uint32_t Count = 0;
-    uint32_t Magnitude = static_cast<uint32_t>(First < 0 ? -First : First);
-    do {
-        Reversed[Count++] = static_cast<char>('0' + Magnitude % 10);
-        Magnitude /= 10;
-    } while (Magnitude != 0);
-    while (Count > 0)
-        Out.put(Reversed[--Count]);
+    PutWithExponent(Out, Value.integer, Significant, First);
 }
 
 bool IsPositive(ExtendedReal X)
@@ -347,21 +353,7 @@ bool SimplestCrystal(const CrystalRange& Range, ReadableText& Text)
     const int32_t Exponent = Bottom + static_cast<int32_t>(Dropped); // place of the last digit
     const int32_t FirstDigitPlace = Exponent + static_cast<int32_t>(DigitCount) - 1;
     if (FirstDigitPlace > 20 || DigitCount + 2 > ReadableTextSize - 8) {
-        for (uint32_t At = 0; At < DigitCount; ++At) {
-            if (At == 1)
-                Out.put('.');
-            Out.put(Chosen[Start + At]);
-        }
-        Out.put(FirstDigitPlace < 0 ? "E-" : "E+");
-        char Reversed[8];
-        uint32_t Count = 0;
-        uint32_t Magnitude = static_cast<uint32_t>(FirstDigitPlace < 0 ? -FirstDigitPlace : FirstDigitPlace);
-        do {
-            Reversed[Count++] = static_cast<char>('0' + Magnitude % 10);
-            Magnitude /= 10;
-        } while (Magnitude != 0);
-        while (Count > 0)
-            Out.put(Reversed[--Count]);
+        PutWithExponent(Out, Chosen + Start, DigitCount, FirstDigitPlace);
         return true;
     }
     if (Exponent >= 0) {
