@@ -35,6 +35,24 @@ bool Names(const std::vector<std::string>& Arguments, const std::string& Word)
     return std::find(Arguments.begin(), Arguments.end(), Word) != Arguments.end();
 }
 
+// The command word as the parser finds it: the first argument that is no
+// option and no option's value (after "--", the next argument).
+std::string CommandWord(const std::vector<std::string>& Arguments)
+{
+    const char* const ValueOptions[] = {"--crystal", "--at", "--measured", "--block", "--resolution", "--output"};
+    for (size_t At = 0; At < Arguments.size(); ++At) {
+        const std::string& Each = Arguments[At];
+        if (Each == "--")
+            return At + 1 < Arguments.size() ? Arguments[At + 1] : "";
+        if (Each.size() < 2 || Each[0] != '-')
+            return Each;
+        for (const char* Option : ValueOptions)
+            if (Each == Option)
+                ++At; // its value follows
+    }
+    return "";
+}
+
 } // namespace
 
 CommandCase SplitCommandInput(const uint8_t* Data, size_t Size)
@@ -121,7 +139,7 @@ std::string CheckCommands(const CommandCase& Case)
                 return "not a message line at status " + std::to_string(Done.status) + ": " + Done.errors;
             ++Lines;
         }
-        const bool IsInspect = Names(Case.arguments, "inspect") && !Names(Case.arguments, "patch");
+        const bool IsInspect = CommandWord(Case.arguments) == "inspect";
         if (Lines == 0 || (Lines > 1 && !IsInspect))
             return "not one message line at status " + std::to_string(Done.status) + ": " + Done.errors;
     }
