@@ -56,11 +56,18 @@ Spawned::Spawned(SpawnOptions Given) : Options(std::move(Given))
             ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
             raise(SIGSTOP);
         }
-        std::vector<char*> Argv{const_cast<char*>(QUARZSET_BINARY)};
+        // Through the launcher where there is one (an emulator of a cross
+        // build); a test whose condition would act on the launcher skips.
+        const char* Launcher[] = {QUARZSET_LAUNCHER_ARGUMENTS nullptr};
+        std::vector<char*> Argv;
+        for (const char* Each : Launcher)
+            if (Each != nullptr)
+                Argv.push_back(const_cast<char*>(Each));
+        Argv.push_back(const_cast<char*>(QUARZSET_BINARY));
         for (std::string& Argument : Options.arguments)
             Argv.push_back(Argument.data());
         Argv.push_back(nullptr);
-        execv(Argv[0], Argv.data());
+        execvp(Argv[0], Argv.data());
         _exit(127);
     }
     Child = Pid;
