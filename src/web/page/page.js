@@ -317,6 +317,8 @@ function ShowInspect() {
   const Shown = Facts.shown;
   if (Shown.made_for !== null) {
     MadeFor.textContent = Say('madeFor')(Shown.made_for, Shown.simplest, Shown.crystal_min, Shown.crystal_max, Shown.output_crystal);
+  } else if (Shown.crystal_min !== null) {
+    MadeFor.textContent = Say('madeForRange')(Shown.crystal_min, Shown.crystal_max, Shown.output_crystal);
   } else if (Shown.agreed_min === null) {
     MadeFor.textContent = Say('noCrystal');
   } else {
@@ -544,9 +546,16 @@ function ShowPairs() {
   ById('add-pair').disabled = Page.pairs.length >= PairLimit;
 }
 
+// A field left by a press elsewhere is settled once the press ends: a
+// message appearing at once would move the pressed button from under the
+// pointer, and its click would be lost.
+let Pressing = false;
 function WireField(Input) {
   Input.addEventListener('input', Typed);
-  Input.addEventListener('blur', () => Settle(Input.id));
+  Input.addEventListener('blur', () => {
+    if (!Pressing) Settle(Input.id);
+    else document.addEventListener('pointerup', () => setTimeout(() => Settle(Input.id)), { once: true });
+  });
 }
 
 function Settle(Field) {
@@ -645,6 +654,8 @@ function Wire() {
     Input.files = Files;
     TakeFile(Files[0]);
   });
+  document.addEventListener('pointerdown', () => { Pressing = true; }, true);
+  document.addEventListener('pointerup', () => { Pressing = false; }, true);
   for (const Field of Fields()) WireField(ById(Field));
   ById('add-pair').addEventListener('click', AddPair);
   ById('exact').addEventListener('change', Show);
