@@ -50,7 +50,9 @@ NumberText ReadSetField(const uint8_t* Bytes, uint32_t Length, int32_t& SetHz)
 }
 
 // The next line of a text of lines separated by 0x0A, from At: where it
-// starts and how long it is; At moves past its separator.
+// starts and how long it is; At moves past its separator. A line the buffer
+// cuts off (the text was longer than the buffer) is given a length past the
+// buffer's, which every reader takes as malformed.
 struct TextLine {
     const uint8_t* bytes;
     uint32_t length;
@@ -63,7 +65,7 @@ TextLine NextLine(uint32_t Index, uint32_t Length, uint32_t& At)
     const uint32_t First = At;
     while (At < End && Text[At] != 0x0A)
         ++At;
-    TextLine Line{Text + First, At - First};
+    TextLine Line{Text + First, At == End && Length > PageTextCapacity ? PageTextCapacity + 1 : At - First};
     if (At < End)
         ++At; // past the separator
     return Line;
@@ -137,10 +139,8 @@ uint32_t PagePatchCalibration(double Size, uint32_t TailCount, uint32_t SetLengt
         Measurement& Each = Request.measurements[At];
         const TextLine SetLine = NextLine(0, SetLength, SetAt);
         const TextLine MeasuredLine = NextLine(1, MeasuredLength, MeasuredAt);
-        // A text past the buffer is malformed, as a single field's is.
-        const uint32_t SetBytes = SetLength > PageTextCapacity ? SetLength : SetLine.length;
-        const uint32_t MeasuredBytes = MeasuredLength > PageTextCapacity ? MeasuredLength : MeasuredLine.length;
-        SetReads[At] = ReadSetField(SetLine.bytes, SetBytes, Each.setHz);
+        const uint32_t MeasuredBytes = MeasuredLine.length;
+        SetReads[At] = ReadSetField(SetLine.bytes, SetLine.length, Each.setHz);
         MeasuredReads[At] = ReadNumberField(MeasuredLine.bytes, MeasuredBytes, Each.measured);
         Each.resolution = Resolution;
         if (MeasuredReads[At] == NumberText::Number && ResolutionRead == NumberText::Empty &&

@@ -362,6 +362,21 @@ describe('what the new block puts out and what the measurements say, before the 
     });
   });
 
+  // The measured texts go to the core as one text; one longer than the
+  // core's buffer is refused at its own field, the pairs before it are read.
+  test('a measured text longer than the core takes is refused at its own pair', async () => {
+    await WithPage(async (Page, Downloads) => {
+      await ChooseImage(Page, WriteImage(Folder, 'pairs.bin', Image));
+      await FillPairs(Page, [['10000000', '10000010'], ['1000', '1'.repeat(5000)]]);
+      await Page.keyboard.press('Tab');
+      await Page.focus('#measured-2');
+      await Page.keyboard.press('Tab');
+      await ExpectRefused(Page, Downloads, '#measured-2-alert', English.notNumber(`${'1'.repeat(39)}…`));
+      assert.equal(await TextOf(Page, '#measured-alert'), '');
+      assert.equal(await Page.getAttribute('#measured', 'aria-invalid'), 'false');
+    });
+  });
+
   test('at most 16 pairs, as the core takes', async () => {
     await WithPage(async Page => {
       await Page.check('#mode-calibration');
