@@ -191,8 +191,10 @@ describe('the page gives the bytes and the words the native tool gives', () => {
         Words.forEach((Word, Step) => {
           assert.deepEqual(Word.shown, [Ranges[Step][3] ?? '—', Ranges[Step][4] ?? '—', ...Outputs[Step].slice(1)], `step ${Step}`);
         });
-        // Asked for, the exact values are shown in place.
+        // Asked for, the exact values are shown in place, in the sentence too.
         await Page.check('#exact');
+        if (Expected.crystal_min !== null)
+          assert.ok((await TextOf(Page, '#made-for')).includes(`${Expected.crystal_min} to ${Expected.crystal_max} Hz`));
         assert.deepEqual((await ShownWords(Page)).map(Word => Word.shown),
                          Expected.words.map(Word => ['crystal_min', 'crystal_max', 'output_hz', 'error_ppm'].map(Key => Word[Key] ?? '—')));
         assert.equal(await TextOf(Page, '#fact-size'), `${Expected.size} bytes`);
@@ -330,6 +332,12 @@ describe('what the new block puts out and what the measurements say, before the 
         assert.equal(await TextOf(Page, '#calibration-result'), CalibrationNote(Said));
         assert.equal((await TextOf(Page, '#calibration-result')).includes(English.withinUncertainty), Expected.within_uncertainty);
         assert.deepEqual((await ShownOutputs(Page)).map(Row => Row.shown), Said.outputs);
+        // Asked for, the note's figures are the exact ones.
+        await Page.check('#exact');
+        assert.equal(await TextOf(Page, '#calibration-result'), CalibrationNote({
+          crystal: Expected.crystal, deviation: Expected.deviation_ppm, within: Expected.within_uncertainty,
+          uncertaintyHz: Expected.uncertainty_hz, uncertaintyPpm: Expected.uncertainty_ppm,
+        }));
         const Saved = await Download(Page);
         assert.ok(Saved.bytes.equals(Patched(Image, Expected.new_block)), 'downloaded bytes');
       });

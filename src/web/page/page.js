@@ -170,6 +170,8 @@ function ImageProblem() {
 
 // An error as the page words it: "<0.001" is below 0.001 ppm.
 const Ppm = Text => (Text === '<0.001' ? Say('below') : Text);
+// A figure in a sentence: its readable text, or its exact value once asked for.
+const Figure = (Readable, Exact) => (ById('exact').checked && Exact !== null && Exact !== undefined ? Exact : Ppm(Readable));
 
 // Why the core refused the crystal of Answer a block.
 function NoBlockReason(Answer) {
@@ -222,13 +224,13 @@ function Assess() {
   }
   Result.confirm = Answer.refusal === 'calibration_too_far' || Answer.forced;
   if (Answer.refusal === 'calibration_too_far') {
-    Result.problems.measured = Say('calibrationTooFar')(Shown.crystal, Ppm(Shown.deviation_ppm));
+    Result.problems.measured = Say('calibrationTooFar')(Figure(Shown.crystal, Answer.crystal), Figure(Shown.deviation_ppm, Answer.deviation_ppm));
     return Result;
   }
   if (Answer.new_block) {
     Result.newBlock = Answer.new_block;
-    Result.note = Say('calibrationResult')(Shown.crystal, Ppm(Shown.deviation_ppm))
-      + Say('uncertainty')(Shown.uncertainty_hz, Ppm(Shown.uncertainty_ppm))
+    Result.note = Say('calibrationResult')(Figure(Shown.crystal, Answer.crystal), Figure(Shown.deviation_ppm, Answer.deviation_ppm))
+      + Say('uncertainty')(Figure(Shown.uncertainty_hz, Answer.uncertainty_hz), Figure(Shown.uncertainty_ppm, Answer.uncertainty_ppm))
       + (Answer.within_uncertainty ? ` ${Say('withinUncertainty')}` : '')
       + (Answer.forced ? ` ${Say('forcedNote')}` : '');
   }
@@ -316,14 +318,17 @@ function ShowInspect() {
   });
   const Shown = Facts.shown;
   if (Shown.made_for !== null) {
-    MadeFor.textContent = Say('madeFor')(Shown.made_for, Shown.simplest, Shown.crystal_min, Shown.crystal_max, Shown.output_crystal);
+    MadeFor.textContent = Say('madeFor')(Shown.made_for, Shown.simplest, Figure(Shown.crystal_min, Facts.crystal_min),
+                                         Figure(Shown.crystal_max, Facts.crystal_max), Figure(Shown.output_crystal, Facts.output_crystal));
   } else if (Shown.crystal_min !== null) {
-    MadeFor.textContent = Say('madeForRange')(Shown.crystal_min, Shown.crystal_max, Shown.output_crystal);
+    MadeFor.textContent = Say('madeForRange')(Figure(Shown.crystal_min, Facts.crystal_min), Figure(Shown.crystal_max, Facts.crystal_max),
+                                              Figure(Shown.output_crystal, Facts.output_crystal));
   } else if (Shown.agreed_min === null) {
     MadeFor.textContent = Say('noCrystal');
   } else {
     const Outside = Facts.words.map((Word, Step) => (Word.outside ? StepNames[Step] : null)).filter(Name => Name);
-    MadeFor.textContent = `${Say('noCrystal')} ${Say('outsideAgreed')(Shown.agreed_min, Shown.agreed_max, Outside.join(', '), Shown.output_crystal)}`;
+    MadeFor.textContent = `${Say('noCrystal')} ${Say('outsideAgreed')(Figure(Shown.agreed_min, Facts.agreed_min), Figure(Shown.agreed_max, Facts.agreed_max),
+                                                                      Outside.join(', '), Figure(Shown.output_crystal, Facts.output_crystal))}`;
   }
 }
 
@@ -370,7 +375,7 @@ function ShowOutputs() {
   Body.replaceChildren();
   if (Outputs === null) return;
   const Shown = Answer.shown;
-  const Crystal = ById('exact').checked ? Answer.outputs_crystal : Shown.outputs_crystal;
+  const Crystal = Figure(Shown.outputs_crystal, Answer.outputs_crystal);
   PutText(ById('outputs-caption'), Say('outputsCaption')(Crystal));
   Outputs.forEach((Output, Step) => {
     const Row = document.createElement('tr');
