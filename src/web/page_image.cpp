@@ -34,7 +34,7 @@ void PageStart() { StartArithmetic(); }
 
 uint8_t* PageTail() { return PageInput.tail; }
 
-uint8_t* PageText(uint32_t Index) { return PageInput.texts[Index < 2 ? Index : 0]; }
+uint8_t* PageText(uint32_t Index) { return PageInput.texts[Index < PageTextCount ? Index : 0]; }
 
 uint32_t PageTextCapacityBytes() { return PageTextCapacity; }
 

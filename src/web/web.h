@@ -16,10 +16,13 @@ inline constexpr uint32_t PageTextCapacity = 4096;
 inline constexpr uint32_t PageResultCapacity = 16384;
 
 // What the script hands over: the image's last bytes (at most 36, the last
-// byte of the image last) and the fields' texts as UTF-8.
+// byte of the image last) and the fields' texts as UTF-8: text 0 the crystal
+// or the set frequencies, text 1 the measured ones (one measurement a line,
+// the lines separated by a byte 0x0A), text 2 the counter's resolution.
+inline constexpr uint32_t PageTextCount = 3;
 struct PageInputRecord {
     uint8_t tail[TuningBlockSize];
-    uint8_t texts[2][PageTextCapacity];
+    uint8_t texts[PageTextCount][PageTextCapacity];
 };
 extern PageInputRecord PageInput;
 
@@ -47,7 +50,7 @@ extern "C" {
 // (coprocessor mode on the exact software unit). Once, before any other call.
 [[clang::export_name("PageStart")]] void PageStart();
 [[clang::export_name("PageTail")]] uint8_t* PageTail();
-[[clang::export_name("PageText")]] uint8_t* PageText(uint32_t Index); // Index 0 or 1
+[[clang::export_name("PageText")]] uint8_t* PageText(uint32_t Index); // Index 0, 1 or 2
 [[clang::export_name("PageTextCapacity")]] uint32_t PageTextCapacityBytes();
 [[clang::export_name("PageResultBytes")]] const uint8_t* PageResultBytes();
 
@@ -62,12 +65,18 @@ extern "C" {
 [[clang::export_name("PagePatchCrystal")]] uint32_t PagePatchCrystal(double Size, uint32_t TailCount,
                                                                      uint32_t TextLength);
 
-// The planned calibration: text 0 the frequency the generator was set to,
-// text 1 the frequency measured; "set_field" and "measured_field", and with
-// both read, the plan's members (IsForced: the user confirmed a crystal far
-// from the image's). Returns the answer's length.
+// The planned calibration from up to MeasurementCapacity measurements: line
+// N of text 0 the frequency the generator was set to, line N of text 1 the
+// frequency measured, text 2 the counter's resolution (empty: each measured
+// text's last digit gives its own). "set_field", "measured_field" and
+// "measured_hint" of the first pair, "pair_fields" [{set_field,
+// measured_field, measured_hint}] of each, "resolution_field" and
+// "resolution_hint"; with every field read, the plan's members (IsForced:
+// the user confirmed a crystal far from the image's). Returns the answer's
+// length.
 [[clang::export_name("PagePatchCalibration")]] uint32_t PagePatchCalibration(double Size, uint32_t TailCount,
                                                                              uint32_t SetLength,
                                                                              uint32_t MeasuredLength,
+                                                                             uint32_t ResolutionLength,
                                                                              uint32_t IsForced);
 }

@@ -106,7 +106,7 @@ std::string PageAnswerFor(const std::string& Bytes, const TableInput* Input)
     else if (Input->kind == "crystal")
         Length = PagePatchCrystal(Size, Tail, HandText(0, Input->values[0]));
     else
-        Length = PagePatchCalibration(Size, Tail, HandText(0, Input->values[0]), HandText(1, Input->values[1]), 0);
+        Length = PagePatchCalibration(Size, Tail, HandText(0, Input->values[0]), HandText(1, Input->values[1]), HandText(2, ""), 0);
     return std::string(reinterpret_cast<const char*>(PageResultBytes()), Length);
 }
 
@@ -133,7 +133,8 @@ bool IsFaceOwn(const std::string& Key)
 {
     return Key == "image" || Key == "dry_run" || Key == "written" || Key == "output" || Key == "backup" ||
            Key == "crystal_field" || Key == "set_field" || Key == "measured_field" || Key == "crystal_hint" ||
-           Key == "measured_hint" || Key == "shown";
+           Key == "measured_hint" || Key == "shown" || Key == "pair_fields" || Key == "resolution_field" ||
+           Key == "resolution_hint";
 }
 
 // Strict JSON text: valid UTF-8, and no number JSON does not have (an

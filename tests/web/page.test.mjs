@@ -14,7 +14,7 @@ import AxeBuilder from '@axe-core/playwright';
 
 import {
   Block125MHz, Block50MHz, FileBytes, ImageBytes, LaunchBrowser, OpenPage, PagePath, PageUrl, ProjectRoot, RunTool,
-  TemporaryFolder, ToolJson, WriteImage, WriteSparseImage,
+  StepRows, TemporaryFolder, ToolJson, WriteImage, WriteSparseImage,
 } from './support.mjs';
 
 const Messages = new Function(`${readFileSync(join(ProjectRoot, 'src/web/page/messages.js'), 'utf8')}; return Messages;`)();
@@ -73,21 +73,53 @@ async function MarkedOffsets(Page, Size) {
   return Bytes.flatMap((Tag, Index) => (Tag === 'MARK' ? [String(Size - 36 + Index)] : []));
 }
 
+// Each word's row: the texts shown, and the exact values each cell keeps.
 async function ShownWords(Page) {
   return Page.locator('#words tbody tr').evaluateAll(Rows => Rows.map(Row => {
     const Cells = Row.querySelectorAll('td');
     return {
       word: Cells[0].textContent, hex: Cells[1].textContent,
-      crystal_min: Cells[2].textContent, crystal_min_x80: Cells[2].dataset.x80,
-      crystal_max: Cells[3].textContent, crystal_max_x80: Cells[3].dataset.x80,
-      output_hz: Cells[4].textContent, error_ppm: Cells[5].textContent,
+      crystal_min: Cells[2].dataset.exact, crystal_min_x80: Cells[2].dataset.x80,
+      crystal_max: Cells[3].dataset.exact, crystal_max_x80: Cells[3].dataset.x80,
+      output_hz: Cells[4].dataset.exact, error_ppm: Cells[5].dataset.exact,
+      shown: [...Cells].slice(2).map(Cell => Cell.textContent),
     };
   }));
+}
+
+// The outputs table's rows: [step, output, error] as shown, and the exact values.
+async function ShownOutputs(Page) {
+  return Page.locator('#outputs tbody tr').evaluateAll(Rows => Rows.map(Row => ({
+    shown: [...Row.children].map(Cell => Cell.textContent),
+    exact: [...Row.querySelectorAll('td')].map(Cell => Cell.dataset.exact),
+  })));
 }
 
 async function Download(Page) {
   const [Saved] = await Promise.all([Page.waitForEvent('download'), Page.click('#download')]);
   return { name: Saved.suggestedFilename(), bytes: FileBytes(await Saved.path()) };
+}
+
+// What the tool's text says of a patch: the crystal, its uncertainty, the
+// deviation (each as its text shows it, "below 0.001" an error below 0.001
+// ppm) and whether the correction is within the uncertainty; and the rows of
+// the new block's outputs.
+function ToolSays(...Arguments) {
+  const Run = RunTool(...Arguments);
+  assert.equal(Run.status, 0, Run.stderr);
+  const Crystal = Run.stdout.match(/^Crystal: +(\S+) Hz(?:, uncertain by (\S+) Hz \((.+) ppm\))?$/m);
+  const Deviation = Run.stdout.match(/^Deviation: +(.+?) ppm from/m);
+  return {
+    crystal: Crystal[1], uncertaintyHz: Crystal[2], uncertaintyPpm: Crystal[3], deviation: Deviation?.[1],
+    within: /within the measurement's uncertainty/.test(Run.stdout),
+    outputs: StepRows(Run.stdout, /^Step +Output/),
+  };
+}
+
+// The page's note for a calibration the tool's text described.
+function CalibrationNote(Said, IsForced = false) {
+  return English.calibrationResult(Said.crystal, Said.deviation) + English.uncertainty(Said.uncertaintyHz, Said.uncertaintyPpm)
+    + (Said.within ? ` ${English.withinUncertainty}` : '') + (IsForced ? ` ${English.forcedNote}` : '');
 }
 
 function Patched(Image, NewBlock) {
@@ -150,15 +182,35 @@ describe('the page gives the bytes and the words the native tool gives', () => {
         assert.equal(Words.length, 8);
         Expected.words.forEach((Word, Step) => {
           for (const Key of ['word', 'hex', 'crystal_min', 'crystal_min_x80', 'crystal_max', 'crystal_max_x80', 'output_hz', 'error_ppm'])
-            assert.equal(Words[Step][Key], Word[Key] ?? (Key.endsWith('_x80') ? '' : '—'), `step ${Step} ${Key}`);
+            assert.equal(Words[Step][Key], Word[Key] ?? (/^(word|hex)$/.test(Key) ? '—' : ''), `step ${Step} ${Key}`);
         });
+        // The texts shown are the tool's text: the ranges to the digits that
+        // tell the ends apart, each output and error to the digits that matter.
+        const Text = RunTool('inspect', Path).stdout;
+        const Ranges = StepRows(Text, /^Step +Word +Hex/), Outputs = StepRows(Text, /^Step +Output/);
+        Words.forEach((Word, Step) => {
+          assert.deepEqual(Word.shown, [Ranges[Step][3] ?? '—', Ranges[Step][4] ?? '—', ...Outputs[Step].slice(1)], `step ${Step}`);
+        });
+        // Asked for, the exact values are shown in place, in the sentence too.
+        await Page.check('#exact');
+        if (Expected.crystal_min !== null)
+          assert.ok((await TextOf(Page, '#made-for')).includes(`${Expected.crystal_min} to ${Expected.crystal_max} Hz`));
+        assert.deepEqual((await ShownWords(Page)).map(Word => Word.shown),
+                         Expected.words.map(Word => ['crystal_min', 'crystal_max', 'output_hz', 'error_ppm'].map(Key => Word[Key] ?? '—')));
         assert.equal(await TextOf(Page, '#fact-size'), `${Expected.size} bytes`);
         assert.match(await TextOf(Page, '#fact-offset'), new RegExp(`^${Expected.offset} `));
+        // The crystal in a word first, as the tool's first line says it;
+        // without one, the words outside the range the others share.
+        await Page.uncheck('#exact');
         const MadeFor = await TextOf(Page, '#made-for');
+        const [First, Second] = Text.split('\n');
         if (Expected.crystal_min === null) {
           assert.ok(MadeFor.startsWith(English.noCrystal), MadeFor);
+          assert.equal(First, English.noCrystal);
+          const [, Range] = Second.match(/^Outside the range the others share (\(.*)$/);
+          assert.ok(MadeFor.includes(Range), `${MadeFor} against ${Range}`);
         } else {
-          assert.ok(MadeFor.includes(`${Expected.crystal_min} to ${Expected.crystal_max} Hz`), MadeFor);
+          assert.ok(MadeFor.startsWith(`${First}.`), `${MadeFor} against ${First}`);
         }
       });
     });
@@ -180,6 +232,7 @@ describe('the page gives the bytes and the words the native tool gives', () => {
       const Arguments = ['patch', Path, '--at', SetHz, '--measured', MeasuredHz, '--dry-run'];
       assert.equal(RunTool(...Arguments).status, IsFar ? 1 : 0, 'the tool asks for --force when far');
       const Expected = ToolJson(...Arguments, ...(IsFar ? ['--force'] : []));
+      const Said = ToolSays(...Arguments, ...(IsFar ? ['--force'] : []));
       await WithPage(async Page => {
         await ChooseImage(Page, Path);
         await Page.check('#mode-calibration');
@@ -189,18 +242,235 @@ describe('the page gives the bytes and the words the native tool gives', () => {
         if (IsFar) {
           assert.equal(await Page.isDisabled('#download'), true, 'no download before the confirmation');
           await Page.keyboard.press('Tab'); // a field's problem is said once the field is left
-          assert.equal(await TextOf(Page, '#measured-alert'),
-                       English.calibrationTooFar(Expected.crystal, Expected.deviation_ppm));
+          const Refused = RunTool(...Arguments).stderr.match(/crystal at (\S+) Hz, (\S+) ppm/);
+          assert.equal(await TextOf(Page, '#measured-alert'), English.calibrationTooFar(Refused[1], Refused[2]));
           await Page.check('#force');
         }
         assert.equal(await ShownNewBlock(Page), Expected.new_block);
-        assert.ok((await TextOf(Page, '#calibration-result')).includes(`${Expected.crystal} Hz`));
+        assert.equal(await TextOf(Page, '#calibration-result'), CalibrationNote(Said, IsFar));
         const Saved = await Download(Page);
         assert.ok(Saved.bytes.equals(Patched(Image, Expected.new_block)), 'downloaded bytes');
       });
       assert.ok(FileBytes(Path).equals(Image), 'the chosen file is unchanged');
     });
   }
+});
+
+// ---- The result before it is written, several measurements ------------------------
+
+// Fills the calibration's pairs, adding a row for each pair after the first.
+async function FillPairs(Page, Pairs, Resolution = '') {
+  await Page.check('#mode-calibration');
+  for (const [At, [SetHz, MeasuredHz]] of Pairs.entries()) {
+    if (At > 0) await Page.click('#add-pair');
+    const Suffix = At === 0 ? '' : `-${At + 1}`;
+    await Page.fill(`#set${Suffix}`, SetHz);
+    await Page.fill(`#measured${Suffix}`, MeasuredHz);
+  }
+  await Page.fill('#resolution', Resolution);
+}
+
+const PairArguments = Pairs => Pairs.flatMap(([SetHz, MeasuredHz]) => ['--at', SetHz, '--measured', MeasuredHz]);
+
+describe('what the new block puts out and what the measurements say, before the download', () => {
+  const Image = ImageBytes(2048, Block125MHz);
+
+  // The 125 MHz image's own crystal shows the 1 Hz step's large error.
+  for (const Crystal of ['125000000', '50e6', '20000001']) {
+    test(`crystal ${Crystal}: the outputs table is the tool's, readable and exact`, async () => {
+      const Path = WriteImage(Folder, 'outputs.bin', Image);
+      const Said = ToolSays('patch', Path, '--crystal', Crystal, '--dry-run');
+      const Expected = ToolJson('patch', Path, '--crystal', Crystal, '--dry-run');
+      await WithPage(async Page => {
+        await ChooseImage(Page, Path);
+        await Page.fill('#crystal', Crystal);
+        const Rows = await ShownOutputs(Page);
+        assert.deepEqual(Rows.map(Row => Row.shown), Said.outputs);
+        assert.deepEqual(Rows.map(Row => Row.exact), Expected.outputs.map(Output => [Output.output_hz, Output.error_ppm]));
+        if (Crystal === '125000000') assert.deepEqual(Rows[7].shown, ['1 Hz', '0.990', '-10470']);
+        await Page.check('#exact');
+        assert.deepEqual((await ShownOutputs(Page)).map(Row => Row.shown.slice(1)), Rows.map(Row => Row.exact));
+        assert.equal(await TextOf(Page, '#outputs-caption'), English.outputsCaption(Expected.outputs_crystal));
+        const Saved = await Download(Page);
+        assert.ok(Saved.bytes.equals(Patched(Image, Expected.new_block)), 'downloaded bytes: exact values change nothing');
+      });
+    });
+  }
+
+  test('a refused crystal shows no outputs', async () => {
+    await WithPage(async Page => {
+      await ChooseImage(Page, WriteImage(Folder, 'outputs.bin', Image));
+      await Page.fill('#crystal', '1');
+      assert.equal(await Page.isVisible('#outputs'), false);
+    });
+  });
+
+  // Several pairs, with and without the counter's resolution, as the tool's
+  // repeated --at/--measured (and --resolution): the same block, crystal,
+  // uncertainty and outputs.
+  const Measurements = [
+    [[['10000000', '10000010']], ''],
+    [[['10000000', '10000010']], '0.1'],
+    [[['10000000', '10000010'], ['1000', '1000.02']], ''],
+    [[['10000000', '10000010'], ['1000', '1000.02']], '0.01'],
+    [[['10000000', '10000012.5'], ['99999999', '100000125.3'], ['12345', '12345.0123']], ''],
+    // nothing worth changing: the correction is within the uncertainty
+    [[['10000000', '10000000'], ['1000', '1000.0']], ''],
+    [[['10000000', '10000000']], '10'],
+  ];
+  for (const [Pairs, Resolution] of Measurements) {
+    const Named = `${Pairs.map(Pair => Pair.join(' measured ')).join(', ')}${Resolution ? ` resolution ${Resolution}` : ''}`;
+    test(`calibration at ${Named}: as the tool's pairs`, async () => {
+      const Path = WriteImage(Folder, 'pairs.bin', Image);
+      const Arguments = ['patch', Path, ...PairArguments(Pairs), ...(Resolution ? ['--resolution', Resolution] : []), '--dry-run'];
+      const Expected = ToolJson(...Arguments);
+      const Said = ToolSays(...Arguments);
+      await WithPage(async Page => {
+        await ChooseImage(Page, Path);
+        await FillPairs(Page, Pairs, Resolution);
+        assert.equal(await ShownNewBlock(Page), Expected.new_block);
+        assert.equal(await TextOf(Page, '#calibration-result'), CalibrationNote(Said));
+        assert.equal((await TextOf(Page, '#calibration-result')).includes(English.withinUncertainty), Expected.within_uncertainty);
+        assert.deepEqual((await ShownOutputs(Page)).map(Row => Row.shown), Said.outputs);
+        // Asked for, the note's figures are the exact ones.
+        await Page.check('#exact');
+        assert.equal(await TextOf(Page, '#calibration-result'), CalibrationNote({
+          crystal: Expected.crystal, deviation: Expected.deviation_ppm, within: Expected.within_uncertainty,
+          uncertaintyHz: Expected.uncertainty_hz, uncertaintyPpm: Expected.uncertainty_ppm,
+        }));
+        const Saved = await Download(Page);
+        assert.ok(Saved.bytes.equals(Patched(Image, Expected.new_block)), 'downloaded bytes');
+      });
+    });
+  }
+
+  test('a removed pair counts no more; a pair left empty is named at its field', async () => {
+    const Path = WriteImage(Folder, 'pairs.bin', Image);
+    const Kept = [['10000000', '10000010'], ['1000', '1000.02']];
+    const Expected = ToolJson('patch', Path, ...PairArguments(Kept), '--dry-run');
+    await WithPage(async (Page, Downloads) => {
+      await ChooseImage(Page, Path);
+      await FillPairs(Page, [Kept[0], ['12345', '99999'], Kept[1]]);
+      assert.equal(await TextOf(Page, '#pair-2 legend'), English.pairLegend(2));
+      await Page.click('#pair-2 .remove');
+      assert.equal(await Page.locator('#pair-2').count(), 0);
+      assert.equal(await TextOf(Page, '#pair-3 legend'), English.pairLegend(2), 'the pairs are numbered by their place');
+      assert.equal(await ShownNewBlock(Page), Expected.new_block);
+      await Page.click('#add-pair');
+      assert.equal(await Page.evaluate(() => document.activeElement.id), 'set-4', 'the new pair takes the focus');
+      await Page.fill('#set-4', '100');
+      await FillAsTyped(Page, '#measured-4', '');
+      await Page.keyboard.press('Tab');
+      await ExpectRefused(Page, Downloads, '#measured-4-alert', English.measuredEmpty);
+      assert.equal(await Page.getAttribute('#measured-4', 'aria-invalid'), 'true');
+      assert.equal(await Page.getAttribute('#measured-4', 'aria-describedby'), 'measured-4-alert');
+      await Page.click('#pair-4 .remove');
+      assert.equal(await ShownNewBlock(Page), Expected.new_block);
+      assert.equal(await Page.isEnabled('#download'), true);
+    });
+  });
+
+  // The measured texts go to the core as one text; one longer than the
+  // core's buffer is refused at its own field, the pairs before it are read.
+  test('a measured text longer than the core takes is refused at its own pair', async () => {
+    await WithPage(async (Page, Downloads) => {
+      await ChooseImage(Page, WriteImage(Folder, 'pairs.bin', Image));
+      await FillPairs(Page, [['10000000', '10000010'], ['1000', '1'.repeat(5000)]]);
+      await Page.keyboard.press('Tab');
+      await Page.focus('#measured-2');
+      await Page.keyboard.press('Tab');
+      await ExpectRefused(Page, Downloads, '#measured-2-alert', English.notNumber(`${'1'.repeat(39)}…`));
+      assert.equal(await TextOf(Page, '#measured-alert'), '');
+      assert.equal(await Page.getAttribute('#measured', 'aria-invalid'), 'false');
+    });
+  });
+
+  test('at most 16 pairs, as the core takes', async () => {
+    await WithPage(async Page => {
+      await Page.check('#mode-calibration');
+      for (let Added = 1; Added < 16; ++Added) await Page.click('#add-pair');
+      assert.equal(await Page.locator('#pairs .pair').count(), 16);
+      assert.equal(await Page.isDisabled('#add-pair'), true);
+    });
+  });
+
+  // A far calibration: the deviation said, the confirmation asked for, and
+  // then the block --force gives; the settle delay does not lose the state.
+  test('a calibration far from the image\'s crystal asks for the confirmation, then gives --force\'s block', async () => {
+    const Path = WriteImage(Folder, 'far.bin', Image);
+    const Pairs = [['1', '1.0000001'], ['10', '10.0000012']];
+    const Arguments = ['patch', Path, ...PairArguments(Pairs), '--dry-run'];
+    const Refused = RunTool(...Arguments);
+    assert.equal(Refused.status, 1);
+    const [, Crystal, Ppm] = Refused.stderr.match(/crystal at (\S+) Hz, (\S+) ppm/);
+    const Expected = ToolJson(...Arguments, '--force');
+    await WithPage(async (Page, Downloads) => {
+      await ChooseImage(Page, Path);
+      await FillPairs(Page, Pairs);
+      await Page.waitForTimeout(1000); // past the settle delay
+      await Page.focus('#measured');
+      await Page.keyboard.press('Tab');
+      await ExpectRefused(Page, Downloads, '#measured-alert', English.calibrationTooFar(Crystal, Ppm));
+      assert.equal(await Page.isVisible('#outputs'), false, 'no outputs before the confirmation');
+      await Page.check('#force');
+      await Page.waitForTimeout(1000);
+      assert.equal(await TextOf(Page, '#measured-alert'), '');
+      assert.equal(await ShownNewBlock(Page), Expected.new_block);
+      assert.equal(await TextOf(Page, '#calibration-result'), CalibrationNote(ToolSays(...Arguments, '--force'), true));
+      const Saved = await Download(Page);
+      assert.ok(Saved.bytes.equals(Patched(Image, Expected.new_block)), 'downloaded bytes');
+      await Page.uncheck('#force');
+      assert.equal(await Page.isDisabled('#download'), true, 'the confirmation taken back');
+    });
+  });
+
+  // A decimal comma or a unit: the tool names the same reason.
+  const Hints = [
+    ['#crystal', '50,5', English.decimalComma, /comma/],
+    ['#crystal', '125 MHz', English.unit, /unit/],
+    ['#crystal', '125MHz', English.unit, /unit/],
+    ['#measured', '10000010,5', English.decimalComma, /comma/],
+    ['#measured', '10 MHz', English.unit, /unit/],
+    ['#resolution', '0,1', English.decimalComma, /comma/],
+    ['#resolution', '1Hz', English.unit, /unit/],
+  ];
+  for (const [Field, Typed, Hint, ToolReason] of Hints) {
+    test(`${Field} ${JSON.stringify(Typed)}: the hint for it`, async () => {
+      const Path = WriteImage(Folder, 'hint.bin', Image);
+      const Option = { '#crystal': ['--crystal', Typed], '#measured': ['--at', '10000000', '--measured', Typed],
+        '#resolution': ['--at', '10000000', '--measured', '10000010', '--resolution', Typed] }[Field];
+      const Run = RunTool('patch', Path, ...Option, '--dry-run');
+      assert.equal(Run.status, 2);
+      assert.match(Run.stderr, ToolReason);
+      await WithPage(async (Page, Downloads) => {
+        await ChooseImage(Page, Path);
+        if (Field === '#crystal') {
+          await Page.fill('#crystal', Typed);
+        } else {
+          await FillPairs(Page, [['10000000', Field === '#measured' ? Typed : '10000010']], Field === '#resolution' ? Typed : '');
+          await Page.focus(Field);
+        }
+        await Page.keyboard.press('Tab');
+        const Said = Field === '#resolution' ? English.resolutionMalformed(Typed) : English.notNumber(Typed);
+        await ExpectRefused(Page, Downloads, `${Field}-alert`, `${Said} ${Hint}`);
+      });
+    });
+  }
+
+  test('a resolution of 0 or below is refused, as the tool refuses it', async () => {
+    const Path = WriteImage(Folder, 'hint.bin', Image);
+    for (const Resolution of ['0', '-1']) {
+      assert.equal(RunTool('patch', Path, '--at', '10000000', '--measured', '10000010', '--resolution', Resolution, '--dry-run').status, 2);
+    }
+    await WithPage(async (Page, Downloads) => {
+      await ChooseImage(Page, Path);
+      for (const Resolution of ['0', '-1']) {
+        await FillPairs(Page, [['10000000', '10000010']], Resolution);
+        await Page.keyboard.press('Tab');
+        await ExpectRefused(Page, Downloads, '#resolution-alert', English.resolutionMalformed(Resolution));
+      }
+    });
+  });
 });
 
 // ---- Refusals -----------------------------------------------------------------------
@@ -365,7 +635,7 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
         if (Focused.id === 'crystal') await Page.keyboard.type('50000000');
         if (Focused.id === 'download') break;
       }
-      for (const Control of ['en', 'pl', 'image', 'words-region', 'mode-crystal', 'crystal', 'download'])
+      for (const Control of ['en', 'pl', 'image', 'exact', 'words-region', 'mode-crystal', 'crystal', 'outputs-region', 'download'])
         assert.ok(Reached.includes(Control), `${Control} not reached: ${Reached.join(' ')}`);
       const [Saved] = await Promise.all([Page.waitForEvent('download'), Page.keyboard.press('Enter')]);
       assert.ok(FileBytes(await Saved.path()).equals(Patched(ImageBytes(100, Block125MHz), Block50MHz)));
@@ -374,6 +644,14 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
       await Page.keyboard.press('ArrowDown');
       assert.equal(await Page.isChecked('#mode-calibration'), true);
       assert.equal(await Page.isVisible('#set'), true);
+      // A pair added and removed by the keyboard.
+      await Page.focus('#add-pair');
+      await Page.keyboard.press('Enter');
+      assert.equal(await Page.evaluate(() => document.activeElement.id), 'set-2');
+      await Page.focus('#pair-2 .remove');
+      await Page.keyboard.press('Enter');
+      assert.equal(await Page.locator('#pair-2').count(), 0);
+      assert.equal(await Page.evaluate(() => document.activeElement.id), 'add-pair');
     });
   });
 
@@ -403,6 +681,27 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
       await Page.click('[data-language=en]');
       assert.equal(await Page.getAttribute('html', 'lang'), 'en');
       assert.equal(await TextOf(Page, '#image-alert'), English.unframed);
+    });
+    // The new texts in Polish: the crystal in a word, the outputs, the
+    // measurements, a hint.
+    await WithPage(async Page => {
+      await Page.click('[data-language=pl]');
+      await ChooseImage(Page, WriteImage(Folder, 'polski.bin', ImageBytes(1000, Block125MHz)));
+      const Shown = await Page.evaluate(() => document.getElementById('made-for').textContent);
+      assert.ok(Shown.startsWith('Obliczony dla kwarcu 125 MHz (125000000 Hz; blok jest taki sam'), Shown);
+      await Page.fill('#crystal', '50e6');
+      assert.equal(await TextOf(Page, '#outputs-caption'), Messages.pl.outputsCaption('50000000.000'));
+      assert.equal(await TextOf(Page, '#outputs tbody tr:first-child td:last-child'), Messages.pl.below);
+      await Page.fill('#crystal', '50,5');
+      await Page.keyboard.press('Tab');
+      assert.equal(await TextOf(Page, '#crystal-alert'), `${Messages.pl.notNumber('50,5')} ${Messages.pl.decimalComma}`);
+      await FillPairs(Page, [['10000000', '10000010'], ['1000', '1000.02']]);
+      assert.equal(await TextOf(Page, '#pair-2 legend'), Messages.pl.pairLegend(2));
+      assert.equal(await TextOf(Page, '#pair-2 .remove'), Messages.pl.removePair);
+      const Said = ToolSays('patch', WriteImage(Folder, 'polski-pairs.bin', ImageBytes(1000, Block125MHz)),
+                            ...PairArguments([['10000000', '10000010'], ['1000', '1000.02']]), '--dry-run');
+      assert.equal(await TextOf(Page, '#calibration-result'), Messages.pl.calibrationResult(Said.crystal, Said.deviation)
+        + Messages.pl.uncertainty(Said.uncertaintyHz, Said.uncertaintyPpm));
     });
     // Every text has its Polish counterpart.
     assert.deepEqual(Object.keys(Messages.pl).sort(), Object.keys(English).sort());
@@ -834,9 +1133,13 @@ describe('any screen and paper', () => {
           await Page.click(`[data-language=${Language}]`);
           await Fill(Page);
           assert.deepEqual(await Overflowing(Page), []);
-          await Page.check('#mode-calibration');
-          await Page.fill('#set', '10000000');
-          await Page.fill('#measured', '10000010');
+          // The outputs table, readable and exact.
+          await Page.fill('#crystal', '50e6');
+          assert.deepEqual(await Overflowing(Page), []);
+          await Page.check('#exact');
+          assert.deepEqual(await Overflowing(Page), []);
+          await Page.uncheck('#exact');
+          await FillPairs(Page, [['10000000', '10000010'], ['1000', '1000.02']], '0.01');
           assert.deepEqual(await Overflowing(Page), []);
           if (Width > 1216) return;
           // A stacked row names each of its values.
@@ -887,6 +1190,25 @@ describe('no accessibility violation axe-core finds, in every state', () => {
     ['Polish', async Page => { await Page.click('[data-language=pl]'); await Fill(Page); }],
     ['dark', async Page => { await Page.emulateMedia({ colorScheme: 'dark' }); await Fill(Page); }],
     ['320 px', async Page => { await Page.setViewportSize({ width: 320, height: 700 }); await Fill(Page); }],
+    ['outputs and exact values', async Page => {
+      await ChooseImage(Page, WriteImage(Folder, 'axe.bin', ImageBytes(100, Block125MHz)));
+      await Page.fill('#crystal', '50e6');
+      await Page.check('#exact');
+    }],
+    ['a hint', async Page => { await Page.fill('#crystal', '50,5'); await Page.keyboard.press('Tab'); }],
+    ['several measurements, one refused, far', async Page => {
+      await ChooseImage(Page, WriteImage(Folder, 'axe.bin', ImageBytes(100, Block125MHz)));
+      await FillPairs(Page, [['1', '1.0000001'], ['10', '10.0000012'], ['100', '1O0']], '0,1');
+      await Page.keyboard.press('Tab');
+      await Page.focus('#measured-3');
+      await Page.keyboard.press('Tab');
+    }],
+    ['several measurements, Polish, 320 px', async Page => {
+      await Page.setViewportSize({ width: 320, height: 700 });
+      await Page.click('[data-language=pl]');
+      await ChooseImage(Page, WriteImage(Folder, 'axe.bin', ImageBytes(100, Block125MHz)));
+      await FillPairs(Page, [['10000000', '10000010'], ['1000', '1000.02']], '0.01');
+    }],
   ];
   for (const [Name, Reach] of States) {
     test(Name, async () => {

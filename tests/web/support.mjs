@@ -123,3 +123,12 @@ export function FileBytes(Path) {
 }
 
 export { execFileSync };
+
+// The tool's text: the eight rows of the step table under the header that
+// Header matches, each split into its columns (two blanks or more apart).
+export function StepRows(Text, Header) {
+  const Lines = Text.split('\n');
+  const At = Lines.findIndex(Line => Header.test(Line));
+  if (At < 0) throw new Error(`no ${Header} in:\n${Text}`);
+  return Lines.slice(At + 1, At + 9).map(Line => Line.trim().split(/ {2,}/));
+}

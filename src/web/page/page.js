@@ -8,7 +8,11 @@ const BlockSize = 36;
 const WordColumns = ['word', 'hex', 'crystalMin', 'crystalMax', 'output', 'error'];
 const StepNames = ['10 MHz', '1 MHz', '100 kHz', '10 kHz', '1 kHz', '100 Hz', '10 Hz', '1 Hz'];
 
-const Fields = ['crystal', 'set', 'measured'];
+// The fields in the order of the page: the crystal, each measurement's set
+// and measured frequency (the first pair's ids are "set" and "measured", a
+// pair added later's "set-N" and "measured-N"), the counter's resolution.
+const PairLimit = 16; // the most measurements the core takes
+const Fields = () => ['crystal', ...Page.pairs.flatMap(Suffix => [`set${Suffix}`, `measured${Suffix}`]), 'resolution'];
 const SettleDelay = 900; // ms without typing after which a field's problem is said
 
 const Page = {
@@ -25,6 +29,8 @@ const Page = {
   tried: new Set(), // fields the user has typed in
   settled: new Set(), // fields whose problem is said: typing paused or the field left
   timers: {},
+  pairs: [''], // the id suffix of each measurement's fields, in order
+  pairsMade: 1, // pairs ever made, for the next one's ids
 };
 
 const ById = Id => document.getElementById(Id);
@@ -120,11 +126,14 @@ function Preview() {
       return Answer(Core, Core.PagePatchCrystal(Size, Count, HandText(Core, 0, Crystal)));
     });
   } else {
-    const SetText = ById('set').value, Measured = ById('measured').value;
+    // One measurement a line: no field can hold a line break.
+    const Joined = Kind => Page.pairs.map(Suffix => ById(`${Kind}${Suffix}`).value).join('\n');
+    const SetText = Joined('set'), Measured = Joined('measured'), Resolution = ById('resolution').value;
     Page.preview = Ask(Core => {
       const [Size, Count] = HandImage(Core);
       const Forced = ById('force').checked ? 1 : 0;
-      return Answer(Core, Core.PagePatchCalibration(Size, Count, HandText(Core, 0, SetText), HandText(Core, 1, Measured), Forced));
+      return Answer(Core, Core.PagePatchCalibration(Size, Count, HandText(Core, 0, SetText), HandText(Core, 1, Measured),
+                                                    HandText(Core, 2, Resolution), Forced));
     });
   }
 }
@@ -135,14 +144,15 @@ const Mode = () => (ById('mode-calibration').checked ? 'calibration' : 'crystal'
 
 // A typed text as quoted in a message: without the blanks around it, at most
 // 40 characters, and any character that cannot be seen named after it.
-function Quoted(Value) {
+function Quoted(Value, Hint = null, Message = Say('notNumber')) {
   const Text = Value.replace(/^[ \t]+|[ \t]+$/g, '');
   const Shown = Text.length > 40 ? `${Text.slice(0, 39)}…` : Text;
   const Unseen = [...new Set(Text.match(/[^\x21-\x7E ]/gu) ?? [])].map(Char => {
     const Code = `U+${Char.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`;
     return Char === '\u00A0' ? Say('noBreakSpace')(Code) : Code;
   });
-  return Unseen.length === 0 ? Say('notNumber')(Shown) : `${Say('notNumber')(Shown)} ${Say('unseen')(Unseen.join(', '))}`;
+  const Said = Hint ? `${Message(Shown)} ${Say(Hint === 'decimal_comma' ? 'decimalComma' : 'unit')}` : Message(Shown);
+  return Unseen.length === 0 ? Said : `${Said} ${Say('unseen')(Unseen.join(', '))}`;
 }
 
 function ImageProblem() {
@@ -158,6 +168,11 @@ function ImageProblem() {
   }
 }
 
+// An error as the page words it: "<0.001" is below 0.001 ppm.
+const Ppm = Text => (Text === '<0.001' ? Say('below') : Text);
+// A figure in a sentence: its readable text, or its exact value once asked for.
+const Figure = (Readable, Exact) => (ById('exact').checked && Exact !== null && Exact !== undefined ? Exact : Ppm(Readable));
+
 // Why the core refused the crystal of Answer a block.
 function NoBlockReason(Answer) {
   if (Answer.refusal === 'crystal_not_positive') return Say('notPositive')(Answer.usable_min, Answer.usable_max);
@@ -170,22 +185,28 @@ function Assess() {
   const Result = { problems: {}, note: '', newBlock: null, confirm: false };
   const Answer = Page.preview;
   if (!Answer) return Result;
-  const FieldProblem = (Field, State, Empty) => {
+  const FieldProblem = (Field, State, Empty, Hint = null) => {
     if (State === 'empty') Result.problems[Field] = Say(Empty);
-    if (State === 'malformed') Result.problems[Field] = Quoted(ById(Field).value);
+    if (State === 'malformed') Result.problems[Field] = Quoted(ById(Field).value, Hint);
   };
+  const Shown = Answer.shown ?? {};
   const CrystalRefused = Answer.refusal === 'crystal_not_positive' || Answer.refusal === 'crystal_gives_no_block';
   if (Mode() === 'crystal') {
-    FieldProblem('crystal', Answer.crystal_field, 'crystalEmpty');
+    FieldProblem('crystal', Answer.crystal_field, 'crystalEmpty', Answer.crystal_hint);
     if (Answer.crystal_field === 'ok') {
       if (Answer.new_block) Result.newBlock = Answer.new_block;
       else if (CrystalRefused) Result.problems.crystal = NoBlockReason(Answer);
     }
     return Result;
   }
-  FieldProblem('set', Answer.set_field, 'setEmpty');
-  if (Answer.set_field === 'malformed') Result.problems.set = Say('setMalformed');
-  FieldProblem('measured', Answer.measured_field, 'measuredEmpty');
+  (Answer.pair_fields ?? []).forEach((Pair, At) => {
+    const Suffix = Page.pairs[At];
+    FieldProblem(`set${Suffix}`, Pair.set_field, 'setEmpty');
+    if (Pair.set_field === 'malformed') Result.problems[`set${Suffix}`] = Say('setMalformed');
+    FieldProblem(`measured${Suffix}`, Pair.measured_field, 'measuredEmpty', Pair.measured_hint);
+  });
+  if (Answer.resolution_field === 'malformed')
+    Result.problems.resolution = Quoted(ById('resolution').value, Answer.resolution_hint, Say('resolutionMalformed'));
   if (Answer.refusal === undefined || Answer.refusal === 'image_short' || Answer.refusal === 'image_unframed')
     return Result;
   if (Answer.refusal === 'calibration_failed') {
@@ -198,17 +219,20 @@ function Assess() {
     return Result;
   }
   if (CrystalRefused) {
-    Result.problems.measured = Say('calibratedOut')(Answer.crystal, NoBlockReason(Answer));
+    Result.problems.measured = Say('calibratedOut')(Shown.crystal, NoBlockReason(Answer));
     return Result;
   }
   Result.confirm = Answer.refusal === 'calibration_too_far' || Answer.forced;
   if (Answer.refusal === 'calibration_too_far') {
-    Result.problems.measured = Say('calibrationTooFar')(Answer.crystal, Answer.deviation_ppm);
+    Result.problems.measured = Say('calibrationTooFar')(Figure(Shown.crystal, Answer.crystal), Figure(Shown.deviation_ppm, Answer.deviation_ppm));
     return Result;
   }
   if (Answer.new_block) {
     Result.newBlock = Answer.new_block;
-    Result.note = Say('calibrationResult')(Answer.crystal, Answer.deviation_ppm);
+    Result.note = Say('calibrationResult')(Figure(Shown.crystal, Answer.crystal), Figure(Shown.deviation_ppm, Answer.deviation_ppm))
+      + Say('uncertainty')(Figure(Shown.uncertainty_hz, Answer.uncertainty_hz), Figure(Shown.uncertainty_ppm, Answer.uncertainty_ppm))
+      + (Answer.within_uncertainty ? ` ${Say('withinUncertainty')}` : '')
+      + (Answer.forced ? ` ${Say('forcedNote')}` : '');
   }
   return Result;
 }
@@ -219,6 +243,15 @@ function Cell(Row, Content, Tag = 'td') {
   const Made = document.createElement(Tag);
   if (Content !== undefined) Made.textContent = Content;
   Row.appendChild(Made);
+  return Made;
+}
+
+// A frequency's or an error's cell: its readable text, or its exact value
+// once the user asks for exact values; the exact one is always in data-exact.
+function ValueCell(Row, Readable, Exact) {
+  const IsExact = ById('exact').checked;
+  const Made = Cell(Row, Exact === null || Exact === undefined ? '—' : IsExact ? Exact : Ppm(Readable));
+  Made.dataset.exact = Exact ?? '';
   return Made;
 }
 
@@ -275,23 +308,27 @@ function ShowInspect() {
       Flag.textContent = Say('outsideFlag');
       StepCell.append(' ', Flag);
     }
-    const Values = [String(Word.word), Word.hex, Word.crystal_min ?? '—', Word.crystal_max ?? '—', Word.output_hz ?? '—', Word.error_ppm ?? '—'];
-    const Cells = Values.map((Value, Column) => {
-      const Made = Cell(Row, Value);
-      Made.dataset.label = Say(WordColumns[Column]); // names the value where the row stacks
-      return Made;
-    });
+    const Readable = Facts.shown.words[Step];
+    const Cells = [Cell(Row, String(Word.word)), Cell(Row, Word.hex),
+      ...['crystal_min', 'crystal_max', 'output_hz', 'error_ppm'].map(Key => ValueCell(Row, Readable[Key], Word[Key]))];
+    Cells.forEach((Made, Column) => { Made.dataset.label = Say(WordColumns[Column]); }); // names the value where the row stacks
     Cells[2].dataset.x80 = Word.crystal_min_x80 ?? '';
     Cells[3].dataset.x80 = Word.crystal_max_x80 ?? '';
     Body.appendChild(Row);
   });
-  if (Facts.crystal_min !== null) {
-    MadeFor.textContent = Say('madeFor')(Facts.crystal_min, Facts.crystal_max, Facts.output_crystal);
-  } else if (Facts.agreed_min === null) {
+  const Shown = Facts.shown;
+  if (Shown.made_for !== null) {
+    MadeFor.textContent = Say('madeFor')(Shown.made_for, Shown.simplest, Figure(Shown.crystal_min, Facts.crystal_min),
+                                         Figure(Shown.crystal_max, Facts.crystal_max), Figure(Shown.output_crystal, Facts.output_crystal));
+  } else if (Shown.crystal_min !== null) {
+    MadeFor.textContent = Say('madeForRange')(Figure(Shown.crystal_min, Facts.crystal_min), Figure(Shown.crystal_max, Facts.crystal_max),
+                                              Figure(Shown.output_crystal, Facts.output_crystal));
+  } else if (Shown.agreed_min === null) {
     MadeFor.textContent = Say('noCrystal');
   } else {
     const Outside = Facts.words.map((Word, Step) => (Word.outside ? StepNames[Step] : null)).filter(Name => Name);
-    MadeFor.textContent = `${Say('noCrystal')} ${Say('outsideAgreed')(Facts.agreed_min, Facts.agreed_max, Outside.join(', '), Facts.output_crystal)}`;
+    MadeFor.textContent = `${Say('noCrystal')} ${Say('outsideAgreed')(Figure(Shown.agreed_min, Facts.agreed_min), Figure(Shown.agreed_max, Facts.agreed_max),
+                                                                      Outside.join(', '), Figure(Shown.output_crystal, Facts.output_crystal))}`;
   }
 }
 
@@ -329,6 +366,26 @@ function ShowBlocks(NewBlock) {
   ById('changed-count').textContent = Old && New ? Say('changedCount')(Changed) : '';
 }
 
+// What the new block puts out at each step, from the preview's answer.
+function ShowOutputs() {
+  const Answer = Page.preview;
+  const Outputs = Answer && Answer.shown && Answer.shown.outputs ? Answer.outputs : null;
+  ById('outputs-region').hidden = Outputs === null;
+  const Body = ById('outputs').tBodies[0];
+  Body.replaceChildren();
+  if (Outputs === null) return;
+  const Shown = Answer.shown;
+  const Crystal = Figure(Shown.outputs_crystal, Answer.outputs_crystal);
+  PutText(ById('outputs-caption'), Say('outputsCaption')(Crystal));
+  Outputs.forEach((Output, Step) => {
+    const Row = document.createElement('tr');
+    Cell(Row, StepNames[Step], 'th').scope = 'row';
+    ValueCell(Row, Shown.outputs[Step].output_hz, Output.output_hz);
+    ValueCell(Row, Shown.outputs[Step].error_ppm, Output.error_ppm);
+    Body.appendChild(Row);
+  });
+}
+
 // What the chooser names and whether it is being read.
 function ShowFileState() {
   const Image = Page.image;
@@ -351,7 +408,8 @@ function Show() {
   PutText(ById('image-alert'), ImageAlert ?? '');
   // A field's problem is said once it settles, and an empty field's only
   // once the user has typed in it; the field is marked invalid with it.
-  for (const Field of Fields) {
+  ShowPairs();
+  for (const Field of Fields()) {
     const Problem = Assessed.problems[Field];
     const Said = Page.settled.has(Field) && Page.tried.has(Field) && Problem ? Problem : '';
     PutText(ById(`${Field}-alert`), Said);
@@ -363,9 +421,10 @@ function Show() {
   const Framed = Page.inspect !== null && Page.inspect.framed;
   const NewBlock = Framed ? Assessed.newBlock : null;
   ShowBlocks(Assessed.newBlock);
+  ShowOutputs();
 
   // The first reason there is nothing to write, in the order of the page.
-  const FieldReasons = Fields.map(Field => Assessed.problems[Field]).filter(Reason => Reason);
+  const FieldReasons = Fields().map(Field => Assessed.problems[Field]).filter(Reason => Reason);
   const Blocked = PageAlert ?? ImageAlert ?? (Page.image === null ? Say('noImage') : Reading ? Say('stillReading')
     : FieldReasons[0] ?? null);
   const Download = ById('download');
@@ -428,6 +487,80 @@ function Typed(Happening) {
   Page.timers[Field] = setTimeout(() => Settle(Field), SettleDelay);
   Preview();
   Show();
+}
+
+// The pairs added after the first: each its own group of two fields and a
+// button that removes it; the texts are the page's, set by ShowFixedTexts.
+function FieldOf(Kind, Suffix) {
+  const Field = document.createElement('div');
+  Field.className = 'field';
+  const Label = document.createElement('label');
+  Label.htmlFor = `${Kind}${Suffix}`;
+  Label.dataset.text = `${Kind}Label`;
+  const Input = document.createElement('input');
+  Object.assign(Input, { type: 'text', id: `${Kind}${Suffix}`, autocomplete: 'off', spellcheck: false });
+  if (Kind === 'set') Input.inputMode = 'numeric';
+  Input.setAttribute('aria-invalid', 'false');
+  Input.setAttribute('aria-describedby', `${Kind}${Suffix}-alert`);
+  const Alert = document.createElement('p');
+  Object.assign(Alert, { id: `${Kind}${Suffix}-alert`, className: 'alert' });
+  Alert.setAttribute('role', 'alert');
+  Field.append(Label, Input, Alert);
+  WireField(Input);
+  return Field;
+}
+
+function AddPair() {
+  if (Page.pairs.length >= PairLimit) return;
+  const Suffix = `-${++Page.pairsMade}`;
+  const Group = document.createElement('fieldset');
+  Group.className = 'pair';
+  Group.id = `pair${Suffix}`;
+  const Legend = document.createElement('legend');
+  const Remove = document.createElement('button');
+  Object.assign(Remove, { type: 'button', className: 'remove' });
+  Remove.dataset.text = 'removePair';
+  Remove.addEventListener('click', () => RemovePair(Suffix));
+  Group.append(Legend, FieldOf('set', Suffix), FieldOf('measured', Suffix), Remove);
+  ById('pairs').appendChild(Group);
+  Page.pairs.push(Suffix);
+  Preview();
+  Show();
+  ById(`set${Suffix}`).focus();
+}
+
+function RemovePair(Suffix) {
+  const At = Page.pairs.indexOf(Suffix);
+  for (const Field of [`set${Suffix}`, `measured${Suffix}`]) {
+    clearTimeout(Page.timers[Field]);
+    Page.tried.delete(Field);
+    Page.settled.delete(Field);
+  }
+  ById(`pair${Suffix}`).remove();
+  Page.pairs.splice(At, 1);
+  Preview();
+  Show();
+  ById(At < Page.pairs.length ? `set${Page.pairs[At]}` : 'add-pair').focus();
+}
+
+// Each added pair's legend by its place; no pair beyond what the core takes.
+function ShowPairs() {
+  Page.pairs.forEach((Suffix, At) => {
+    if (At > 0) PutText(ById(`pair${Suffix}`).querySelector('legend'), Say('pairLegend')(At + 1));
+  });
+  ById('add-pair').disabled = Page.pairs.length >= PairLimit;
+}
+
+// A field left by a press elsewhere is settled once the press ends: a
+// message appearing at once would move the pressed button from under the
+// pointer, and its click would be lost.
+let Pressing = false;
+function WireField(Input) {
+  Input.addEventListener('input', Typed);
+  Input.addEventListener('blur', () => {
+    if (!Pressing) Settle(Input.id);
+    else document.addEventListener('pointerup', () => setTimeout(() => Settle(Input.id)), { once: true });
+  });
 }
 
 function Settle(Field) {
@@ -526,10 +659,11 @@ function Wire() {
     Input.files = Files;
     TakeFile(Files[0]);
   });
-  for (const Field of Fields) {
-    ById(Field).addEventListener('input', Typed);
-    ById(Field).addEventListener('blur', () => Settle(Field));
-  }
+  document.addEventListener('pointerdown', () => { Pressing = true; }, true);
+  document.addEventListener('pointerup', () => { Pressing = false; }, true);
+  for (const Field of Fields()) WireField(ById(Field));
+  ById('add-pair').addEventListener('click', AddPair);
+  ById('exact').addEventListener('change', Show);
   for (const Choice of document.querySelectorAll('input[name=mode]'))
     Choice.addEventListener('change', () => { Preview(); Show(); });
   ById('force').addEventListener('change', () => { Preview(); Show(); });
