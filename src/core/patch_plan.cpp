@@ -7,17 +7,12 @@
 namespace {
 
 
-bool IsPositive(ExtendedReal X)
-{
-    return (X.signExponent & 0x8000) == 0 && ((X.signExponent & 0x7FFF) != 0 || X.significand != 0);
-}
-
 // The new block for Plan.crystal, or the refusal: a crystal that is not
 // positive, a step that fails, or a word of 0 (no output at that step).
 PatchRefusal BlockForPlannedCrystal(PatchPlan& Plan)
 {
     PatchRefusal Refusal = PatchRefusal::None;
-    if (!IsPositive(Plan.crystal)) {
+    if (!IsPositiveValue(Plan.crystal)) {
         Refusal = PatchRefusal::CrystalNotPositive;
     } else {
         Plan.failure = BlockForCrystal(Plan.crystal, Plan.newBlock);
@@ -33,17 +28,6 @@ PatchRefusal BlockForPlannedCrystal(PatchPlan& Plan)
     else
         Plan.usable = UsableCrystals(); // what to offer instead
     return Refusal;
-}
-
-// |Deviation| above the limit, compared exactly on the extended values.
-bool IsBeyondLimit(ExtendedReal DeviationPpm)
-{
-    ExtendedReal Limit = WidenInt32(CalibrationLimitPpm);
-    uint16_t Exponent = DeviationPpm.signExponent & 0x7FFF;
-    uint16_t LimitExponent = Limit.signExponent & 0x7FFF;
-    if (Exponent != LimitExponent)
-        return Exponent > LimitExponent;
-    return DeviationPpm.significand > Limit.significand;
 }
 
 // What the new block puts out, for the crystal it is made for.
@@ -122,7 +106,7 @@ void PlanPatch(const ImageReport& Image, const PatchRequest& Request, PatchPlan&
             return;
         }
         Plan.hasCrystal = true;
-        if (Image.basis == OutputBasis::None || !IsPositive(Plan.crystal)) {
+        if (Image.basis == OutputBasis::None || !IsPositiveValue(Plan.crystal)) {
             Plan.refusal = PatchRefusal::CalibrationWithoutCrystal;
             return;
         }
@@ -136,7 +120,7 @@ void PlanPatch(const ImageReport& Image, const PatchRequest& Request, PatchPlan&
         Plan.refusal = BlockForPlannedCrystal(Plan);
         if (Plan.refusal != PatchRefusal::None)
             return;
-        if (IsBeyondLimit(Plan.deviationPpm)) {
+        if (!IsWithin(Plan.deviationPpm, WidenInt32(CalibrationLimitPpm))) {
             if (!Request.isForced) {
                 Plan.refusal = PatchRefusal::CalibrationTooFar;
                 return;

@@ -156,11 +156,6 @@ void PutScientific(TextBuilder& Out, ExtendedReal X, uint32_t Significant)
     PutWithExponent(Out, Value.integer, Significant, First);
 }
 
-bool IsPositive(ExtendedReal X)
-{
-    return (X.signExponent & 0x8000) == 0 && ((X.signExponent & 0x7FFF) != 0 || X.significand != 0);
-}
-
 // ---- The simplest crystal ------------------------------------------------------
 
 char Low[AlignedCapacity];
@@ -274,7 +269,7 @@ bool ReadablePpm(ExtendedReal X, ReadableText& Text)
 bool SimplestCrystal(const CrystalRange& Range, ReadableText& Text)
 {
     Text[0] = '\0';
-    if (Range.isEmpty || !IsPositive(Range.low) || !IsFiniteValue(Range.high))
+    if (Range.isEmpty || !IsPositiveValue(Range.low) || !IsFiniteValue(Range.high))
         return false;
     const int32_t Top = FirstPlace(Range.high) + 1; // one place of room for the sum's carry
     int32_t Bottom = LowestPlace(Range.low);

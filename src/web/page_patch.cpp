@@ -90,6 +90,21 @@ NumberText ReadResolutionField(uint32_t Length, ExtendedReal& Resolution)
     return Read;
 }
 
+// The rest of a patch's answer: with every field read, the plan the core
+// makes and its members; the texts the page shows; the end.
+uint32_t EndPatchAnswer(JsonObject& Object, const ImageReport& Image, const PatchRequest& Request, bool IsEveryRead)
+{
+    if (!IsEveryRead) {
+        PutShown(Object, Image, nullptr);
+        return EndAnswer(Object);
+    }
+    PatchPlan Plan;
+    PlanPatch(Image, Request, Plan);
+    JsonPatchMembers(Object, Image, Plan);
+    PutShown(Object, Image, &Plan);
+    return EndAnswer(Object);
+}
+
 } // namespace
 uint32_t PagePatchCrystal(double Size, uint32_t TailCount, uint32_t TextLength)
 {
@@ -102,15 +117,7 @@ uint32_t PagePatchCrystal(double Size, uint32_t TailCount, uint32_t TextLength)
     JsonImageMembers(Object, Image);
     JsonText(Object, "crystal_field", FieldState(Read));
     JsonText(Object, "crystal_hint", Read == NumberText::Malformed ? HintName(PageInput.texts[0], TextLength) : nullptr);
-    if (Read == NumberText::Number) {
-        PatchPlan Plan;
-        PlanPatch(Image, Request, Plan);
-        JsonPatchMembers(Object, Image, Plan);
-        PutShown(Object, Image, &Plan);
-    } else {
-        PutShown(Object, Image, nullptr);
-    }
-    return EndAnswer(Object);
+    return EndPatchAnswer(Object, Image, Request, Read == NumberText::Number);
 }
 
 uint32_t PagePatchCalibration(double Size, uint32_t TailCount, uint32_t SetLength, uint32_t MeasuredLength,
@@ -174,13 +181,5 @@ uint32_t PagePatchCalibration(double Size, uint32_t TailCount, uint32_t SetLengt
     JsonText(Object, "resolution_field", FieldState(ResolutionRead));
     JsonText(Object, "resolution_hint",
              ResolutionRead == NumberText::Malformed ? HintName(PageInput.texts[2], ResolutionLength) : nullptr);
-    if (IsEveryRead) {
-        PatchPlan Plan;
-        PlanPatch(Image, Request, Plan);
-        JsonPatchMembers(Object, Image, Plan);
-        PutShown(Object, Image, &Plan);
-    } else {
-        PutShown(Object, Image, nullptr);
-    }
-    return EndAnswer(Object);
+    return EndPatchAnswer(Object, Image, Request, IsEveryRead);
 }

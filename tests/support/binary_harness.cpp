@@ -87,7 +87,7 @@ std::vector<char*> EnvironmentBlock(std::vector<std::string>& Entries)
 
 } // namespace
 
-[[noreturn]] void ExecTool(std::vector<std::string> Environment, const std::vector<std::string>& Arguments)
+std::vector<char*> ToolCommandLine(const std::vector<std::string>& Arguments)
 {
     // The tool itself, or a launcher (an emulator) given the tool.
     const char* Launcher[] = {QUARZSET_LAUNCHER_ARGUMENTS nullptr};
@@ -99,6 +99,12 @@ std::vector<char*> EnvironmentBlock(std::vector<std::string>& Entries)
     for (const std::string& Each : Arguments)
         Argv.push_back(const_cast<char*>(Each.c_str()));
     Argv.push_back(nullptr);
+    return Argv;
+}
+
+[[noreturn]] void ExecTool(std::vector<std::string> Environment, const std::vector<std::string>& Arguments)
+{
+    std::vector<char*> Argv = ToolCommandLine(Arguments);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGINT, SIG_DFL);
     sigset_t None;

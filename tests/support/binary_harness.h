@@ -82,6 +82,9 @@ private:
 // In a child process: replaces it by the tool (through the build's launcher,
 // such as an emulator, when there is one), signals and mask back to their
 // defaults. Environment replaces the environment when not empty.
+// The command line that runs the tool with Arguments: through the launcher of
+// a cross build where there is one; ends with nullptr, for execv.
+std::vector<char*> ToolCommandLine(const std::vector<std::string>& Arguments);
 [[noreturn]] void ExecTool(std::vector<std::string> Environment = {}, const std::vector<std::string>& Arguments = {});
 
 // Standard answers and texts of the dialogue.

@@ -1,5 +1,6 @@
 // Spawned and traced runs of the built binary.
 #include "support/faulted_process.h"
+#include "support/binary_harness.h"
 #include "support/launcher.h"
 
 #include <cerrno>
@@ -58,15 +59,7 @@ Spawned::Spawned(SpawnOptions Given) : Options(std::move(Given))
         }
         // Through the launcher where there is one (an emulator of a cross
         // build); a test whose condition would act on the launcher skips.
-        const char* Launcher[] = {QUARZSET_LAUNCHER_ARGUMENTS nullptr};
-        std::vector<char*> Argv;
-        for (const char* Each : Launcher)
-            if (Each != nullptr)
-                Argv.push_back(const_cast<char*>(Each));
-        Argv.push_back(const_cast<char*>(QUARZSET_BINARY));
-        for (std::string& Argument : Options.arguments)
-            Argv.push_back(Argument.data());
-        Argv.push_back(nullptr);
+        std::vector<char*> Argv = ToolCommandLine(Options.arguments);
         execvp(Argv[0], Argv.data());
         _exit(127);
     }
