@@ -70,7 +70,9 @@ for (const line of table) {
 }
 const optionsOf = input =>
   input[0] === "crystal" ? `--crystal ${input[1]}` :
-  input[0] === "calibration" ? `--at ${input[1]} --measured ${input[2]}` : `--block ${input[1]}`;
+  input[0] === "calibration"
+    ? input.slice(1).map((value, at) => (at % 2 === 0 ? `--at ${value}` : `--measured ${value}`)).join(" ")
+    : `--block ${input[1]}`;
 // JSON numbers beyond a double's range (the largest extended value is about
 // 1.19E+4932) are numbers all the same: read as 0, so that the validator sees
 // a number and not Infinity.

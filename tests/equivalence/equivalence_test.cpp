@@ -105,8 +105,16 @@ std::string PageAnswerFor(const std::string& Bytes, const TableInput* Input)
         Length = PageInspect(Size, Tail);
     else if (Input->kind == "crystal")
         Length = PagePatchCrystal(Size, Tail, HandText(0, Input->values[0]));
-    else
-        Length = PagePatchCalibration(Size, Tail, HandText(0, Input->values[0]), HandText(1, Input->values[1]), HandText(2, ""), 0);
+    else {
+        // Every pair: the sets in text 0, the measured values in text 1, a
+        // line each.
+        std::string Sets, Measured;
+        for (size_t At = 0; At + 1 < Input->values.size(); At += 2) {
+            Sets += (At == 0 ? "" : "\n") + Input->values[At];
+            Measured += (At == 0 ? "" : "\n") + Input->values[At + 1];
+        }
+        Length = PagePatchCalibration(Size, Tail, HandText(0, Sets), HandText(1, Measured), HandText(2, ""), 0);
+    }
     return std::string(reinterpret_cast<const char*>(PageResultBytes()), Length);
 }
 
@@ -114,8 +122,12 @@ std::vector<std::string> PatchArguments(const TableInput& Input)
 {
     if (Input.kind == "crystal")
         return {"--crystal", Input.values[0]};
-    if (Input.kind == "calibration")
-        return {"--at", Input.values[0], "--measured", Input.values[1]};
+    if (Input.kind == "calibration") {
+        std::vector<std::string> Pairs;
+        for (size_t At = 0; At + 1 < Input.values.size(); At += 2)
+            Pairs.insert(Pairs.end(), {"--at", Input.values[At], "--measured", Input.values[At + 1]});
+        return Pairs;
+    }
     return {"--block", Input.values[0]};
 }
 
