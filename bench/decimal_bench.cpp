@@ -32,19 +32,18 @@ const Token Tokens[] = {
     {"1e-4940", 0.05},
 };
 
-const char* const CoprocessorEnvironment[] = {"87=Y", nullptr};
-const char* const SoftwareEnvironment[] = {"87=N", nullptr};
-const char* const* ChosenEnvironment = nullptr;
+// The value of the variable "87" for the chosen mode.
+const char* ChosenValue = nullptr;
 
-const char* ChosenEnvironmentEntry(uint32_t Index) { return Index < 1 ? ChosenEnvironment[Index] : nullptr; }
+const char* ChosenEnvironmentValue(const char*) { return ChosenValue; }
 
 // Starts the arithmetic unit in the given mode, as the tool's start-up does
 // with the environment variable "87".
 void StartArithmeticIn(ArithmeticMode Mode)
 {
-    ChosenEnvironment = Mode == ArithmeticMode::Coprocessor ? CoprocessorEnvironment : SoftwareEnvironment;
+    ChosenValue = Mode == ArithmeticMode::Coprocessor ? "Y" : "N";
     const PlatformTable Saved = Os;
-    Os.environmentEntry = ChosenEnvironmentEntry;
+    Os.environmentValue = ChosenEnvironmentValue;
     StartArithmetic();
     Os = Saved;
 }

@@ -6,6 +6,8 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "runtime/platform/environment_lookup.h"
+
 namespace {
 
 constexpr OsHandle ImageHandle = 5;
@@ -132,16 +134,7 @@ void InProcessTakeOverSignals(const FaultHandlers&) {}
 
 void InProcessReinstateSignals() {}
 
-const char* InProcessEnvironmentEntry(uint32_t Index)
-{
-    const char* const* Entries = Setup->environment;
-    if (Entries == nullptr)
-        return nullptr;
-    for (uint32_t Each = 0; Each < Index; ++Each)
-        if (Entries[Each] == nullptr)
-            return nullptr;
-    return Entries[Index];
-}
+const char* InProcessEnvironmentValue(const char* Name) { return EnvironmentValue(Setup->environment, Name); }
 
 uint32_t InProcessCodeAddress(const void* Address)
 {
@@ -242,7 +235,7 @@ void RunInProcess(const InProcessSetup& Given, void (*Body)(), InProcessResult& 
                        .putChar = InProcessPutChar,
                        .takeOverSignals = InProcessTakeOverSignals,
                        .reinstateSignals = InProcessReinstateSignals,
-                       .environmentEntry = InProcessEnvironmentEntry,
+                       .environmentValue = InProcessEnvironmentValue,
                        .codeAddress = InProcessCodeAddress,
                        .exit = InProcessExit};
     if (setjmp(Back) == 0)

@@ -39,7 +39,7 @@ enum class ArithmeticMode : uint8_t { Coprocessor, Software };
 extern ArithmeticMode CurrentArithmeticMode;
 
 // Choose the mode from the environment variable "87" (read through
-// Os.environmentEntry) and a test for the unit, reset the unit, install the
+// Os.environmentValue) and a test for the unit, reset the unit, install the
 // start-up control word (0x1332 for a unit of the 387 class, 0x1330 for older
 // units and software arithmetic), clear the flags; with software arithmetic
 // raise the stack limit to 230. Once, after StartRuntime.

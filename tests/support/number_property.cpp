@@ -37,8 +37,8 @@ OsError ChunkedRead(OsHandle, uint8_t* Buffer, uint32_t Count, uint32_t& Done)
 }
 
 // The environment of the check: empty, or choosing software arithmetic.
-const char* NoEnvironment(uint32_t) { return nullptr; }
-const char* SoftwareArithmetic(uint32_t Index) { return Index == 0 ? "87=N" : nullptr; }
+const char* NoEnvironment(const char*) { return nullptr; }
+const char* SoftwareArithmetic(const char*) { return "N"; }
 
 void RunMustNotEnd(uint8_t Status)
 {
@@ -160,7 +160,7 @@ std::string CheckNumberReader(const uint8_t* Data, size_t Size)
     const PlatformTable Saved = Os;
     Os.read = ChunkedRead;
     Os.exit = RunMustNotEnd;
-    Os.environmentEntry = (Data[0] & 0x80) != 0 ? SoftwareArithmetic : NoEnvironment;
+    Os.environmentValue = (Data[0] & 0x80) != 0 ? SoftwareArithmetic : NoEnvironment;
     StartArithmetic();
     std::string Violation = CheckConversion(Data + 1, Size - 1);
     if (Violation.empty())

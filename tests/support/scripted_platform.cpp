@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "runtime/platform/environment_lookup.h"
+
 const PlatformTable HostOs = Os;
 void (*ScriptedChildExitHook)() = nullptr;
 
@@ -450,9 +452,15 @@ void ScriptedReinstateSignals()
     Log("reinstate");
 }
 
-const char* ScriptedEnvironmentEntry(uint32_t Index)
+// The script's entries through the real platforms' lookup, so that a script
+// finds the entry the process would.
+const char* ScriptedEnvironmentValue(const char* Name)
 {
-    return Index < Setup.environment.size() ? Setup.environment[Index].c_str() : nullptr;
+    std::vector<const char*> Entries;
+    for (const std::string& Each : Setup.environment)
+        Entries.push_back(Each.c_str());
+    Entries.push_back(nullptr);
+    return EnvironmentValue(Entries.data(), Name);
 }
 
 uint32_t ScriptedCodeAddress(const void* Address) { return HostOs.codeAddress(Address); }
@@ -503,7 +511,7 @@ Outcome RunScripted(const Script& Given, const std::function<void()>& Body)
                            .putChar = ScriptedPutChar,
                            .takeOverSignals = ScriptedTakeOverSignals,
                            .reinstateSignals = ScriptedReinstateSignals,
-                           .environmentEntry = ScriptedEnvironmentEntry,
+                           .environmentValue = ScriptedEnvironmentValue,
                            .codeAddress = ScriptedCodeAddress,
                            .exit = ScriptedExit};
         Body();

@@ -24,13 +24,10 @@ enum class ModeChoice : uint8_t { TestForUnit, Coprocessor, Software };
 
 ModeChoice ChoiceFromEnvironment()
 {
-    for (uint32_t Index = 0;; ++Index) {
-        const char* Entry = Os.environmentEntry(Index);
-        if (Entry == nullptr)
-            return ModeChoice::TestForUnit;
-        if (Entry[0] == '8' && Entry[1] == '7' && Entry[2] == '=')
-            return Entry[3] == 'Y' || Entry[3] == 'y' ? ModeChoice::Coprocessor : ModeChoice::Software;
-    }
+    const char* Value = Os.environmentValue("87");
+    if (Value == nullptr)
+        return ModeChoice::TestForUnit;
+    return Value[0] == 'Y' || Value[0] == 'y' ? ModeChoice::Coprocessor : ModeChoice::Software;
 }
 
 bool UnitAnswersReset()

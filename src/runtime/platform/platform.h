@@ -119,8 +119,10 @@ struct PlatformTable {
     // Reinstate the recorded handlers. From here to the exit the break request
     // and a broken output can no longer interrupt or kill the process.
     void (*reinstateSignals)();
-    // Entry Index of the process environment ("NAME=value"), nullptr past the last.
-    const char* (*environmentEntry)(uint32_t Index);
+    // The value of the first entry of the process environment named exactly
+    // Name (the text after "Name="), nullptr when there is none. Name is not
+    // empty and holds no '='. Reads the environment only; cannot fail.
+    const char* (*environmentValue)(const char* Name);
     // The link-time address of a code address of this program, as a tool such
     // as addr2line expects it.
     uint32_t (*codeAddress)(const void* Address);

@@ -3,7 +3,7 @@
 // request (SIGINT) noted by its handler and taken at the next request, and
 // SIGXFSZ kept blocked, so that a write past the file-size limit fails
 // instead of killing the process.
-#include "runtime/platform/environment_walk.h"
+#include "runtime/platform/environment_lookup.h"
 #include "runtime/platform/platform.h"
 #include "runtime/platform/posix_raw.h"
 
@@ -630,7 +630,7 @@ void PosixReinstateSignals()
     SignalsTaken = false;
 }
 
-const char* PosixEnvironmentEntry(uint32_t Index) { return EnvironmentWalkEntry(environ, Index); }
+const char* PosixEnvironmentValue(const char* Name) { return EnvironmentValue(environ, Name); }
 
 uintptr_t LoadBias = 0;
 bool LoadBiasKnown = false;
@@ -680,7 +680,7 @@ PlatformTable Os = {
     .putChar = PosixPutChar,
     .takeOverSignals = PosixTakeOverSignals,
     .reinstateSignals = PosixReinstateSignals,
-    .environmentEntry = PosixEnvironmentEntry,
+    .environmentValue = PosixEnvironmentValue,
     .codeAddress = PosixCodeAddress,
     .exit = PosixExit,
 };

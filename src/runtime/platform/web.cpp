@@ -86,7 +86,7 @@ const char* WebHostReason(OsError) { return nullptr; }
 
 // An empty environment: the variable "87" is never set, so the arithmetic
 // is that of the coprocessor, carried out by the exact software unit.
-const char* WebEnvironmentEntry(uint32_t) { return nullptr; }
+const char* WebEnvironmentValue(const char*) { return nullptr; }
 
 // A function's address in WebAssembly is its index in the function table.
 uint32_t WebCodeAddress(const void* Address) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Address)); }
@@ -122,7 +122,7 @@ PlatformTable Os = {
     .putChar = WebPutChar,
     .takeOverSignals = WebTakeOverSignals,
     .reinstateSignals = WebReinstateSignals,
-    .environmentEntry = WebEnvironmentEntry,
+    .environmentValue = WebEnvironmentValue,
     .codeAddress = WebCodeAddress,
     .exit = WebExit,
 };

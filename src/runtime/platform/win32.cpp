@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "runtime/platform/environment_walk.h"
+#include "runtime/platform/environment_lookup.h"
 #include "runtime/platform/platform.h"
 
 #ifndef QUARZSET_IMAGE_BASE
@@ -549,7 +549,7 @@ void Win32ReinstateSignals()
 }
 
 // The C runtime's copy of the environment, made before the program starts.
-const char* Win32EnvironmentEntry(uint32_t Index) { return EnvironmentWalkEntry(_environ, Index); }
+const char* Win32EnvironmentValue(const char* Name) { return EnvironmentValue(_environ, Name); }
 
 // The address the image's own link map gives: the offset from the load base
 // plus the base the image is linked for, so addr2line on the .exe finds it.
@@ -598,7 +598,7 @@ PlatformTable Os = {
     .putChar = Win32PutChar,
     .takeOverSignals = Win32TakeOverSignals,
     .reinstateSignals = Win32ReinstateSignals,
-    .environmentEntry = Win32EnvironmentEntry,
+    .environmentValue = Win32EnvironmentValue,
     .codeAddress = Win32CodeAddress,
     .exit = Win32Exit,
 };

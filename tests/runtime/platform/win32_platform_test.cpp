@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -350,13 +351,16 @@ TEST(Win32Devices, TheNullDeviceIsACharacterDeviceAndAFileIsNot)
 
 TEST(Win32Process, EnvironmentAndCodeAddresses)
 {
-    SetEnvironmentVariableA("QUARZSET_PROBE", "1");
-    // The C runtime's copy is made at start-up: entries run out with nullptr.
-    uint32_t Count = 0;
-    while (Os.environmentEntry(Count) != nullptr)
-        ++Count;
-    EXPECT_GT(Count, 0u);
-    EXPECT_EQ(Os.environmentEntry(Count + 5), nullptr);
+    // The lookup reads the C runtime's copy of the environment, which
+    // _putenv changes and SetEnvironmentVariableA does not.
+    SetEnvironmentVariableA("QUARZSET_PROBE_OS", "1");
+    EXPECT_EQ(Os.environmentValue("QUARZSET_PROBE_OS"), nullptr);
+    ASSERT_EQ(_putenv("QUARZSET_PROBE=yes"), 0);
+    const char* Value = Os.environmentValue("QUARZSET_PROBE");
+    ASSERT_NE(Value, nullptr);
+    EXPECT_STREQ(Value, "yes");
+    EXPECT_EQ(Os.environmentValue("QUARZSET_PROB"), nullptr);
+    EXPECT_EQ(Os.environmentValue("QUARZSET_PROBE_"), nullptr);
     // A code address is its offset in the image plus the linked-for base.
     uintptr_t Base = reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr));
     const void* Inside = reinterpret_cast<const void*>(Base + 0x1234);
