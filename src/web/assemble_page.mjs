@@ -1,20 +1,26 @@
-// Assembles quarzset.html from the page's parts: the markup with the style
-// inlined where it says <!--STYLE--> and, where it says <!--SCRIPT-->, one
-// script holding the WebAssembly module (deflated, as base64), its inflater,
-// the texts and the page's script. The Content-Security-Policy allows exactly these inline
-// elements, by their SHA-256 hashes, filled in where the markup says
-// <!--SCRIPT-HASH--> and <!--STYLE-HASHES-->. The result needs no other file.
+// Assembles quarzset.html from the page's parts: the markup, without the
+// indentation of its lines, with the style inlined where it says <!--STYLE-->
+// and, where it says <!--SCRIPT-->, the page's first script: the unpacker
+// module (base64), an inflater for a browser without WebAssembly, and the
+// core's WebAssembly module with the page's own script (the texts and
+// page.js) packed (pack.mjs), which the first script unpacks and puts in the
+// page. The Content-Security-Policy
+// allows exactly these scripts and the inline style, by their SHA-256 hashes,
+// filled in where the markup says <!--SCRIPT-HASH--> and <!--STYLE-HASHES-->.
+// The result needs no other file.
 // Script and style are minified with esbuild (from node_modules, as npm ci
-// installs it); without it they are inlined as written, and a note says so.
-//   node assemble_page.mjs PAGE_FOLDER MODULE.wasm OUTPUT.html
+// installs it), the packed part deflated by zopfli; without either, the page
+// is assembled all the same, larger, and a note says so.
+//   node assemble_page.mjs PAGE_FOLDER MODULE.wasm UNPACKER.wasm OUTPUT.html
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { deflateRawSync } from 'node:zlib';
 
-const [Folder, ModulePath, OutputPath] = process.argv.slice(2);
+import { Deflate, PackBits } from './pack.mjs';
+
+const [Folder, ModulePath, UnpackerPath, OutputPath] = process.argv.slice(2);
 if (!OutputPath) {
-  console.error('usage: node assemble_page.mjs PAGE_FOLDER MODULE.wasm OUTPUT.html');
+  console.error('usage: node assemble_page.mjs PAGE_FOLDER MODULE.wasm UNPACKER.wasm OUTPUT.html');
   process.exit(2);
 }
 const Fail = Message => {
@@ -32,17 +38,20 @@ try {
 }
 
 const Wasm = readFileSync(ModulePath);
-const Module = deflateRawSync(Wasm, { level: 9 }).toString('base64');
 const Style = await Minify(Part('page.css'), 'css');
-const Script = `const QuarzsetWasm='${Module}',QuarzsetWasmSize=${Wasm.length};\n${
-  await Minify(['inflate.js', 'messages.js', 'page.js'].map(Part).join('\n'), 'js')}`;
+const PageScript = Buffer.from(await Minify(['messages.js', 'page.js'].map(Part).join('\n'), 'js'), 'utf8');
+const Packed = Deflate(Buffer.concat([Wasm, PageScript]));
+if (Packed.by !== 'zopfli') console.error('assemble_page: zopfli is not installed: the page is deflated by zlib, larger');
+const Unpacker = readFileSync(UnpackerPath).toString('base64');
+const Script = `const QuarzsetUnpacker='${Unpacker}',QuarzsetPacked='${PackBits(Packed.bytes)}',QuarzsetSizes=[${Wasm.length},${PageScript.length}];\n${
+  await Minify(['inflate.js', 'boot.js'].map(Part).join('\n'), 'js')}`;
 
 // Inlined text must not end its element early.
 for (const [Name, Text, Closing] of [['style', Style, '</style'], ['script', Script, '</script']]) {
   if (Text.toLowerCase().includes(Closing)) Fail(`the ${Name} holds "${Closing}"`);
 }
 
-const Markup = Part('page.html');
+const Markup = Part('page.html').replace(/\n[ \t]+/g, '\n');
 for (const Marker of ['<!--STYLE-->', '<!--SCRIPT-->', '<!--SCRIPT-HASH-->', '<!--STYLE-HASHES-->']) {
   if (Markup.split(Marker).length !== 2) Fail(`page.html must hold ${Marker} once`);
 }
@@ -54,5 +63,5 @@ const Inline = Tag => [...Page.matchAll(new RegExp(`<${Tag}>([^]*?)</${Tag}>`, '
 const Scripts = Inline('script'), Styles = Inline('style');
 if (Scripts.length !== 1) Fail(`the page holds ${Scripts.length} scripts, not one`);
 if (/<(script|style)\s[^>]*>|\sstyle=/i.test(Page)) Fail('an inline script or style with attributes, which no hash allows');
-Page = Page.replace('<!--SCRIPT-HASH-->', Scripts[0]).replace('<!--STYLE-HASHES-->', [...new Set(Styles)].join(' '));
+Page = Page.replace('<!--SCRIPT-HASH-->', `${Scripts[0]} ${Hash(PageScript)}`).replace('<!--STYLE-HASHES-->', [...new Set(Styles)].join(' '));
 writeFileSync(OutputPath, Page);

@@ -1022,7 +1022,7 @@ describe('a browser that cannot run the page is told so', () => {
     }
   });
 
-  test('the policy allows the one script by its hash, no form, no base, nothing else', async () => {
+  test('the policy allows the page\'s two scripts by their hashes, no form, no base, nothing else', async () => {
     const Opened = await OpenPage(Browser);
     try {
       const Page = Opened.page;
@@ -1031,7 +1031,9 @@ describe('a browser that cannot run the page is told so', () => {
       assert.deepEqual(Directives['default-src'], ["'none'"]);
       assert.deepEqual(Directives['form-action'], ["'none'"]);
       assert.deepEqual(Directives['base-uri'], ["'none'"]);
-      assert.equal(Directives['script-src'].filter(Source => Source.startsWith("'sha256-")).length, 1);
+      // The page's first script and the one it unpacks and adds.
+      assert.equal(Directives['script-src'].filter(Source => Source.startsWith("'sha256-")).length, 2);
+      assert.equal(await Page.locator('script').count(), 2);
       assert.ok(!Policy.includes('unsafe-inline'), Policy);
       assert.equal(await Page.getAttribute('html', 'data-ready'), 'true', 'the page\'s own script runs');
       // A script put in the page afterwards does not run.

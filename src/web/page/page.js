@@ -39,14 +39,6 @@ const Say = Key => Messages[Page.language][Key];
 
 // ---- The core module ---------------------------------------------------------
 
-function DecodeBase64(Encoded) {
-  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(Encoded);
-  const Binary = atob(Encoded);
-  const Bytes = new Uint8Array(Binary.length);
-  for (let Index = 0; Index < Binary.length; ++Index) Bytes[Index] = Binary.charCodeAt(Index);
-  return Bytes;
-}
-
 // What the module asks of its host: only the return address that a failure
 // report would name, which the page never shows.
 const ModuleImports = { env: { emscripten_return_address: () => 0 } };
@@ -58,12 +50,11 @@ function Started(Instance) {
   return Core;
 }
 
-// The module arrives deflated (QuarzsetWasmSize bytes once inflated). It is
-// small enough to compile at once, which makes the page ready sooner; a
-// browser that compiles it on the main thread only asynchronously gets that
-// instead.
+// The module's bytes, unpacked by the page's first script. It is small
+// enough to compile at once, which makes the page ready sooner; a browser
+// that compiles it on the main thread only asynchronously gets that instead.
 async function LoadCore() {
-  const Bytes = Inflate(DecodeBase64(QuarzsetWasm), QuarzsetWasmSize);
+  const Bytes = QuarzsetModule;
   try {
     return Started(new WebAssembly.Instance(new WebAssembly.Module(Bytes), ModuleImports));
   } catch (Problem) {
