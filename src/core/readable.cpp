@@ -27,6 +27,21 @@ char DigitAt(const char* Digits, uint32_t Count, int32_t First, int32_t Place)
     return Index >= 0 && static_cast<uint32_t>(Index) < Count ? Digits[Index] : '0';
 }
 
+// The leading digits of a finite nonzero X's expansion (at least Wanted).
+struct Leading {
+    const char* digits;
+    uint32_t count;
+    int32_t first; // the place of digits[0]
+    bool isRestZero; // every digit after digits[count - 1] is 0
+};
+
+Leading LeadingOf(ExtendedReal X, uint32_t Wanted)
+{
+    Leading Out{};
+    Out.count = LeadingDecimalDigits(X, Wanted, Out.digits, Out.first, Out.isRestZero);
+    return Out;
+}
+
 // X rounded to a multiple of 10^Place, ties to even; at most ReadableTextSize - 2
 // digits are kept (the caller chooses Place so that fewer are).
 void RoundAt(ExtendedReal X, int32_t Place, Rounded& Out)
@@ -38,9 +53,14 @@ void RoundAt(ExtendedReal X, int32_t Place, Rounded& Out)
         Out.count = 1;
         return;
     }
-    const char* Digits = nullptr;
-    int32_t First = 0;
-    uint32_t Count = ExactDecimalDigits(X, Digits, First);
+    // The digits down to the first dropped one, Place - 1.
+    Leading Value = LeadingOf(X, 1);
+    const int64_t Needed = int64_t{Value.first} - Place + 2;
+    if (Needed > Value.count && !Value.isRestZero)
+        Value = LeadingOf(X, static_cast<uint32_t>(Needed));
+    const char* Digits = Value.digits;
+    const uint32_t Count = Value.count;
+    const int32_t First = Value.first;
     // Kept: the places from First down to Place.
     int32_t Kept = First - Place + 1;
     uint32_t Length = 0;
@@ -49,7 +69,7 @@ void RoundAt(ExtendedReal X, int32_t Place, Rounded& Out)
         Out.integer[Length++] = DigitAt(Digits, Count, First, Place_);
     // The first dropped digit and whether any after it is nonzero.
     char Next = DigitAt(Digits, Count, First, Place - 1);
-    bool IsRestZero = true;
+    bool IsRestZero = Value.isRestZero;
     for (int32_t Index = (Kept > 0 ? Kept : 0) + 1; Index < static_cast<int32_t>(Count) && IsRestZero; ++Index)
         IsRestZero = Digits[Index] == '0';
     if (Kept < 0)
@@ -78,10 +98,7 @@ int32_t FirstPlace(ExtendedReal X)
 {
     if ((X.signExponent & 0x7FFF) == 0 && X.significand == 0)
         return 0;
-    const char* Digits = nullptr;
-    int32_t First = 0;
-    ExactDecimalDigits(X, Digits, First);
-    return First;
+    return LeadingOf(X, 1).first;
 }
 
 struct TextBuilder {

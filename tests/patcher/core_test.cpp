@@ -320,6 +320,80 @@ TEST(ExtendedToDecimal, CarriesARoundingThroughAllNinesIntoTheNextPower)
     EXPECT_EQ(Decimal(ExtendedReal{0x806BD9714632DFF6, 0x3D56}), "1.00000000000000000000E-205");
 }
 
+// ---- Exact decimal digits ----------------------------------------------------
+
+struct ExpansionCase {
+    ExtendedReal value;
+    const char* digits; // the integer significand x 5^k, the point k places from the right
+    int32_t first;      // the place of the first digit
+};
+
+std::string Expansion(ExtendedReal X, int32_t& First)
+{
+    const char* Digits = nullptr;
+    uint32_t Count = ExactDecimalDigits(X, Digits, First);
+    return std::string(Digits, Count);
+}
+
+const ExpansionCase Expansions[] = {
+    // below 1: the fraction's leading zeros left out, its trailing ones kept
+    {{0xCCCCCCCCCCCCCCCD, 0x3FFB}, "1000000000000000000013552527156068805425093160010874271392822265625", -1},
+    {{0x8000000000000000, 0x3FFE}, "5000000000000000000000000000000000000000000000000000000000000000", -1},
+    {{0x8000000000000000, 0x3FFF - 30},
+     "931322574615478515625000000000000000000000000000000000000000000000000000000000000000", -10},
+    // an integer part and a fraction
+    {{0xBEBC1FFFBB800000, 0x4018}, "4999999999581909179687500000000000000000000000", 7},
+    // integers: no fraction at all, or one of zeros
+    {{0xFFFFFFFFFFFFFFFF, 0x403E}, "18446744073709551615", 19},
+    {{0x8000000000000000, 0x3FFF + 70}, "1180591620717411303424", 21},
+};
+
+TEST(ExactDecimalDigits, GivesEveryDigitOfTheValue)
+{
+    for (const ExpansionCase& Each : Expansions) {
+        int32_t First = 0;
+        EXPECT_EQ(Expansion(Each.value, First), Each.digits) << Each.digits;
+        EXPECT_EQ(First, Each.first) << Each.digits;
+        // The sign is left out.
+        EXPECT_EQ(Expansion(ExtendedReal{Each.value.significand, static_cast<uint16_t>(Each.value.signExponent | 0x8000)},
+                            First),
+                  Each.digits);
+    }
+    // The smallest denormal, 2^-16445 = 5^16445 x 10^-16445: 11495 digits
+    // from the place 10^-4951.
+    int32_t First = 0;
+    std::string Smallest = Expansion(ExtendedReal{1, 0}, First);
+    EXPECT_EQ(First, -4951);
+    EXPECT_EQ(Smallest.size(), 11495u);
+    EXPECT_EQ(Smallest.substr(0, 21), "364519953188247460252");
+    EXPECT_EQ(Smallest.substr(Smallest.size() - 6), "703125");
+}
+
+TEST(ExactDecimalDigits, LeadingDigitsBeginTheWholeExpansionAndTellWhetherMoreFollow)
+{
+    // Each value asked for with few digits and with many, in turns and among
+    // more values than are kept, so that a short expansion is lengthened and
+    // a dropped one made again.
+    for (uint32_t Round = 0; Round < 3; ++Round)
+        for (uint32_t Wanted : {1u, 9u, 10u, 25u, 40u, 70u, 200u})
+            for (const ExpansionCase& Each : Expansions) {
+                const std::string Whole = Each.digits;
+                const char* Digits = nullptr;
+                int32_t First = 0;
+                bool IsRestZero = false;
+                uint32_t Count = LeadingDecimalDigits(Each.value, Wanted, Digits, First, IsRestZero);
+                ASSERT_LE(Count, Whole.size());
+                EXPECT_TRUE(Count >= Wanted || Count == Whole.size()) << Whole << " " << Wanted;
+                EXPECT_EQ(std::string(Digits, Count), Whole.substr(0, Count)) << Wanted;
+                EXPECT_EQ(First, Each.first) << Whole << " " << Wanted;
+                EXPECT_EQ(IsRestZero, Whole.find_first_not_of('0', Count) == std::string::npos) << Whole << " " << Wanted;
+                for (uint32_t Other = 0; Other < 4 * Round; ++Other) {
+                    int32_t OtherFirst = 0;
+                    Expansion(ExtendedReal{0x8000000000000001 + Other, 0x3FF0}, OtherFirst);
+                }
+            }
+}
+
 TEST(ExtendedToHex, GivesSignAndExponentThenTheSignificand)
 {
     char Text[21];
