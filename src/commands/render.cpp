@@ -34,9 +34,12 @@ struct RangeTexts {
 RangeTexts RangeText(const CrystalRange& Range, bool IsExact)
 {
     RangeTexts Texts{};
-    uint32_t Decimals = RangeDecimals(Range);
-    FrequencyText(Range.low, Decimals, IsExact, Texts.low);
-    FrequencyText(Range.high, Decimals, IsExact, Texts.high);
+    if (!IsExact) {
+        ReadableRange(Range, Texts.low, Texts.high);
+        return Texts;
+    }
+    FrequencyText(Range.low, HzDecimals, true, Texts.low);
+    FrequencyText(Range.high, HzDecimals, true, Texts.high);
     return Texts;
 }
 

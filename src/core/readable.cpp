@@ -242,10 +242,9 @@ uint32_t ReadableHz(ExtendedReal X, uint32_t Decimals, ReadableText& Text)
     return Out.length;
 }
 
-uint32_t RangeDecimals(const CrystalRange& Range)
+uint32_t ReadableRange(const CrystalRange& Range, ReadableText& LowText, ReadableText& HighText)
 {
     for (uint32_t Decimals = HzDecimals; Decimals < 30; ++Decimals) {
-        ReadableText LowText, HighText;
         ReadableHz(Range.low, Decimals, LowText);
         ReadableHz(Range.high, Decimals, HighText);
         uint32_t At = 0;
@@ -254,7 +253,15 @@ uint32_t RangeDecimals(const CrystalRange& Range)
         if (LowText[At] != HighText[At])
             return Decimals;
     }
+    ReadableHz(Range.low, HzDecimals, LowText);
+    ReadableHz(Range.high, HzDecimals, HighText);
     return HzDecimals;
+}
+
+uint32_t RangeDecimals(const CrystalRange& Range)
+{
+    ReadableText LowText, HighText;
+    return ReadableRange(Range, LowText, HighText);
 }
 
 bool ReadablePpm(ExtendedReal X, ReadableText& Text)
