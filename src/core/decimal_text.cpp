@@ -168,11 +168,16 @@ uint32_t ExpandFraction(ExtendedReal X, int32_t Places, uint32_t Wanted, char* R
     const uint32_t FractionPlaces = static_cast<uint32_t>(Places);
     uint64_t Integer = FractionPlaces < 64 ? X.significand >> FractionPlaces : 0;
     uint64_t Fraction = FractionPlaces < 64 ? X.significand & ((uint64_t{1} << FractionPlaces) - 1) : X.significand;
-    // The integer's digits, last first.
-    char Reversed[20];
+    // The integer's digits, last first, two at a time.
+    char Reversed[21];
     uint32_t IntegerCount = 0;
-    for (uint64_t Rest = Integer; Rest != 0; Rest /= 10)
-        Reversed[IntegerCount++] = static_cast<char>('0' + Rest % 10);
+    for (uint64_t Rest = Integer; Rest != 0; Rest /= 100) {
+        const char* Two = DigitPairs + 2 * (Rest % 100);
+        Reversed[IntegerCount++] = Two[1];
+        Reversed[IntegerCount++] = Two[0];
+    }
+    if (IntegerCount > 0 && Reversed[IntegerCount - 1] == '0')
+        --IntegerCount; // an odd count: the pair's leading zero
     // At most the digits of 2^64 x 5^Places (under 21 + Places x log10(5)),
     // or Wanted and the rest of a chunk, and 8 leading zeros of the last chunk.
     uint32_t Most = 22 + static_cast<uint32_t>(uint64_t{FractionPlaces} * 69898 / 100000);

@@ -61,12 +61,20 @@ void RoundAt(ExtendedReal X, int32_t Place, Rounded& Out)
     const char* Digits = Value.digits;
     const uint32_t Count = Value.count;
     const int32_t First = Value.first;
-    // Kept: the places from First down to Place.
+    // Kept: the places from First down to Place, the digits' first ones
+    // (0 past their end), at most ReadableTextSize - 2.
     int32_t Kept = First - Place + 1;
     uint32_t Length = 0;
     Out.integer[Length++] = '0'; // room for a carry
-    for (int32_t Place_ = First; Place_ >= Place && Length < ReadableTextSize - 1; --Place_)
-        Out.integer[Length++] = DigitAt(Digits, Count, First, Place_);
+    if (Kept > 0) {
+        const uint32_t Taken = static_cast<uint32_t>(Kept) < ReadableTextSize - 2 ? static_cast<uint32_t>(Kept)
+                                                                                  : ReadableTextSize - 2;
+        const uint32_t FromDigits = Taken < Count ? Taken : Count;
+        for (uint32_t At = 0; At < FromDigits; ++At)
+            Out.integer[Length++] = Digits[At];
+        while (Length <= Taken)
+            Out.integer[Length++] = '0';
+    }
     // The first dropped digit and whether any after it is nonzero.
     char Next = DigitAt(Digits, Count, First, Place - 1);
     bool IsRestZero = Value.isRestZero;
