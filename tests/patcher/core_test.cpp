@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/core.h"
+#include "core/report.h"
 
 namespace {
 
@@ -178,6 +179,89 @@ TEST(BlockForCrystal, HandsTheFailureBack)
     EXPECT_EQ(BlockForCrystal(Read("1e-4940"), Block), Failure::ArithmeticOverflow);
     EXPECT_EQ(BlockForCrystalOn(ArithmeticEngine::Software, ControlWordSoftware, Read("20000000"), Block),
               Failure::ArithmeticOverflow);
+}
+
+// ---- Image reports -----------------------------------------------------------
+
+bool SameBlock(const TuningBlock& A, const TuningBlock& B)
+{
+    return std::memcmp(A.bytes + 1, B.bytes + 1, TuningBlockSize) == 0;
+}
+
+// The report without crystals holds what the whole one holds of the block,
+// and a plan that reads no crystals comes out the same from either.
+TEST(ImageReports, WithoutCrystalsHoldTheBlockAndPlanAPatchAlike)
+{
+    uint8_t Framed[TuningBlockSize];
+    uint8_t Unframed[TuningBlockSize];
+    TuningBlock Block{};
+    ASSERT_EQ(BlockForCrystal(Read("50000000"), Block), 0);
+    std::memcpy(Framed, Block.bytes + 1, TuningBlockSize);
+    std::memcpy(Unframed, Framed, TuningBlockSize);
+    Unframed[0] = 0x01;
+    struct ImageCase {
+        const char* name;
+        uint64_t size;
+        const uint8_t* tail;
+        uint32_t tailCount;
+        ImageState state;
+    };
+    const ImageCase Images[] = {
+        {"empty", 0, Framed, 0, ImageState::Empty},
+        {"short", 20, Framed + 16, 20, ImageState::Short},
+        {"unframed", 36, Unframed, TuningBlockSize, ImageState::Unframed},
+        {"framed", 36, Framed, TuningBlockSize, ImageState::Framed},
+        {"framed after other bytes", 65536, Framed, TuningBlockSize, ImageState::Framed},
+    };
+    PatchRequest Requests[4]{};
+    Requests[0].source = PatchSource::Crystal;
+    Requests[0].crystal = Read("125000000");
+    Requests[1].source = PatchSource::Crystal;
+    Requests[1].crystal = Read("0");
+    Requests[2].source = PatchSource::Block;
+    Requests[2].block = Block;
+    Requests[3].source = PatchSource::Block;
+    std::memcpy(Requests[3].block.bytes + 1, Unframed, TuningBlockSize);
+    for (const ImageCase& Case : Images) {
+        ImageReport Whole, Alone;
+        ReportImage(Case.size, Case.tail, Case.tailCount, Whole);
+        ReportImageBlock(Case.size, Case.tail, Case.tailCount, Alone);
+        EXPECT_EQ(Whole.state, Case.state) << Case.name;
+        EXPECT_EQ(Alone.state, Case.state) << Case.name;
+        EXPECT_EQ(Alone.size, Whole.size) << Case.name;
+        EXPECT_EQ(Alone.offset, Whole.offset) << Case.name;
+        EXPECT_TRUE(SameBlock(Alone.block, Whole.block)) << Case.name;
+        for (uint8_t Step = 0; Step < StepCount; ++Step) {
+            EXPECT_EQ(Alone.steps[Step].word, Whole.steps[Step].word) << Case.name;
+            EXPECT_TRUE(Alone.steps[Step].range.isEmpty) << Case.name;
+            EXPECT_FALSE(Alone.steps[Step].hasOutput) << Case.name;
+        }
+        EXPECT_TRUE(Alone.shared.isEmpty && Alone.agreed.isEmpty) << Case.name;
+        EXPECT_EQ(Alone.basis, OutputBasis::None) << Case.name;
+        EXPECT_FALSE(Alone.hasSimplest) << Case.name;
+        if (Case.state == ImageState::Framed) {
+            EXPECT_FALSE(Whole.shared.isEmpty) << Case.name;
+            EXPECT_TRUE(Whole.hasSimplest) << Case.name;
+        }
+        for (const PatchRequest& Request : Requests) {
+            ASSERT_FALSE(PlanReadsImageCrystals(Request));
+            PatchPlan FromWhole, FromAlone;
+            PlanPatch(Whole, Request, FromWhole);
+            PlanPatch(Alone, Request, FromAlone);
+            EXPECT_EQ(FromAlone.refusal, FromWhole.refusal) << Case.name;
+            EXPECT_EQ(FromAlone.hasNewBlock, FromWhole.hasNewBlock) << Case.name;
+            EXPECT_TRUE(SameBlock(FromAlone.newBlock, FromWhole.newBlock)) << Case.name;
+            EXPECT_EQ(FromAlone.changedCount, FromWhole.changedCount) << Case.name;
+            EXPECT_EQ(std::memcmp(FromAlone.isChanged, FromWhole.isChanged, sizeof FromAlone.isChanged), 0) << Case.name;
+            EXPECT_EQ(FromAlone.hasOutputs, FromWhole.hasOutputs) << Case.name;
+            EXPECT_TRUE(SameValue(FromAlone.outputsCrystal, FromWhole.outputsCrystal)) << Case.name;
+            for (uint8_t Step = 0; Step < StepCount; ++Step)
+                EXPECT_TRUE(SameValue(FromAlone.outputs[Step].hz, FromWhole.outputs[Step].hz)) << Case.name;
+        }
+    }
+    PatchRequest Calibration{};
+    Calibration.source = PatchSource::Calibration;
+    EXPECT_TRUE(PlanReadsImageCrystals(Calibration));
 }
 
 // ---- Operands ----------------------------------------------------------------
