@@ -2,6 +2,8 @@
 // further bytes) when full, so every piece writes byte by byte into it.
 #include "core/text_sink.h"
 
+#include <cstring>
+
 #include "core/decimal_text.h"
 
 namespace {
@@ -59,9 +61,7 @@ void PutBytes(TextSink& Out, const uint8_t* Bytes, uint32_t Length)
         }
         uint32_t Room = Out.capacity - Out.length;
         uint32_t Count = Length < Room ? Length : Room;
-        uint8_t* To = Out.bytes + Out.length;
-        for (uint32_t At = 0; At < Count; ++At)
-            To[At] = Bytes[At];
+        std::memcpy(Out.bytes + Out.length, Bytes, Count);
         Out.length += Count;
         Bytes += Count;
         Length -= Count;
@@ -70,10 +70,7 @@ void PutBytes(TextSink& Out, const uint8_t* Bytes, uint32_t Length)
 
 void Put(TextSink& Out, const char* Text)
 {
-    uint32_t Length = 0;
-    while (Text[Length] != '\0')
-        ++Length;
-    PutBytes(Out, reinterpret_cast<const uint8_t*>(Text), Length);
+    PutBytes(Out, reinterpret_cast<const uint8_t*>(Text), static_cast<uint32_t>(std::strlen(Text)));
 }
 
 void IntegerText(int64_t Value, char (&Text)[IntegerTextSize])
@@ -104,9 +101,7 @@ void PutPadded(TextSink& Out, const char* Text, uint32_t Width)
 {
     static constexpr char Blanks[] = "                                ";
     constexpr uint32_t BlankCount = sizeof Blanks - 1;
-    uint32_t Length = 0;
-    while (Text[Length] != '\0')
-        ++Length;
+    uint32_t Length = static_cast<uint32_t>(std::strlen(Text));
     PutBytes(Out, reinterpret_cast<const uint8_t*>(Text), Length);
     while (Length < Width) {
         uint32_t Count = Width - Length < BlankCount ? Width - Length : BlankCount;
