@@ -28,10 +28,11 @@ char AllDigits[DigitCapacity];
 // first digits; the one used least recently gives way to a new one.
 constexpr uint32_t CachedCount = 8;
 constexpr uint32_t CachedDigitCapacity = 96;
-// The fewest leading digits expanded: enough for every readable text and
-// for the 21 digits and the next one of the exact text, so that all the
-// texts of one value come from one expansion.
-constexpr uint32_t LeadingMinimum = 24;
+// The fewest leading digits expanded: a readable text asks for a value's
+// first place, then for its digits down to the first one it drops; 12 hold
+// those of a frequency below 10^8 Hz to the millihertz, so that both come
+// from one expansion.
+constexpr uint32_t LeadingMinimum = 12;
 
 struct CachedExpansion {
     bool isFilled;
