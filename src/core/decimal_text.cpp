@@ -25,7 +25,7 @@ char AllDigits[DigitCapacity];
 
 // The recent expansions of at most CachedDigitCapacity digits (a frequency or
 // an error of everyday size has under 90), by magnitude, each in full or its
-// first digits; the one used least recently gives way to a new one.
+// first digits; the one kept longest gives way to a new one.
 constexpr uint32_t CachedCount = 8;
 constexpr uint32_t CachedDigitCapacity = 96;
 // The fewest leading digits expanded: a readable text asks for a value's
@@ -41,14 +41,13 @@ struct CachedExpansion {
     uint8_t firstDigit; // the digits are digits[firstDigit, firstDigit + digitCount)
     uint16_t exponent;  // the biased exponent, the sign left out
     uint64_t significand;
-    uint32_t lastUse;
     uint32_t digitCount;
     int32_t decimalExponent;
     char digits[CachedDigitCapacity];
 };
 
 struct ExpansionCacheState {
-    uint32_t useCount;
+    uint32_t nextSlot; // the one kept longest
     CachedExpansion slots[CachedCount];
 };
 
@@ -205,13 +204,11 @@ uint32_t ExpandFraction(ExtendedReal X, int32_t Places, uint32_t Wanted, char* R
     const uint32_t LimbCount = (FractionPlaces + 31) / 32;
     const uint32_t Shift = 32 * LimbCount - FractionPlaces;
     uint32_t* Frac = Magnitude.limbs;
-    for (uint32_t At = 0; At < LimbCount; ++At)
-        Frac[At] = 0;
     Frac[0] = static_cast<uint32_t>(Fraction << Shift);
-    if (LimbCount > 1)
-        Frac[1] = static_cast<uint32_t>((Fraction << Shift) >> 32);
-    if (LimbCount > 2 && Shift != 0)
-        Frac[2] = static_cast<uint32_t>(Fraction >> (64 - Shift));
+    Frac[1] = static_cast<uint32_t>((Fraction << Shift) >> 32);
+    Frac[2] = Shift != 0 ? static_cast<uint32_t>(Fraction >> (64 - Shift)) : 0;
+    for (uint32_t At = 3; At < LimbCount; ++At)
+        Frac[At] = 0;
     // Limbs below Bottom are 0 and stay 0.
     uint32_t Bottom = 0;
     bool IsLeading = Count == 0;
@@ -281,13 +278,12 @@ uint32_t LeadingDecimalDigits(ExtendedReal X, uint32_t Wanted, const char*& Digi
                               bool& IsRestZero)
 {
     // A kept expansion of the same magnitude with the digits wanted; else its
-    // slot, or the one used least recently, takes the new expansion.
+    // slot, or the one kept longest, takes the new expansion.
     const uint16_t Exponent = static_cast<uint16_t>(X.signExponent & 0x7FFF);
-    CachedExpansion* Target = &ExpansionCache.slots[0];
+    CachedExpansion* Target = nullptr;
     for (CachedExpansion& Slot : ExpansionCache.slots) {
         if (Slot.isFilled && Slot.significand == X.significand && Slot.exponent == Exponent) {
             if (Slot.isComplete || Slot.digitCount >= Wanted) {
-                Slot.lastUse = ++ExpansionCache.useCount;
                 Digits = Slot.digits + Slot.firstDigit;
                 DecimalExponent = Slot.decimalExponent;
                 IsRestZero = Slot.isRestZero;
@@ -296,8 +292,10 @@ uint32_t LeadingDecimalDigits(ExtendedReal X, uint32_t Wanted, const char*& Digi
             Target = &Slot;
             break;
         }
-        if (!Slot.isFilled || (Target->isFilled && Slot.lastUse < Target->lastUse))
-            Target = &Slot;
+    }
+    if (Target == nullptr) {
+        Target = &ExpansionCache.slots[ExpansionCache.nextSlot];
+        ExpansionCache.nextSlot = (ExpansionCache.nextSlot + 1) % CachedCount;
     }
     // Expanded into that slot when it fits there, else into AllDigits and
     // not kept.
@@ -314,7 +312,6 @@ uint32_t LeadingDecimalDigits(ExtendedReal X, uint32_t Wanted, const char*& Digi
     Slot.firstDigit = static_cast<uint8_t>(Digits - Slot.digits);
     Slot.exponent = Exponent;
     Slot.significand = X.significand;
-    Slot.lastUse = ++ExpansionCache.useCount;
     Slot.digitCount = DigitCount;
     Slot.decimalExponent = DecimalExponent;
     return DigitCount;
