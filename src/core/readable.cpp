@@ -42,19 +42,30 @@ Leading LeadingOf(ExtendedReal X, uint32_t Wanted)
     return Out;
 }
 
-// X rounded to a multiple of 10^Place, ties to even; at most ReadableTextSize - 2
-// digits are kept (the caller chooses Place so that fewer are).
-void RoundAt(ExtendedReal X, int32_t Place, Rounded& Out)
+bool IsZeroValue(ExtendedReal X) { return (X.signExponent & 0x7FFF) == 0 && X.significand == 0; }
+
+// X's first digits, as many as come at once (none for zero, first place 0).
+Leading LeadingOf(ExtendedReal X)
+{
+    if (IsZeroValue(X))
+        return Leading{nullptr, 0, 0, true};
+    return LeadingOf(X, 1);
+}
+
+// X rounded to a multiple of 10^Place, ties to even, from its first digits
+// Value (LeadingOf(X)), lengthened when the rounding needs more; at most
+// ReadableTextSize - 2 digits are kept (the caller chooses Place so that
+// fewer are).
+void RoundAt(ExtendedReal X, Leading Value, int32_t Place, Rounded& Out)
 {
     Out = {};
     Out.isNegative = (X.signExponent & 0x8000) != 0;
-    if ((X.signExponent & 0x7FFF) == 0 && X.significand == 0) {
+    if (IsZeroValue(X)) {
         Out.integer[0] = '0';
         Out.count = 1;
         return;
     }
     // The digits down to the first dropped one, Place - 1.
-    Leading Value = LeadingOf(X, 1);
     const int64_t Needed = int64_t{Value.first} - Place + 2;
     if (Needed > Value.count && !Value.isRestZero)
         Value = LeadingOf(X, static_cast<uint32_t>(Needed));
@@ -101,14 +112,6 @@ void RoundAt(ExtendedReal X, int32_t Place, Rounded& Out)
         Out.isNegative = false;
 }
 
-// The place of X's first digit (0 for zero).
-int32_t FirstPlace(ExtendedReal X)
-{
-    if ((X.signExponent & 0x7FFF) == 0 && X.significand == 0)
-        return 0;
-    return LeadingOf(X, 1).first;
-}
-
 struct TextBuilder {
     ReadableText& text;
     uint32_t length;
@@ -123,6 +126,16 @@ struct TextBuilder {
     {
         while (*Piece != '\0')
             put(*Piece++);
+    }
+    // Digits[0..Count), as far as there is room.
+    void put(const char* Digits, uint32_t Count)
+    {
+        const uint32_t Room = ReadableTextSize - 1 - length;
+        const uint32_t Taken = Count < Room ? Count : Room;
+        for (uint32_t At = 0; At < Taken; ++At)
+            text[length + At] = Digits[At];
+        length += Taken;
+        text[length] = '\0';
     }
 };
 
@@ -141,10 +154,10 @@ void PutFixed(TextBuilder& Out, const Rounded& Value, uint32_t Decimals)
         Out.put(Value.integer);
         return;
     }
-    for (uint32_t At = 0; At < Count; ++At) {
-        if (At == Count - Decimals)
-            Out.put('.');
-        Out.put(Value.integer[At]);
+    Out.put(Value.integer, Count - Decimals);
+    if (Decimals > 0) {
+        Out.put('.');
+        Out.put(Value.integer + Count - Decimals, Decimals);
     }
 }
 
@@ -171,9 +184,10 @@ void PutWithExponent(TextBuilder& Out, const char* Digits, uint32_t Count, int32
 // Significant digits with an exponent: d.dddE+N.
 void PutScientific(TextBuilder& Out, ExtendedReal X, uint32_t Significant)
 {
-    int32_t First = FirstPlace(X);
+    const Leading Digits = LeadingOf(X);
+    int32_t First = Digits.first;
     Rounded Value;
-    RoundAt(X, First - static_cast<int32_t>(Significant) + 1, Value);
+    RoundAt(X, Digits, First - static_cast<int32_t>(Significant) + 1, Value);
     if (Value.count > Significant)
         ++First; // 9.99.. rounded up to 10.0..
     if (Value.isNegative)
@@ -240,12 +254,13 @@ uint32_t ReadableHz(ExtendedReal X, uint32_t Decimals, ReadableText& Text)
         Out.put((X.signExponent & 0x8000) != 0 ? "-Infinity" : "Infinity");
         return Out.length;
     }
-    if (FirstPlace(X) >= 15) {
+    const Leading Digits = LeadingOf(X);
+    if (Digits.first >= 15) {
         PutScientific(Out, X, Decimals + 4);
         return Out.length;
     }
     Rounded Value;
-    RoundAt(X, -static_cast<int32_t>(Decimals), Value);
+    RoundAt(X, Digits, -static_cast<int32_t>(Decimals), Value);
     PutFixed(Out, Value, Decimals);
     return Out.length;
 }
@@ -276,9 +291,9 @@ bool ReadablePpm(ExtendedReal X, ReadableText& Text)
 {
     TextBuilder Out{Text, 0};
     Text[0] = '\0';
-    int32_t First = FirstPlace(X);
-    bool IsZero = (X.signExponent & 0x7FFF) == 0 && X.significand == 0;
-    if (IsZero || First <= -4) {
+    const Leading Digits = LeadingOf(X);
+    const int32_t First = Digits.first;
+    if (IsZeroValue(X) || First <= -4) {
         Out.put("0.001");
         return false;
     }
@@ -288,11 +303,11 @@ bool ReadablePpm(ExtendedReal X, ReadableText& Text)
     }
     uint32_t Decimals = First >= 2 ? 0 : static_cast<uint32_t>(2 - First);
     Rounded Value;
-    RoundAt(X, -static_cast<int32_t>(Decimals), Value);
+    RoundAt(X, Digits, -static_cast<int32_t>(Decimals), Value);
     // A carry into a new first digit (0.9999 to 1.000) leaves a place too many.
     if (Decimals > 0 && static_cast<int32_t>(Value.count) > First + 1 + static_cast<int32_t>(Decimals)) {
         --Decimals;
-        RoundAt(X, -static_cast<int32_t>(Decimals), Value);
+        RoundAt(X, LeadingOf(X), -static_cast<int32_t>(Decimals), Value);
     }
     PutFixed(Out, Value, Decimals);
     return true;
@@ -303,7 +318,7 @@ bool SimplestCrystal(const CrystalRange& Range, ReadableText& Text)
     Text[0] = '\0';
     if (Range.isEmpty || !IsPositiveValue(Range.low) || !IsFiniteValue(Range.high))
         return false;
-    const int32_t Top = FirstPlace(Range.high) + 1; // one place of room for the sum's carry
+    const int32_t Top = LeadingOf(Range.high).first + 1; // one place of room for the sum's carry
     int32_t Bottom = LowestPlace(Range.low);
     int32_t HighBottom = LowestPlace(Range.high);
     if (HighBottom < Bottom)
