@@ -180,8 +180,10 @@ CrystalRange Intersection(const CrystalRange& A, const CrystalRange& B)
 
 } // namespace
 
-CrystalRange WordCrystalRangeOn(ArithmeticEngine Engine, ArithmeticControl Control, uint8_t Step, TuningWord Word,
-                                bool IsNegativeSide)
+// Kept a call of its own: inlined into each caller it is a copy of the
+// whole search.
+[[gnu::noinline]] CrystalRange WordCrystalRangeOn(ArithmeticEngine Engine, ArithmeticControl Control, uint8_t Step,
+                                                  TuningWord Word, bool IsNegativeSide)
 {
     StepOnSide Side{Engine, Control, Step, IsNegativeSide};
     int64_t Target = IsNegativeSide ? -int64_t{Word} : int64_t{Word};
