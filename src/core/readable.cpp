@@ -4,6 +4,8 @@
 // aligned digit by digit, so every comparison is exact.
 #include "core/readable.h"
 
+#include <cstring>
+
 #include "core/decimal_text.h"
 
 namespace {
@@ -81,8 +83,8 @@ void RoundAt(ExtendedReal X, Leading Value, int32_t Place, Rounded& Out)
         const uint32_t Taken = static_cast<uint32_t>(Kept) < ReadableTextSize - 2 ? static_cast<uint32_t>(Kept)
                                                                                   : ReadableTextSize - 2;
         const uint32_t FromDigits = Taken < Count ? Taken : Count;
-        for (uint32_t At = 0; At < FromDigits; ++At)
-            Out.integer[Length++] = Digits[At];
+        std::memcpy(Out.integer + Length, Digits, FromDigits);
+        Length += FromDigits;
         while (Length <= Taken)
             Out.integer[Length++] = '0';
     }
@@ -104,8 +106,7 @@ void RoundAt(ExtendedReal X, Leading Value, int32_t Place, Rounded& Out)
     uint32_t Start = 0;
     while (Start + 1 < Length && Out.integer[Start] == '0')
         ++Start;
-    for (uint32_t At = Start; At < Length; ++At)
-        Out.integer[At - Start] = Out.integer[At];
+    std::memmove(Out.integer, Out.integer + Start, Length - Start);
     Out.count = Length - Start;
     Out.integer[Out.count] = '\0';
     if (Out.count == 1 && Out.integer[0] == '0')
@@ -132,8 +133,7 @@ struct TextBuilder {
     {
         const uint32_t Room = ReadableTextSize - 1 - length;
         const uint32_t Taken = Count < Room ? Count : Room;
-        for (uint32_t At = 0; At < Taken; ++At)
-            text[length + At] = Digits[At];
+        std::memcpy(text + length, Digits, Taken);
         length += Taken;
         text[length] = '\0';
     }
