@@ -7,6 +7,8 @@
 // expansions are kept, so that a value shown several times is expanded once.
 #include "core/decimal_text.h"
 
+#include <cstring>
+
 namespace {
 
 // The largest integer, below 2^16384, and the longest fraction, 16445 places
@@ -168,16 +170,17 @@ uint32_t ExpandFraction(ExtendedReal X, int32_t Places, uint32_t Wanted, char* R
     const uint32_t FractionPlaces = static_cast<uint32_t>(Places);
     uint64_t Integer = FractionPlaces < 64 ? X.significand >> FractionPlaces : 0;
     uint64_t Fraction = FractionPlaces < 64 ? X.significand & ((uint64_t{1} << FractionPlaces) - 1) : X.significand;
-    // The integer's digits, last first, two at a time.
-    char Reversed[21];
-    uint32_t IntegerCount = 0;
+    // The integer's digits, at the end of IntegerDigits, two at a time.
+    char IntegerDigits[20];
+    uint32_t IntegerFirst = sizeof IntegerDigits;
     for (uint64_t Rest = Integer; Rest != 0; Rest /= 100) {
         const char* Two = DigitPairs + 2 * (Rest % 100);
-        Reversed[IntegerCount++] = Two[1];
-        Reversed[IntegerCount++] = Two[0];
+        IntegerDigits[--IntegerFirst] = Two[1];
+        IntegerDigits[--IntegerFirst] = Two[0];
     }
-    if (IntegerCount > 0 && Reversed[IntegerCount - 1] == '0')
-        --IntegerCount; // an odd count: the pair's leading zero
+    if (IntegerFirst < sizeof IntegerDigits && IntegerDigits[IntegerFirst] == '0')
+        ++IntegerFirst; // an odd count: the pair's leading zero
+    const uint32_t IntegerCount = static_cast<uint32_t>(sizeof IntegerDigits) - IntegerFirst;
     // At most the digits of 2^64 x 5^Places (under 21 + Places x log10(5)),
     // or Wanted and the rest of a chunk, and 8 leading zeros of the last chunk.
     uint32_t Most = 22 + static_cast<uint32_t>(uint64_t{FractionPlaces} * 69898 / 100000);
@@ -195,9 +198,8 @@ uint32_t ExpandFraction(ExtendedReal X, int32_t Places, uint32_t Wanted, char* R
         Room[0] = '0';
         return 1;
     }
-    uint32_t Count = 0;
-    while (IntegerCount > 0)
-        Room[Count++] = Reversed[--IntegerCount];
+    std::memcpy(Room, IntegerDigits + IntegerFirst, IntegerCount);
+    uint32_t Count = IntegerCount;
 
     // Fraction x 2^-Places as Frac / 2^(32 x LimbCount): at most three limbs
     // of it are nonzero, the lowest ones.
