@@ -216,6 +216,8 @@ void PutWhatWasWritten(CommandOutput& Out, const CommandLine& Line, const WriteO
 
 // The report of the image read (its size and last 36 bytes).
 void ReportHeldImage(const ImageBlock& Held, ImageReport& Image);
+// The same without the words' crystals (ReportImageBlock).
+void ReportHeldBlock(const ImageBlock& Held, ImageReport& Image);
 // What both commands show of an image, as text lines: its size, offset,
 // frame and block, the eight words with the crystals each allows, the
 // crystal the block was made for and each step's real output.

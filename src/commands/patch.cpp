@@ -339,8 +339,13 @@ void RunPatch(const CommandLine& Line)
     OsHandle Handle = OpenPatchImage(Line);
     ImageBlock Held;
     ReadImageBlock(Line.image, Handle, Held);
+    // The words' crystals only where they are shown (the JSON) or the plan
+    // measures from them; the text shows the blocks alone.
     ImageReport Image;
-    ReportHeldImage(Held, Image);
+    if (Line.isJson || PlanReadsImageCrystals(Request))
+        ReportHeldImage(Held, Image);
+    else
+        ReportHeldBlock(Held, Image);
     PlanPatch(Image, Request, Plan);
     if (Plan.refusal != PatchRefusal::None)
         Refuse(Line, Plan, &Image);

@@ -34,9 +34,12 @@ struct RangeTexts {
 RangeTexts RangeText(const CrystalRange& Range, bool IsExact)
 {
     RangeTexts Texts{};
-    uint32_t Decimals = RangeDecimals(Range);
-    FrequencyText(Range.low, Decimals, IsExact, Texts.low);
-    FrequencyText(Range.high, Decimals, IsExact, Texts.high);
+    if (!IsExact) {
+        ReadableRange(Range, Texts.low, Texts.high);
+        return Texts;
+    }
+    FrequencyText(Range.low, HzDecimals, true, Texts.low);
+    FrequencyText(Range.high, HzDecimals, true, Texts.high);
     return Texts;
 }
 
@@ -137,6 +140,11 @@ void TextOutputs(const StepOutput* Outputs, const bool* IsFinite, bool IsExact)
 void ReportHeldImage(const ImageBlock& Held, ImageReport& Image)
 {
     ReportImage(Held.size, Held.block.bytes + 1, Held.isShort ? 0 : TuningBlockSize, Image);
+}
+
+void ReportHeldBlock(const ImageBlock& Held, ImageReport& Image)
+{
+    ReportImageBlock(Held.size, Held.block.bytes + 1, Held.isShort ? 0 : TuningBlockSize, Image);
 }
 
 void TextImageReport(const char* Name, const ImageReport& Image, bool IsExact)

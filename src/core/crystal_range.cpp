@@ -78,23 +78,28 @@ struct StepOnSide {
         return Index < 1 ? 1 : Index > LargestIndex ? LargestIndex : Index;
     }
 
-    // The smallest index whose height is at most Target; false when none.
-    bool firstAtMost(int64_t Target, ValueIndex& Found) const
+    // The smallest index whose height is at most Target, and that height
+    // (FoundHeight); false when none.
+    bool firstAtMost(int64_t Target, ValueIndex& Found, int64_t& FoundHeight) const
     {
-        // Above: a height at most Target; Below: a height above it, or 0
-        // (before the first index). The answer is in (Below, Above].
+        // Above: a height at most Target (AboveHeight); Below: a height above
+        // it, or 0 (before the first index). The answer is in (Below, Above].
         ValueIndex Below = 0, Above = 0;
+        int64_t AboveHeight = 0;
         ValueIndex Start = startFor(Target);
         ValueIndex Stride = 1;
-        if (height(Start) <= Target) {
+        if (int64_t StartHeight = height(Start); StartHeight <= Target) {
             Above = Start;
+            AboveHeight = StartHeight;
             while (Above > 1) {
                 ValueIndex Probe = Above > Stride ? Above - Stride : 1;
-                if (height(Probe) > Target) {
+                int64_t ProbeHeight = height(Probe);
+                if (ProbeHeight > Target) {
                     Below = Probe;
                     break;
                 }
                 Above = Probe;
+                AboveHeight = ProbeHeight;
                 Stride *= 2;
             }
         } else {
@@ -103,21 +108,28 @@ struct StepOnSide {
                 if (Below == LargestIndex)
                     return false;
                 ValueIndex Probe = LargestIndex - Below > Stride ? Below + Stride : LargestIndex;
-                if (height(Probe) <= Target)
+                int64_t ProbeHeight = height(Probe);
+                if (ProbeHeight <= Target) {
                     Above = Probe;
-                else
+                    AboveHeight = ProbeHeight;
+                } else {
                     Below = Probe;
+                }
                 Stride *= 2;
             }
         }
         while (Above - Below > 1) {
             ValueIndex Middle = Below + (Above - Below) / 2;
-            if (height(Middle) <= Target)
+            int64_t MiddleHeight = height(Middle);
+            if (MiddleHeight <= Target) {
                 Above = Middle;
-            else
+                AboveHeight = MiddleHeight;
+            } else {
                 Below = Middle;
+            }
         }
         Found = Above;
+        FoundHeight = AboveHeight;
         return true;
     }
 
@@ -127,7 +139,8 @@ struct StepOnSide {
     ValueIndex lastAtLeast(int64_t Target) const
     {
         ValueIndex Below = 0;
-        return firstAtMost(Target - 1, Below) ? Below - 1 : LargestIndex;
+        int64_t BelowHeight = 0;
+        return firstAtMost(Target - 1, Below, BelowHeight) ? Below - 1 : LargestIndex;
     }
 
     // The crystals between two indices, in increasing order of value.
@@ -167,13 +180,16 @@ CrystalRange Intersection(const CrystalRange& A, const CrystalRange& B)
 
 } // namespace
 
-CrystalRange WordCrystalRangeOn(ArithmeticEngine Engine, ArithmeticControl Control, uint8_t Step, TuningWord Word,
-                                bool IsNegativeSide)
+// Kept a call of its own: inlined into each caller it is a copy of the
+// whole search.
+[[gnu::noinline]] CrystalRange WordCrystalRangeOn(ArithmeticEngine Engine, ArithmeticControl Control, uint8_t Step,
+                                                  TuningWord Word, bool IsNegativeSide)
 {
     StepOnSide Side{Engine, Control, Step, IsNegativeSide};
     int64_t Target = IsNegativeSide ? -int64_t{Word} : int64_t{Word};
     ValueIndex Small = 0;
-    if (!Side.firstAtMost(Target, Small) || Side.height(Small) != Target)
+    int64_t SmallHeight = 0;
+    if (!Side.firstAtMost(Target, Small, SmallHeight) || SmallHeight != Target)
         return CrystalRange{true, {}, {}};
     return Side.between(Small, Side.lastAtLeast(Target));
 }
@@ -193,7 +209,8 @@ CrystalRange UsableCrystals()
     // falls; the 1 Hz word the smallest and the first to reach 0 as it grows.
     StepOnSide Largest{Engine, Control, 0, false};
     ValueIndex Small = 0;
-    if (!Largest.firstAtMost(int64_t{2147483647}, Small))
+    int64_t SmallHeight = 0;
+    if (!Largest.firstAtMost(int64_t{2147483647}, Small, SmallHeight))
         return CrystalRange{true, {}, {}};
     CrystalRange LastWordOne = WordCrystalRangeOn(Engine, Control, StepCount - 1, 1, false);
     if (LastWordOne.isEmpty)
@@ -218,17 +235,23 @@ void FindBlockCrystals(const BlockWords& Words, BlockCrystals& Found)
     }
 
     // The low end covered by the most ranges; ranges that cover it agree.
+    // Each end's place in the order, once.
+    ValueIndex Lows[StepCount], Highs[StepCount];
+    for (uint8_t Step = 0; Step < StepCount; ++Step) {
+        Lows[Step] = OrderOf(Found.words[Step].low);
+        Highs[Step] = OrderOf(Found.words[Step].high);
+    }
     int32_t BestCount = 0;
     ExtendedReal Point{};
-    for (const CrystalRange& Candidate : Found.words) {
-        if (Candidate.isEmpty)
+    for (uint8_t Candidate = 0; Candidate < StepCount; ++Candidate) {
+        if (Found.words[Candidate].isEmpty)
             continue;
         int32_t Count = 0;
-        for (const CrystalRange& Range : Found.words)
-            Count += Contains(Range, Candidate.low);
+        for (uint8_t Step = 0; Step < StepCount; ++Step)
+            Count += !Found.words[Step].isEmpty && Lows[Step] <= Lows[Candidate] && Lows[Candidate] <= Highs[Step];
         if (Count > BestCount) {
             BestCount = Count;
-            Point = Candidate.low;
+            Point = Found.words[Candidate].low;
         }
     }
     Found.agreed = BestCount > 0 ? WholeSide(Found.isNegativeSide) : CrystalRange{true, {}, {}};

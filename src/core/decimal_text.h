@@ -23,8 +23,16 @@ uint32_t ExtendedToDecimal(ExtendedReal X, char (&Text)[DecimalTextSize]);
 // The exact decimal digits of a finite nonzero X (its sign left out): Digits
 // (without leading zeros, DigitCount of them; trailing zeros possible) with
 // the first digit's place 10^DecimalExponent. Digits points into a buffer of
-// this file, valid until the next call. Reads no process state.
+// this file, valid until the next call. The result depends on X alone (the
+// last few expansions are kept in this file: a value asked for again is not
+// expanded again).
 uint32_t ExactDecimalDigits(ExtendedReal X, const char*& Digits, int32_t& DecimalExponent);
+
+// The first digits of the same expansion: at least Wanted of them, or all
+// when there are no more; IsRestZero: every digit after the last one given
+// is 0. Digits and DecimalExponent as ExactDecimalDigits gives them.
+uint32_t LeadingDecimalDigits(ExtendedReal X, uint32_t Wanted, const char*& Digits, int32_t& DecimalExponent,
+                              bool& IsRestZero);
 
 // Whether X is neither an infinity nor a NaN: a value JSON can carry.
 inline bool IsFiniteValue(ExtendedReal X) { return (X.signExponent & 0x7FFF) != 0x7FFF; }

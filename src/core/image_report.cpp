@@ -1,14 +1,14 @@
-// What an image holds: its state, its block, each word's crystals and output,
-// and the one crystal the outputs are given for.
+// What an image holds: its state, its block and words, then each word's
+// crystals and output, and the one crystal the outputs are given for.
 #include "core/report.h"
 
 #include "core/decimal_text.h"
 
-void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageReport& Report)
+void ReportImageBlock(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageReport& Report)
 {
     Report = {};
     Report.size = Size;
-    // No ranges until a framed block gives them.
+    // No ranges until a framed block's crystals give them.
     Report.shared.isEmpty = true;
     Report.agreed.isEmpty = true;
     for (StepReport& Each : Report.steps)
@@ -28,9 +28,21 @@ void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageRe
         return;
     }
     Report.state = ImageState::Framed;
-
     BlockWords Words;
     DecodeWords(Report.block, Words);
+    for (uint8_t Step = 0; Step < StepCount; ++Step)
+        Report.steps[Step].word = Words[Step];
+}
+
+void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageReport& Report)
+{
+    ReportImageBlock(Size, Tail, TailCount, Report);
+    if (Report.state != ImageState::Framed)
+        return;
+
+    BlockWords Words;
+    for (uint8_t Step = 0; Step < StepCount; ++Step)
+        Words[Step] = Report.steps[Step].word;
     BlockCrystals Found;
     FindBlockCrystals(Words, Found);
     Report.isNegativeSide = Found.isNegativeSide;
@@ -53,7 +65,6 @@ void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageRe
     }
     for (uint8_t Step = 0; Step < StepCount; ++Step) {
         StepReport& Each = Report.steps[Step];
-        Each.word = Words[Step];
         Each.range = Found.words[Step];
         Each.isOutside = Found.isOutside[Step];
         Report.outsideCount = static_cast<uint8_t>(Report.outsideCount + Each.isOutside);

@@ -83,6 +83,8 @@ PatchRefusal CheckRequest(const PatchRequest& Request, PatchPlan& Plan)
     return Plan.refusal;
 }
 
+bool PlanReadsImageCrystals(const PatchRequest& Request) { return Request.source == PatchSource::Calibration; }
+
 void PlanPatch(const ImageReport& Image, const PatchRequest& Request, PatchPlan& Plan)
 {
     if (CheckRequest(Request, Plan) != PatchRefusal::None)
@@ -96,7 +98,7 @@ void PlanPatch(const ImageReport& Image, const PatchRequest& Request, PatchPlan&
         return;
     }
 
-    if (Request.source == PatchSource::Calibration) {
+    if (PlanReadsImageCrystals(Request)) {
         BlockWords Words;
         for (uint8_t Step = 0; Step < StepCount; ++Step)
             Words[Step] = Image.steps[Step].word;

@@ -4,6 +4,8 @@
 // aligned digit by digit, so every comparison is exact.
 #include "core/readable.h"
 
+#include <cstring>
+
 #include "core/decimal_text.h"
 
 namespace {
@@ -27,29 +29,68 @@ char DigitAt(const char* Digits, uint32_t Count, int32_t First, int32_t Place)
     return Index >= 0 && static_cast<uint32_t>(Index) < Count ? Digits[Index] : '0';
 }
 
-// X rounded to a multiple of 10^Place, ties to even; at most ReadableTextSize - 2
-// digits are kept (the caller chooses Place so that fewer are).
-void RoundAt(ExtendedReal X, int32_t Place, Rounded& Out)
+// The leading digits of a finite nonzero X's expansion (at least Wanted).
+struct Leading {
+    const char* digits;
+    uint32_t count;
+    int32_t first; // the place of digits[0]
+    bool isRestZero; // every digit after digits[count - 1] is 0
+};
+
+Leading LeadingOf(ExtendedReal X, uint32_t Wanted)
+{
+    Leading Out{};
+    Out.count = LeadingDecimalDigits(X, Wanted, Out.digits, Out.first, Out.isRestZero);
+    return Out;
+}
+
+bool IsZeroValue(ExtendedReal X) { return (X.signExponent & 0x7FFF) == 0 && X.significand == 0; }
+
+// X's first digits, as many as come at once (none for zero, first place 0).
+Leading LeadingOf(ExtendedReal X)
+{
+    if (IsZeroValue(X))
+        return Leading{nullptr, 0, 0, true};
+    return LeadingOf(X, 1);
+}
+
+// X rounded to a multiple of 10^Place, ties to even, from its first digits
+// Value (LeadingOf(X)), lengthened when the rounding needs more; at most
+// ReadableTextSize - 2 digits are kept (the caller chooses Place so that
+// fewer are).
+void RoundAt(ExtendedReal X, Leading Value, int32_t Place, Rounded& Out)
 {
     Out = {};
     Out.isNegative = (X.signExponent & 0x8000) != 0;
-    if ((X.signExponent & 0x7FFF) == 0 && X.significand == 0) {
+    if (IsZeroValue(X)) {
         Out.integer[0] = '0';
         Out.count = 1;
         return;
     }
-    const char* Digits = nullptr;
-    int32_t First = 0;
-    uint32_t Count = ExactDecimalDigits(X, Digits, First);
-    // Kept: the places from First down to Place.
+    // The digits down to the first dropped one, Place - 1.
+    const int64_t Needed = int64_t{Value.first} - Place + 2;
+    if (Needed > Value.count && !Value.isRestZero)
+        Value = LeadingOf(X, static_cast<uint32_t>(Needed));
+    const char* Digits = Value.digits;
+    const uint32_t Count = Value.count;
+    const int32_t First = Value.first;
+    // Kept: the places from First down to Place, the digits' first ones
+    // (0 past their end), at most ReadableTextSize - 2.
     int32_t Kept = First - Place + 1;
     uint32_t Length = 0;
     Out.integer[Length++] = '0'; // room for a carry
-    for (int32_t Place_ = First; Place_ >= Place && Length < ReadableTextSize - 1; --Place_)
-        Out.integer[Length++] = DigitAt(Digits, Count, First, Place_);
+    if (Kept > 0) {
+        const uint32_t Taken = static_cast<uint32_t>(Kept) < ReadableTextSize - 2 ? static_cast<uint32_t>(Kept)
+                                                                                  : ReadableTextSize - 2;
+        const uint32_t FromDigits = Taken < Count ? Taken : Count;
+        std::memcpy(Out.integer + Length, Digits, FromDigits);
+        Length += FromDigits;
+        while (Length <= Taken)
+            Out.integer[Length++] = '0';
+    }
     // The first dropped digit and whether any after it is nonzero.
     char Next = DigitAt(Digits, Count, First, Place - 1);
-    bool IsRestZero = true;
+    bool IsRestZero = Value.isRestZero;
     for (int32_t Index = (Kept > 0 ? Kept : 0) + 1; Index < static_cast<int32_t>(Count) && IsRestZero; ++Index)
         IsRestZero = Digits[Index] == '0';
     if (Kept < 0)
@@ -65,23 +106,11 @@ void RoundAt(ExtendedReal X, int32_t Place, Rounded& Out)
     uint32_t Start = 0;
     while (Start + 1 < Length && Out.integer[Start] == '0')
         ++Start;
-    for (uint32_t At = Start; At < Length; ++At)
-        Out.integer[At - Start] = Out.integer[At];
+    std::memmove(Out.integer, Out.integer + Start, Length - Start);
     Out.count = Length - Start;
     Out.integer[Out.count] = '\0';
     if (Out.count == 1 && Out.integer[0] == '0')
         Out.isNegative = false;
-}
-
-// The place of X's first digit (0 for zero).
-int32_t FirstPlace(ExtendedReal X)
-{
-    if ((X.signExponent & 0x7FFF) == 0 && X.significand == 0)
-        return 0;
-    const char* Digits = nullptr;
-    int32_t First = 0;
-    ExactDecimalDigits(X, Digits, First);
-    return First;
 }
 
 struct TextBuilder {
@@ -98,6 +127,15 @@ struct TextBuilder {
     {
         while (*Piece != '\0')
             put(*Piece++);
+    }
+    // Digits[0..Count), as far as there is room.
+    void put(const char* Digits, uint32_t Count)
+    {
+        const uint32_t Room = ReadableTextSize - 1 - length;
+        const uint32_t Taken = Count < Room ? Count : Room;
+        std::memcpy(text + length, Digits, Taken);
+        length += Taken;
+        text[length] = '\0';
     }
 };
 
@@ -116,10 +154,10 @@ void PutFixed(TextBuilder& Out, const Rounded& Value, uint32_t Decimals)
         Out.put(Value.integer);
         return;
     }
-    for (uint32_t At = 0; At < Count; ++At) {
-        if (At == Count - Decimals)
-            Out.put('.');
-        Out.put(Value.integer[At]);
+    Out.put(Value.integer, Count - Decimals);
+    if (Decimals > 0) {
+        Out.put('.');
+        Out.put(Value.integer + Count - Decimals, Decimals);
     }
 }
 
@@ -146,9 +184,10 @@ void PutWithExponent(TextBuilder& Out, const char* Digits, uint32_t Count, int32
 // Significant digits with an exponent: d.dddE+N.
 void PutScientific(TextBuilder& Out, ExtendedReal X, uint32_t Significant)
 {
-    int32_t First = FirstPlace(X);
+    const Leading Digits = LeadingOf(X);
+    int32_t First = Digits.first;
     Rounded Value;
-    RoundAt(X, First - static_cast<int32_t>(Significant) + 1, Value);
+    RoundAt(X, Digits, First - static_cast<int32_t>(Significant) + 1, Value);
     if (Value.count > Significant)
         ++First; // 9.99.. rounded up to 10.0..
     if (Value.isNegative)
@@ -215,20 +254,20 @@ uint32_t ReadableHz(ExtendedReal X, uint32_t Decimals, ReadableText& Text)
         Out.put((X.signExponent & 0x8000) != 0 ? "-Infinity" : "Infinity");
         return Out.length;
     }
-    if (FirstPlace(X) >= 15) {
+    const Leading Digits = LeadingOf(X);
+    if (Digits.first >= 15) {
         PutScientific(Out, X, Decimals + 4);
         return Out.length;
     }
     Rounded Value;
-    RoundAt(X, -static_cast<int32_t>(Decimals), Value);
+    RoundAt(X, Digits, -static_cast<int32_t>(Decimals), Value);
     PutFixed(Out, Value, Decimals);
     return Out.length;
 }
 
-uint32_t RangeDecimals(const CrystalRange& Range)
+uint32_t ReadableRange(const CrystalRange& Range, ReadableText& LowText, ReadableText& HighText)
 {
     for (uint32_t Decimals = HzDecimals; Decimals < 30; ++Decimals) {
-        ReadableText LowText, HighText;
         ReadableHz(Range.low, Decimals, LowText);
         ReadableHz(Range.high, Decimals, HighText);
         uint32_t At = 0;
@@ -237,16 +276,24 @@ uint32_t RangeDecimals(const CrystalRange& Range)
         if (LowText[At] != HighText[At])
             return Decimals;
     }
+    ReadableHz(Range.low, HzDecimals, LowText);
+    ReadableHz(Range.high, HzDecimals, HighText);
     return HzDecimals;
+}
+
+uint32_t RangeDecimals(const CrystalRange& Range)
+{
+    ReadableText LowText, HighText;
+    return ReadableRange(Range, LowText, HighText);
 }
 
 bool ReadablePpm(ExtendedReal X, ReadableText& Text)
 {
     TextBuilder Out{Text, 0};
     Text[0] = '\0';
-    int32_t First = FirstPlace(X);
-    bool IsZero = (X.signExponent & 0x7FFF) == 0 && X.significand == 0;
-    if (IsZero || First <= -4) {
+    const Leading Digits = LeadingOf(X);
+    const int32_t First = Digits.first;
+    if (IsZeroValue(X) || First <= -4) {
         Out.put("0.001");
         return false;
     }
@@ -256,11 +303,11 @@ bool ReadablePpm(ExtendedReal X, ReadableText& Text)
     }
     uint32_t Decimals = First >= 2 ? 0 : static_cast<uint32_t>(2 - First);
     Rounded Value;
-    RoundAt(X, -static_cast<int32_t>(Decimals), Value);
+    RoundAt(X, Digits, -static_cast<int32_t>(Decimals), Value);
     // A carry into a new first digit (0.9999 to 1.000) leaves a place too many.
     if (Decimals > 0 && static_cast<int32_t>(Value.count) > First + 1 + static_cast<int32_t>(Decimals)) {
         --Decimals;
-        RoundAt(X, -static_cast<int32_t>(Decimals), Value);
+        RoundAt(X, LeadingOf(X), -static_cast<int32_t>(Decimals), Value);
     }
     PutFixed(Out, Value, Decimals);
     return true;
@@ -271,7 +318,7 @@ bool SimplestCrystal(const CrystalRange& Range, ReadableText& Text)
     Text[0] = '\0';
     if (Range.isEmpty || !IsPositiveValue(Range.low) || !IsFiniteValue(Range.high))
         return false;
-    const int32_t Top = FirstPlace(Range.high) + 1; // one place of room for the sum's carry
+    const int32_t Top = LeadingOf(Range.high).first + 1; // one place of room for the sum's carry
     int32_t Bottom = LowestPlace(Range.low);
     int32_t HighBottom = LowestPlace(Range.high);
     if (HighBottom < Bottom)

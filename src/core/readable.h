@@ -26,6 +26,10 @@ uint32_t ReadableHz(ExtendedReal X, uint32_t Decimals, ReadableText& Text);
 // low end below the shown high end); HzDecimals for a range of one value.
 uint32_t RangeDecimals(const CrystalRange& Range);
 
+// Both ends of Range as ReadableHz shows them with RangeDecimals(Range)
+// decimals, which it returns.
+uint32_t ReadableRange(const CrystalRange& Range, ReadableText& LowText, ReadableText& HighText);
+
 // An error or deviation in ppm: three significant digits, all the integer
 // digits ("-10470", "7.61", "0.0466"). False, with Text "0.001", when
 // |X| rounds below 0.001: the face says "below 0.001 ppm".

@@ -62,6 +62,12 @@ struct ImageReport {
 // Tail[0..] (the image's last byte last).
 void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageReport& Report);
 
+// The same report without the crystals: state, size, offset, block and each
+// step's word; no range, no simplest crystal, no output basis (as though
+// the words agreed on no crystal). For a face that shows none of them and a
+// plan that reads none (PlanReadsImageCrystals).
+void ReportImageBlock(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageReport& Report);
+
 // ---- A planned patch --------------------------------------------------------
 
 // None: no source yet (a face's own mark, e.g. for an option that names none).
@@ -156,6 +162,11 @@ struct PatchPlan {
 // and under the setting in force. Plan.refusal None: the new block may be
 // written at Image.offset.
 void PlanPatch(const ImageReport& Image, const PatchRequest& Request, PatchPlan& Plan);
+
+// Whether PlanPatch reads Image's crystals for Request: a calibration
+// measures from the crystal the image's outputs are given for. Otherwise it
+// reads the state, block and offset alone (ReportImageBlock is enough).
+bool PlanReadsImageCrystals(const PatchRequest& Request);
 
 // The crystal from Plan.measurements (Plan.measurementCount of them) and the
 // image's Words: Plan.crystal, increments, uncertainty; the first

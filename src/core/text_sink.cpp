@@ -2,6 +2,8 @@
 // further bytes) when full, so every piece writes byte by byte into it.
 #include "core/text_sink.h"
 
+#include <cstring>
+
 #include "core/decimal_text.h"
 
 namespace {
@@ -47,7 +49,9 @@ uint32_t Utf8Length(const uint8_t* Text)
 
 void PutBytes(TextSink& Out, const uint8_t* Bytes, uint32_t Length)
 {
-    for (uint32_t At = 0; At < Length; ++At) {
+    // As much as the buffer has room for at a time; a full buffer is handed
+    // over only when a byte is left to write.
+    while (Length > 0) {
         if (Out.length == Out.capacity) {
             if (Out.handOver == nullptr) {
                 Out.isOverflowed = true;
@@ -55,16 +59,18 @@ void PutBytes(TextSink& Out, const uint8_t* Bytes, uint32_t Length)
             }
             Out.handOver(Out);
         }
-        Out.bytes[Out.length++] = Bytes[At];
+        uint32_t Room = Out.capacity - Out.length;
+        uint32_t Count = Length < Room ? Length : Room;
+        std::memcpy(Out.bytes + Out.length, Bytes, Count);
+        Out.length += Count;
+        Bytes += Count;
+        Length -= Count;
     }
 }
 
 void Put(TextSink& Out, const char* Text)
 {
-    uint32_t Length = 0;
-    while (Text[Length] != '\0')
-        ++Length;
-    PutBytes(Out, reinterpret_cast<const uint8_t*>(Text), Length);
+    PutBytes(Out, reinterpret_cast<const uint8_t*>(Text), static_cast<uint32_t>(std::strlen(Text)));
 }
 
 void IntegerText(int64_t Value, char (&Text)[IntegerTextSize])
@@ -93,12 +99,15 @@ void PutInteger(TextSink& Out, int64_t Value)
 
 void PutPadded(TextSink& Out, const char* Text, uint32_t Width)
 {
-    uint32_t Length = 0;
-    while (Text[Length] != '\0')
-        ++Length;
-    Put(Out, Text);
-    for (; Length < Width; ++Length)
-        Put(Out, " ");
+    static constexpr char Blanks[] = "                                ";
+    constexpr uint32_t BlankCount = sizeof Blanks - 1;
+    uint32_t Length = static_cast<uint32_t>(std::strlen(Text));
+    PutBytes(Out, reinterpret_cast<const uint8_t*>(Text), Length);
+    while (Length < Width) {
+        uint32_t Count = Width - Length < BlankCount ? Width - Length : BlankCount;
+        PutBytes(Out, reinterpret_cast<const uint8_t*>(Blanks), Count);
+        Length += Count;
+    }
 }
 
 void PutDecimal(TextSink& Out, ExtendedReal Value)
@@ -117,12 +126,20 @@ void PutX80(TextSink& Out, ExtendedReal Value)
 
 void PutHexBytes(TextSink& Out, const uint8_t* Bytes, uint32_t Count, bool Spaced)
 {
+    // Up to 32 bytes' text at a time.
+    uint8_t Text[96];
+    uint32_t Length = 0;
     for (uint32_t At = 0; At < Count; ++At) {
-        char Pair[4] = {HexDigits[Bytes[At] >> 4], HexDigits[Bytes[At] & 0xF], '\0', '\0'};
+        Text[Length++] = static_cast<uint8_t>(HexDigits[Bytes[At] >> 4]);
+        Text[Length++] = static_cast<uint8_t>(HexDigits[Bytes[At] & 0xF]);
         if (Spaced && At + 1 < Count)
-            Pair[2] = ' ';
-        Put(Out, Pair);
+            Text[Length++] = ' ';
+        if (Length + 3 > sizeof Text) {
+            PutBytes(Out, Text, Length);
+            Length = 0;
+        }
     }
+    PutBytes(Out, Text, Length);
 }
 
 void PutJsonString(TextSink& Out, const char* Text)

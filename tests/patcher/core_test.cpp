@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/core.h"
+#include "core/report.h"
 
 namespace {
 
@@ -180,6 +181,89 @@ TEST(BlockForCrystal, HandsTheFailureBack)
               Failure::ArithmeticOverflow);
 }
 
+// ---- Image reports -----------------------------------------------------------
+
+bool SameBlock(const TuningBlock& A, const TuningBlock& B)
+{
+    return std::memcmp(A.bytes + 1, B.bytes + 1, TuningBlockSize) == 0;
+}
+
+// The report without crystals holds what the whole one holds of the block,
+// and a plan that reads no crystals comes out the same from either.
+TEST(ImageReports, WithoutCrystalsHoldTheBlockAndPlanAPatchAlike)
+{
+    uint8_t Framed[TuningBlockSize];
+    uint8_t Unframed[TuningBlockSize];
+    TuningBlock Block{};
+    ASSERT_EQ(BlockForCrystal(Read("50000000"), Block), 0);
+    std::memcpy(Framed, Block.bytes + 1, TuningBlockSize);
+    std::memcpy(Unframed, Framed, TuningBlockSize);
+    Unframed[0] = 0x01;
+    struct ImageCase {
+        const char* name;
+        uint64_t size;
+        const uint8_t* tail;
+        uint32_t tailCount;
+        ImageState state;
+    };
+    const ImageCase Images[] = {
+        {"empty", 0, Framed, 0, ImageState::Empty},
+        {"short", 20, Framed + 16, 20, ImageState::Short},
+        {"unframed", 36, Unframed, TuningBlockSize, ImageState::Unframed},
+        {"framed", 36, Framed, TuningBlockSize, ImageState::Framed},
+        {"framed after other bytes", 65536, Framed, TuningBlockSize, ImageState::Framed},
+    };
+    PatchRequest Requests[4]{};
+    Requests[0].source = PatchSource::Crystal;
+    Requests[0].crystal = Read("125000000");
+    Requests[1].source = PatchSource::Crystal;
+    Requests[1].crystal = Read("0");
+    Requests[2].source = PatchSource::Block;
+    Requests[2].block = Block;
+    Requests[3].source = PatchSource::Block;
+    std::memcpy(Requests[3].block.bytes + 1, Unframed, TuningBlockSize);
+    for (const ImageCase& Case : Images) {
+        ImageReport Whole, Alone;
+        ReportImage(Case.size, Case.tail, Case.tailCount, Whole);
+        ReportImageBlock(Case.size, Case.tail, Case.tailCount, Alone);
+        EXPECT_EQ(Whole.state, Case.state) << Case.name;
+        EXPECT_EQ(Alone.state, Case.state) << Case.name;
+        EXPECT_EQ(Alone.size, Whole.size) << Case.name;
+        EXPECT_EQ(Alone.offset, Whole.offset) << Case.name;
+        EXPECT_TRUE(SameBlock(Alone.block, Whole.block)) << Case.name;
+        for (uint8_t Step = 0; Step < StepCount; ++Step) {
+            EXPECT_EQ(Alone.steps[Step].word, Whole.steps[Step].word) << Case.name;
+            EXPECT_TRUE(Alone.steps[Step].range.isEmpty) << Case.name;
+            EXPECT_FALSE(Alone.steps[Step].hasOutput) << Case.name;
+        }
+        EXPECT_TRUE(Alone.shared.isEmpty && Alone.agreed.isEmpty) << Case.name;
+        EXPECT_EQ(Alone.basis, OutputBasis::None) << Case.name;
+        EXPECT_FALSE(Alone.hasSimplest) << Case.name;
+        if (Case.state == ImageState::Framed) {
+            EXPECT_FALSE(Whole.shared.isEmpty) << Case.name;
+            EXPECT_TRUE(Whole.hasSimplest) << Case.name;
+        }
+        for (const PatchRequest& Request : Requests) {
+            ASSERT_FALSE(PlanReadsImageCrystals(Request));
+            PatchPlan FromWhole, FromAlone;
+            PlanPatch(Whole, Request, FromWhole);
+            PlanPatch(Alone, Request, FromAlone);
+            EXPECT_EQ(FromAlone.refusal, FromWhole.refusal) << Case.name;
+            EXPECT_EQ(FromAlone.hasNewBlock, FromWhole.hasNewBlock) << Case.name;
+            EXPECT_TRUE(SameBlock(FromAlone.newBlock, FromWhole.newBlock)) << Case.name;
+            EXPECT_EQ(FromAlone.changedCount, FromWhole.changedCount) << Case.name;
+            EXPECT_EQ(std::memcmp(FromAlone.isChanged, FromWhole.isChanged, sizeof FromAlone.isChanged), 0) << Case.name;
+            EXPECT_EQ(FromAlone.hasOutputs, FromWhole.hasOutputs) << Case.name;
+            EXPECT_TRUE(SameValue(FromAlone.outputsCrystal, FromWhole.outputsCrystal)) << Case.name;
+            for (uint8_t Step = 0; Step < StepCount; ++Step)
+                EXPECT_TRUE(SameValue(FromAlone.outputs[Step].hz, FromWhole.outputs[Step].hz)) << Case.name;
+        }
+    }
+    PatchRequest Calibration{};
+    Calibration.source = PatchSource::Calibration;
+    EXPECT_TRUE(PlanReadsImageCrystals(Calibration));
+}
+
 // ---- Operands ----------------------------------------------------------------
 
 struct OperandCase {
@@ -318,6 +402,80 @@ TEST(ExtendedToDecimal, CarriesARoundingThroughAllNinesIntoTheNextPower)
     // unit of the 21st digit of the power.
     EXPECT_EQ(Decimal(ExtendedReal{0xC1A12D2FC3978937, 0x4197}), "1.00000000000000000000E+123");
     EXPECT_EQ(Decimal(ExtendedReal{0x806BD9714632DFF6, 0x3D56}), "1.00000000000000000000E-205");
+}
+
+// ---- Exact decimal digits ----------------------------------------------------
+
+struct ExpansionCase {
+    ExtendedReal value;
+    const char* digits; // the integer significand x 5^k, the point k places from the right
+    int32_t first;      // the place of the first digit
+};
+
+std::string Expansion(ExtendedReal X, int32_t& First)
+{
+    const char* Digits = nullptr;
+    uint32_t Count = ExactDecimalDigits(X, Digits, First);
+    return std::string(Digits, Count);
+}
+
+const ExpansionCase Expansions[] = {
+    // below 1: the fraction's leading zeros left out, its trailing ones kept
+    {{0xCCCCCCCCCCCCCCCD, 0x3FFB}, "1000000000000000000013552527156068805425093160010874271392822265625", -1},
+    {{0x8000000000000000, 0x3FFE}, "5000000000000000000000000000000000000000000000000000000000000000", -1},
+    {{0x8000000000000000, 0x3FFF - 30},
+     "931322574615478515625000000000000000000000000000000000000000000000000000000000000000", -10},
+    // an integer part and a fraction
+    {{0xBEBC1FFFBB800000, 0x4018}, "4999999999581909179687500000000000000000000000", 7},
+    // integers: no fraction at all, or one of zeros
+    {{0xFFFFFFFFFFFFFFFF, 0x403E}, "18446744073709551615", 19},
+    {{0x8000000000000000, 0x3FFF + 70}, "1180591620717411303424", 21},
+};
+
+TEST(ExactDecimalDigits, GivesEveryDigitOfTheValue)
+{
+    for (const ExpansionCase& Each : Expansions) {
+        int32_t First = 0;
+        EXPECT_EQ(Expansion(Each.value, First), Each.digits) << Each.digits;
+        EXPECT_EQ(First, Each.first) << Each.digits;
+        // The sign is left out.
+        EXPECT_EQ(Expansion(ExtendedReal{Each.value.significand, static_cast<uint16_t>(Each.value.signExponent | 0x8000)},
+                            First),
+                  Each.digits);
+    }
+    // The smallest denormal, 2^-16445 = 5^16445 x 10^-16445: 11495 digits
+    // from the place 10^-4951.
+    int32_t First = 0;
+    std::string Smallest = Expansion(ExtendedReal{1, 0}, First);
+    EXPECT_EQ(First, -4951);
+    EXPECT_EQ(Smallest.size(), 11495u);
+    EXPECT_EQ(Smallest.substr(0, 21), "364519953188247460252");
+    EXPECT_EQ(Smallest.substr(Smallest.size() - 6), "703125");
+}
+
+TEST(ExactDecimalDigits, LeadingDigitsBeginTheWholeExpansionAndTellWhetherMoreFollow)
+{
+    // Each value asked for with few digits and with many, in turns and among
+    // more values than are kept, so that a short expansion is lengthened and
+    // a dropped one made again.
+    for (uint32_t Round = 0; Round < 3; ++Round)
+        for (uint32_t Wanted : {1u, 9u, 10u, 25u, 40u, 70u, 200u})
+            for (const ExpansionCase& Each : Expansions) {
+                const std::string Whole = Each.digits;
+                const char* Digits = nullptr;
+                int32_t First = 0;
+                bool IsRestZero = false;
+                uint32_t Count = LeadingDecimalDigits(Each.value, Wanted, Digits, First, IsRestZero);
+                ASSERT_LE(Count, Whole.size());
+                EXPECT_TRUE(Count >= Wanted || Count == Whole.size()) << Whole << " " << Wanted;
+                EXPECT_EQ(std::string(Digits, Count), Whole.substr(0, Count)) << Wanted;
+                EXPECT_EQ(First, Each.first) << Whole << " " << Wanted;
+                EXPECT_EQ(IsRestZero, Whole.find_first_not_of('0', Count) == std::string::npos) << Whole << " " << Wanted;
+                for (uint32_t Other = 0; Other < 4 * Round; ++Other) {
+                    int32_t OtherFirst = 0;
+                    Expansion(ExtendedReal{0x8000000000000001 + Other, 0x3FF0}, OtherFirst);
+                }
+            }
 }
 
 TEST(ExtendedToHex, GivesSignAndExponentThenTheSignificand)

@@ -115,6 +115,11 @@ TEST(Readable, ARangesEndsAreShownApart)
             CrystalRange Range{false, Low, High};
             uint32_t Decimals = RangeDecimals(Range);
             EXPECT_NE(Hz(Low, Decimals), Hz(High, Decimals)) << Text << " + " << Steps;
+            // Both ends at once, with the same decimals.
+            ReadableText LowText, HighText;
+            EXPECT_EQ(ReadableRange(Range, LowText, HighText), Decimals);
+            EXPECT_EQ(LowText, Hz(Low, Decimals)) << Text << " + " << Steps;
+            EXPECT_EQ(HighText, Hz(High, Decimals)) << Text << " + " << Steps;
             if (Decimals > HzDecimals) {
                 EXPECT_EQ(Hz(Low, Decimals - 1), Hz(High, Decimals - 1)) << "more decimals than needed";
             }
