@@ -1,5 +1,6 @@
 // Assembles quarzset.html from the page's parts: the markup, without the
-// indentation of its lines, with the style inlined where it says <!--STYLE-->
+// indentation of its lines and the English texts inside <main>, with the
+// style inlined where it says <!--STYLE-->
 // and, where it says <!--SCRIPT-->, the page's first script: the unpacker
 // module (base64), an inflater for a browser without WebAssembly, and the
 // core's WebAssembly module with the page's own script (the texts and
@@ -51,7 +52,11 @@ for (const [Name, Text, Closing] of [['style', Style, '</style'], ['script', Scr
   if (Text.toLowerCase().includes(Closing)) Fail(`the ${Name} holds "${Closing}"`);
 }
 
-const Markup = Part('page.html').replace(/\n[ \t]+/g, '\n');
+// Inside <main> the elements' texts are the page's script's to write: the
+// texts live once, in messages.js, and <main> is hidden without scripts. The
+// script writes them before the page is first painted.
+const Markup = Part('page.html').replace(/\n[ \t]+/g, '\n').replace(/<main>[^]*<\/main>/, Main =>
+  Main.replace(/(<[a-z0-9]+\b[^>]*\sdata-text="[^"]*"[^>]*>)[^<]*(<\/)/g, '$1$2'));
 for (const Marker of ['<!--STYLE-->', '<!--SCRIPT-->', '<!--SCRIPT-HASH-->', '<!--STYLE-HASHES-->']) {
   if (Markup.split(Marker).length !== 2) Fail(`page.html must hold ${Marker} once`);
 }

@@ -5,7 +5,7 @@
 // page's own packed part.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { constants, deflateRawSync } from 'node:zlib';
 import { test } from 'node:test';
 
@@ -92,7 +92,8 @@ test('unpacks the page\'s module and script as the page carries them', { skip: !
   const Page = readFileSync(PagePath, 'utf8');
   const Packed = Page.match(/QuarzsetPacked='([^']*)'/)[1];
   const Sizes = JSON.parse(Page.match(/QuarzsetSizes=(\[\d+,\d+\])/)[1]);
-  const Module = join(ProjectRoot, 'build-web', 'src', 'web', 'quarzset_wasm.wasm');
+  // The module as the build of this page left it, beside the page.
+  const Module = join(dirname(PagePath), 'src', 'web', 'quarzset_wasm.wasm');
   for (const [By, Each] of Unpackers) {
     const Out = Each(Packed, Sizes[0] + Sizes[1]);
     if (existsSync(Module)) assert.ok(Out.subarray(0, Sizes[0]).equals(readFileSync(Module)), By);
