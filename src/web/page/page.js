@@ -671,9 +671,9 @@ const CoreReady = Page.noWebAssembly ? Promise.resolve() : LoadCore().then(
 Page.language = BrowserLanguage();
 Wire();
 CoreReady.then(() => {
-  // With no image and nothing in the fields there is nothing to ask the core
-  // yet (a reload may have kept what was typed, and then there is).
-  if (Page.image !== null || Fields().some(Field => ById(Field).value !== '')) Preview();
+  // The first preview also compiles the core's paths a chosen image takes,
+  // so that the first choice is shown by the next frame.
+  Preview();
   Show();
   for (const Control of document.querySelectorAll('main input, main button')) if (Page.noWebAssembly) Control.disabled = true;
   window.QuarzsetReadyAt = performance.now();
