@@ -16,10 +16,8 @@
 namespace {
 
 using PatchFixture::Head;
-using PatchFixture::NewBytes;
-using PatchFixture::OldBytes;
 
-const std::string Image = Head + OldBytes;
+const std::string& Image = PatchFixture::OldImage;
 
 // The failure code in a report line that ends Output, or -1 when it does
 // not end with one.
@@ -54,7 +52,7 @@ testing::AssertionResult EndedWithStatus(const BinaryRun& Run, int Status, bool 
     return testing::AssertionSuccess();
 }
 
-std::string PatchedImage() { return Head + NewBytes; }
+std::string PatchedImage() { return PatchFixture::NewImage; }
 
 // --- Broken standard streams.
 

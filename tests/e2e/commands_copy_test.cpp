@@ -24,11 +24,10 @@
 namespace {
 
 using PatchFixture::Head;
-using PatchFixture::NewBytes;
 using PatchFixture::OldBytes;
 
-const std::string Image = Head + OldBytes;
-const std::string Patched = Head + NewBytes;
+const std::string& Image = PatchFixture::OldImage;
+const std::string& Patched = PatchFixture::NewImage;
 const std::string CopyWritten = "Written: the patched copy 'out.bin', flushed to the medium and read back; the image is "
                                 "unchanged.\n";
 

@@ -26,11 +26,10 @@
 namespace {
 
 using PatchFixture::Head;
-using PatchFixture::NewBytes;
 using PatchFixture::OldBytes;
 
-const std::string Image = Head + OldBytes;
-const std::string Patched = Head + NewBytes;
+const std::string& Image = PatchFixture::OldImage;
+const std::string& Patched = PatchFixture::NewImage;
 const std::string Unframed = Head + std::string(36, '\xA5');
 const std::string NewHex = "00FF147AE148020C49BA00346DC600053E2D0000863800000D6C0000015800000022FF00";
 

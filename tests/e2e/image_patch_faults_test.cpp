@@ -28,8 +28,8 @@ using PatchFixture::Head;
 using PatchFixture::NewBytes;
 using PatchFixture::OldBytes;
 
-const std::string Image = Head + OldBytes;
-const std::string Patched = Head + NewBytes;
+const std::string& Image = PatchFixture::OldImage;
+const std::string& Patched = PatchFixture::NewImage;
 
 void SetLimit(int Resource, rlim_t Value)
 {

@@ -33,9 +33,6 @@
 
 namespace {
 
-using PatchFixture::Head;
-using PatchFixture::NewBytes;
-using PatchFixture::OldBytes;
 
 enum class Call { Open, Read, Write, Lseek, Close, Flock, Fdatasync, Fstat, Stat, Duplicate, Flags, SetFlags, Limit };
 
@@ -186,8 +183,8 @@ bool IsRepeated(Call Kind)
            Kind == Call::Fdatasync || Kind == Call::Close;
 }
 
-const std::string Image = Head + OldBytes;
-const std::string Patched = Head + NewBytes;
+const std::string& Image = PatchFixture::OldImage;
+const std::string& Patched = PatchFixture::NewImage;
 const std::string Answers = PatchFixture::Answers;
 
 // Every call of the run interrupted once, or (where the platform moves a

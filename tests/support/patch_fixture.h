@@ -23,6 +23,9 @@ inline const std::string OldBytes("\x00\xFF\x01\x23\x45\x67\x89\xAB\xCD\xEF\x0A\
                                   36);
 // What comes before the block in an image.
 inline const std::string Head = "twenty bytes of code";
+// An image holding OldBytes, and the same image patched for 125000000 Hz.
+inline const std::string OldImage = Head + OldBytes;
+inline const std::string NewImage = Head + NewBytes;
 
 // The dialogue's output up to the listing (both prompts, redirected), and
 // from the listing to the closing line for an image holding OldBytes.
