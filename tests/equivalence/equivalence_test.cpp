@@ -238,6 +238,12 @@ TEST_F(Equivalence, APatchIsPlannedAndRefusedAlikeInEveryFace)
                 Arguments.push_back(Each);
             BinaryRun Patch = Tool(Dir, Arguments);
             ASSERT_TRUE(Patch.status == 0 || Patch.status == 1) << Patch.errors;
+            // The text reads less of the image than the JSON (no crystal
+            // ranges); it plans and refuses alike all the same.
+            Arguments.erase(Arguments.begin() + 3);
+            BinaryRun AsText = Tool(Dir, Arguments);
+            EXPECT_EQ(AsText.status, Patch.status) << AsText.errors;
+            EXPECT_EQ(AsText.errors, Patch.errors);
             EXPECT_EQ(Dir.read("fw.bin"), Bytes);
             if (Patch.status == 0)
                 EXPECT_EQ(Patch.errors, "");
@@ -245,6 +251,12 @@ TEST_F(Equivalence, APatchIsPlannedAndRefusedAlikeInEveryFace)
                 EXPECT_TRUE(Patch.errors.ends_with("; nothing written\n") ||
                             Patch.errors.ends_with("; the image is unchanged\n"))
                     << Patch.errors;
+            if (Patch.status == 0) {
+                const std::string Block = Members(Patch.output)["new_block"];
+                EXPECT_NE(AsText.output.find("New block:    " + Block.substr(1, Block.size() - 2) + "\n"),
+                          std::string::npos)
+                    << AsText.output;
+            }
             if (Input.kind == "block")
                 continue; // the page takes no block
             const std::string Page = PageAnswerFor(Bytes, &Input);
