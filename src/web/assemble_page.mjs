@@ -1,27 +1,27 @@
 // Assembles quarzset.html from the page's parts: the markup, without the
 // indentation of its lines and the English texts inside <main>, with the
 // style inlined where it says <!--STYLE-->
-// and, where it says <!--SCRIPT-->, the page's first script: the unpacker
-// module (base64), an inflater for a browser without WebAssembly, and the
-// core's WebAssembly module with the page's own script (the texts and
-// page.js) packed (pack.mjs), which the first script unpacks and puts in the
-// page. The Content-Security-Policy
+// and, where it says <!--SCRIPT-->, the page's first script: an inflater for
+// a browser without a decompression stream for raw DEFLATE, and the core's
+// WebAssembly module with the page's own script (the texts and page.js)
+// deflated together (pack.mjs) as base64, which the first script inflates
+// and puts in the page. The Content-Security-Policy
 // allows exactly these scripts and the inline style, by their SHA-256 hashes,
 // filled in where the markup says <!--SCRIPT-HASH--> and <!--STYLE-HASHES-->.
 // The result needs no other file.
 // Script and style are minified with esbuild (from node_modules, as npm ci
 // installs it), the packed part deflated by zopfli; without either, the page
 // is assembled all the same, larger, and a note says so.
-//   node assemble_page.mjs PAGE_FOLDER MODULE.wasm UNPACKER.wasm OUTPUT.html
+//   node assemble_page.mjs PAGE_FOLDER MODULE.wasm OUTPUT.html
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { Deflate, PackBits } from './pack.mjs';
+import { Deflate } from './pack.mjs';
 
-const [Folder, ModulePath, UnpackerPath, OutputPath] = process.argv.slice(2);
+const [Folder, ModulePath, OutputPath] = process.argv.slice(2);
 if (!OutputPath) {
-  console.error('usage: node assemble_page.mjs PAGE_FOLDER MODULE.wasm UNPACKER.wasm OUTPUT.html');
+  console.error('usage: node assemble_page.mjs PAGE_FOLDER MODULE.wasm OUTPUT.html');
   process.exit(2);
 }
 const Fail = Message => {
@@ -43,8 +43,7 @@ const Style = await Minify(Part('page.css'), 'css');
 const PageScript = Buffer.from(await Minify(['messages.js', 'page.js'].map(Part).join('\n'), 'js'), 'utf8');
 const Packed = Deflate(Buffer.concat([Wasm, PageScript]));
 if (Packed.by !== 'zopfli') console.error('assemble_page: zopfli is not installed: the page is deflated by zlib, larger');
-const Unpacker = readFileSync(UnpackerPath).toString('base64');
-const Script = `const QuarzsetUnpacker='${Unpacker}',QuarzsetPacked='${PackBits(Packed.bytes)}',QuarzsetSizes=[${Wasm.length},${PageScript.length}];\n${
+const Script = `const QuarzsetPacked='${Packed.bytes.toString('base64')}',QuarzsetSizes=[${Wasm.length},${PageScript.length}];\n${
   await Minify(['inflate.js', 'boot.js'].map(Part).join('\n'), 'js')}`;
 
 // Inlined text must not end its element early.

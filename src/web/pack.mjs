@@ -1,33 +1,12 @@
 // The page's packing of bytes into the text of a script: DEFLATE (raw, as
-// zlib's deflateRaw writes it), then 13 bits in each pair of characters, the
-// low digit first, in base 91. The digits are the printable ASCII characters
-// from '!' to '~' without ' \ and <, so the text needs no escape in a quoted
-// string and cannot end its script element. The page's unpacker
-// (unpack/unpack.cpp) and its inflate.js read it.
+// zlib's deflateRaw writes it), carried as base64, which needs no escape in
+// a quoted string and cannot end its script element. The browser's
+// decompression stream and the page's inflate.js read it.
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { deflateRawSync } from 'node:zlib';
-
-export const PackDigits = [...Array(94)].map((_, Index) => String.fromCharCode(33 + Index))
-  .filter(Digit => !"'\\<".includes(Digit)).join('');
-
-// Bytes (already deflated) as the pairs of digits.
-export function PackBits(Bytes) {
-  let Text = '', Held = 0, HeldCount = 0;
-  for (let At = 0; At < Bytes.length || HeldCount > 0;) {
-    while (HeldCount < 13 && At < Bytes.length) {
-      Held |= Bytes[At++] << HeldCount;
-      HeldCount += 8;
-    }
-    const Unit = Held & 0x1FFF;
-    Held >>>= 13;
-    HeldCount = Math.max(HeldCount - 13, 0);
-    Text += PackDigits[Unit % 91] + PackDigits[Math.floor(Unit / 91)];
-  }
-  return Text;
-}
 
 // DEFLATE as zopfli writes it, some 7 % smaller than zlib's best, where the
 // zopfli command is installed (Debian's package zopfli); else zlib's best.

@@ -1022,6 +1022,34 @@ describe('a browser that cannot run the page is told so', () => {
     }
   });
 
+  test('no decompression stream, or none for raw DEFLATE: the page inflates itself and computes the same block', async () => {
+    const Path = WriteImage(Folder, 'inflated.bin', ImageBytes(200, Block50MHz));
+    const Removals = [
+      ['none at all', () => {
+        delete window.DecompressionStream;
+        window.Refused = 1;
+      }],
+      ['none for raw DEFLATE', () => {
+        const Native = window.DecompressionStream;
+        window.Refused = 0;
+        window.DecompressionStream = function Refusing(Format) {
+          if (Format !== 'deflate-raw') return new Native(Format);
+          ++window.Refused;
+          throw new TypeError(`unsupported: ${Format}`);
+        };
+      }],
+    ];
+    for (const [Missing, Removal] of Removals) {
+      await WithPage(async Page => {
+        assert.equal(await Page.getAttribute('html', 'data-ready'), 'true', Missing);
+        assert.equal(await Page.evaluate(() => window.Refused), 1, Missing);
+        await ChooseImage(Page, Path);
+        await Page.fill('#crystal', '125000000');
+        assert.equal(await ShownNewBlock(Page), Block125MHz, Missing);
+      }, { init: Removal });
+    }
+  });
+
   test('the policy allows the page\'s two scripts by their hashes, no form, no base, nothing else', async () => {
     const Opened = await OpenPage(Browser);
     try {

@@ -1,31 +1,35 @@
 // The page's first script. The core's module and the page's own script
-// travel packed in it (QuarzsetPacked: the module's QuarzsetSizes[0] bytes,
-// then the script's QuarzsetSizes[1] bytes of UTF-8). The page's unpacker,
-// a small module of its own (QuarzsetUnpacker, as base64), unpacks both at
-// once; a browser that runs no WebAssembly gets them from the inflater in
-// this script instead, slower, and then the page's script tells it so. The
-// page's script is put in the page as an element of its own, which runs as
-// it is added: the page's policy allows it, as it allows this one, by the
-// hash of its text.
-function Unpacked(Packed, Size) {
-  if (typeof WebAssembly === 'object') {
-    try {
-      const Code = Uint8Array.fromBase64 ? Uint8Array.fromBase64(QuarzsetUnpacker)
-        : Uint8Array.from(atob(QuarzsetUnpacker), Char => Char.charCodeAt(0));
-      const Unpacker = new WebAssembly.Instance(new WebAssembly.Module(Code)).exports;
-      new TextEncoder().encodeInto(Packed, new Uint8Array(Unpacker.memory.buffer, Unpacker.UnpackText(), Packed.length));
-      const At = Unpacker.Unpack(Packed.length, Size);
-      if (At) return new Uint8Array(Unpacker.memory.buffer, At, Size);
-    } catch {
-      // the inflater below does the same
+// travel deflated together in it, as base64 (QuarzsetPacked: the module's
+// QuarzsetSizes[0] bytes, then the script's QuarzsetSizes[1] bytes of UTF-8).
+// The browser's own decompression stream inflates them, fed from memory, so
+// that all of it runs before the page is first painted; a browser without
+// one for raw DEFLATE gets them from the inflater in this script instead,
+// slower. The page's script is then put in the page as an element of its
+// own, which runs as it is added: the page's policy allows it, as it allows
+// this one, by the hash of its text.
+async function Unpacked(Packed, Size) {
+  const Bytes = Uint8Array.fromBase64 ? Uint8Array.fromBase64(Packed)
+    : Uint8Array.from(atob(Packed), Char => Char.charCodeAt(0));
+  try {
+    const Reader = new ReadableStream({ start(Stream) { Stream.enqueue(Bytes); Stream.close(); } })
+      .pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    const Output = new Uint8Array(Size);
+    for (let At = 0; ;) {
+      const { done: Done, value: Part } = await Reader.read();
+      if (Done) return Output;
+      if (Part.length > Size - At) break; // more than the page carries: not its own
+      Output.set(Part, At);
+      At += Part.length;
     }
+  } catch {
+    // the inflater below does the same
   }
-  return Inflate(Packed, Size);
+  return Inflate(Bytes, Size);
 }
-const QuarzsetUnpacked = Unpacked(QuarzsetPacked, QuarzsetSizes[0] + QuarzsetSizes[1]);
-const QuarzsetModule = QuarzsetUnpacked.subarray(0, QuarzsetSizes[0]);
-{
+let QuarzsetModule = null;
+Unpacked(QuarzsetPacked, QuarzsetSizes[0] + QuarzsetSizes[1]).then(All => {
+  QuarzsetModule = All.subarray(0, QuarzsetSizes[0]);
   const Script = document.createElement('script');
-  Script.textContent = new TextDecoder().decode(QuarzsetUnpacked.subarray(QuarzsetSizes[0]));
+  Script.textContent = new TextDecoder().decode(All.subarray(QuarzsetSizes[0]));
   document.body.append(Script);
-}
+});

@@ -1,28 +1,21 @@
-// Inflates what the page carries packed: raw DEFLATE data (the format of
-// zlib's deflateRaw), 13 bits in each pair of characters of the text Packed
-// (the low digit first, in base 91, of the digits below), into Size bytes,
-// at once. The page's unpacker module does the same many times faster; this
-// is for a browser that runs no WebAssembly, which still needs the page's
-// script to be told so, and is kept small rather than fast: its codes are
-// decoded a bit at a time. Input is trusted (the page's own); a stream that
-// is cut short or holds a code that decodes to nothing ends early, leaving
-// the rest of the output zero.
+// Inflates what the page carries deflated: raw DEFLATE data (the format of
+// zlib's deflateRaw) in the bytes Packed, into Size bytes, at once. The
+// browser's own decompression stream does the same many times faster; this
+// is for a browser that has none for raw DEFLATE, and is kept small rather
+// than fast: its codes are decoded a bit at a time. Input is trusted (the
+// page's own); a stream that is cut short or holds a code that decodes to
+// nothing ends early, leaving the rest of the output zero.
 'use strict';
-
-// The value of each digit by its character code: '!' to '~' without ' \ <.
-const PackedDigits = new Uint8Array(128);
-for (let Code = 33, Value = 0; Code < 127; ++Code) if (Code !== 39 && Code !== 92 && Code !== 60) PackedDigits[Code] = Value++;
 
 function Inflate(Packed, Size) {
   const Output = new Uint8Array(Size);
-  const Units = Packed.length >> 1;
-  // At counts the 13-bit units taken; past the last only zeros are read.
+  // At counts the bytes taken; past the last only zeros are read.
   let At = 0, Written = 0, Held = 0, HeldCount = 0;
   const Bits = Count => {
     while (HeldCount < Count) {
-      Held |= (At < Units ? PackedDigits[Packed.charCodeAt(2 * At)] + 91 * PackedDigits[Packed.charCodeAt(2 * At + 1)] : 0) << HeldCount;
+      Held |= (At < Packed.length ? Packed[At] : 0) << HeldCount;
       ++At;
-      HeldCount += 13;
+      HeldCount += 8;
     }
     const Value = Held & ((1 << Count) - 1);
     Held >>>= Count;
@@ -62,11 +55,11 @@ function Inflate(Packed, Size) {
   LengthBase[28] = 258;
   const [DistanceBase, DistanceBits] = Bases(30, 1, Index => (Index < 4 ? 0 : (Index >> 1) - 1));
 
-  for (let Last = 0; !Last && Written < Size && At <= Units;) {
+  for (let Last = 0; !Last && Written < Size && At <= Packed.length;) {
     Last = Bits(1);
     const Type = Bits(2);
     if (Type === 0) {
-      Bits((HeldCount - 13 * At) & 7); // to the next whole byte of the stream
+      Bits(HeldCount & 7); // to the next whole byte of the stream
       const Length = Bits(16);
       Bits(16);
       for (let Index = 0; Index < Length; ++Index) Output[Written++] = Bits(8);
@@ -94,7 +87,7 @@ function Inflate(Packed, Size) {
     }
     for (;;) {
       const Symbol = Decode(Literals);
-      if (Symbol < 0 || Symbol > 285 || Symbol === 256 || At > Units + 4) break;
+      if (Symbol < 0 || Symbol > 285 || Symbol === 256 || At > Packed.length + 4) break;
       if (Symbol < 256) {
         Output[Written++] = Symbol;
         continue;

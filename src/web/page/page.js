@@ -50,7 +50,7 @@ function Started(Instance) {
   return Core;
 }
 
-// The module's bytes, unpacked by the page's first script. It is small
+// The module's bytes, inflated by the page's first script. It is small
 // enough to compile at once, which makes the page ready sooner; a browser
 // that compiles it on the main thread only asynchronously gets that instead.
 async function LoadCore() {
@@ -671,12 +671,14 @@ const CoreReady = Page.noWebAssembly ? Promise.resolve() : LoadCore().then(
 Page.language = BrowserLanguage();
 Wire();
 CoreReady.then(() => {
-  // The first preview also compiles the core's paths a chosen image takes,
-  // so that the first choice is shown by the next frame.
-  Preview();
   Show();
   for (const Control of document.querySelectorAll('main input, main button')) if (Page.noWebAssembly) Control.disabled = true;
   window.QuarzsetReadyAt = performance.now();
   document.documentElement.dataset.ready = Page.noWebAssembly ? 'no-webassembly' : Page.failed ? 'failed' : 'true';
   requestAnimationFrame(RememberedLanguage);
+  // A first preview, once the page is ready, compiles the core's paths that
+  // a chosen image takes, so that the first choice is shown by the next
+  // frame. Without an image its answer shows nothing that is not shown
+  // already, so nothing is shown again.
+  setTimeout(() => { if (Page.image === null) Preview(); });
 });
