@@ -663,6 +663,20 @@ function Wire() {
   ById('download').addEventListener('click', SaveDownload);
 }
 
+// Once the page is ready, and while no image is chosen, the core looks at a
+// block of its own and patches it: this compiles the core's paths that a
+// chosen image takes, so that the first choice is shown by the next frame.
+// The answers are not kept, and nothing of them is shown.
+const SampleBlock = '00FF33333333051EB8520083126F000D1B7100014F8B0000218E0000035B00000056FF00';
+function WarmUp() {
+  if (Page.image !== null) return;
+  Ask(Core => {
+    new Uint8Array(Core.memory.buffer, Core.PageTail(), BlockSize).set(SampleBlock.match(/../g).map(Byte => parseInt(Byte, 16)));
+    Answer(Core, Core.PageInspect(BlockSize, BlockSize));
+    return Answer(Core, Core.PagePatchCrystal(BlockSize, BlockSize, HandText(Core, 0, '125000000')));
+  });
+}
+
 // Without WebAssembly the page says so and offers nothing it cannot do.
 const CoreReady = Page.noWebAssembly ? Promise.resolve() : LoadCore().then(
   Core => { Page.core = Core; },
@@ -676,9 +690,5 @@ CoreReady.then(() => {
   window.QuarzsetReadyAt = performance.now();
   document.documentElement.dataset.ready = Page.noWebAssembly ? 'no-webassembly' : Page.failed ? 'failed' : 'true';
   requestAnimationFrame(RememberedLanguage);
-  // A first preview, once the page is ready, compiles the core's paths that
-  // a chosen image takes, so that the first choice is shown by the next
-  // frame. Without an image its answer shows nothing that is not shown
-  // already, so nothing is shown again.
-  setTimeout(() => { if (Page.image === null) Preview(); });
+  setTimeout(WarmUp);
 });
