@@ -207,8 +207,17 @@ void Align(ExtendedReal X, int32_t Top, int32_t Bottom, char* Aligned)
     const char* Digits = nullptr;
     int32_t First = 0;
     uint32_t Count = ExactDecimalDigits(X, Digits, First);
-    for (int32_t Place = Top; Place >= Bottom; --Place)
-        Aligned[Top - Place] = DigitAt(Digits, Count, First, Place);
+    // Aligned[At] is the digit of index First - Top + At: zeros, the digits
+    // that fall in, zeros.
+    const int64_t Length = int64_t{Top} - Bottom + 1;
+    const int64_t Offset = int64_t{First} - Top;
+    int64_t Start = -Offset, End = int64_t{Count} - Offset;
+    Start = Start < 0 ? 0 : Start > Length ? Length : Start;
+    End = End < Start ? Start : End > Length ? Length : End;
+    std::memset(Aligned, '0', static_cast<size_t>(Start));
+    if (End > Start)
+        std::memcpy(Aligned + Start, Digits + (Offset + Start), static_cast<size_t>(End - Start));
+    std::memset(Aligned + End, '0', static_cast<size_t>(Length - End));
 }
 
 // The lowest place of X's nonzero digits.
