@@ -447,13 +447,15 @@ function CountShown() {
 // file left on the page, then with what its last bytes say.
 async function TakeFile(Chosen) {
   const Mine = ++Reading;
+  // The read is asked for first: the browser reads while the page shows it.
+  const TailRead = Chosen ? ReadTail(Chosen) : null;
   Page.image = Chosen ? { file: Chosen, name: Chosen.name, size: Chosen.size, tail: null } : null;
   Page.readError = false;
   Page.inspect = null;
   Preview();
   Show();
   if (!Chosen) return;
-  const Tail = await ReadTail(Chosen);
+  const Tail = await TailRead;
   await CoreReady;
   if (Mine !== Reading) return;
   Page.image.tail = Tail ?? new Uint8Array(0);
