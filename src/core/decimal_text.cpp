@@ -92,6 +92,18 @@ constexpr char DigitPairs[] = "0001020304050607080910111213141516171819202122232
                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                               "8081828384858687888990919293949596979899";
 
+// Chunk (below 10^9) as 9 digits, leading zeros included, at Out[0, 9).
+void PutChunk(uint32_t Chunk, char* Out)
+{
+    for (int Pair = 0; Pair < 4; ++Pair) {
+        const char* Two = DigitPairs + 2 * (Chunk % 100);
+        Out[8 - 2 * Pair] = Two[1];
+        Out[7 - 2 * Pair] = Two[0];
+        Chunk /= 100;
+    }
+    Out[0] = static_cast<char>('0' + Chunk);
+}
+
 // The decimal digits of N (destroyed), most significant first, ending just
 // before End (room for the digits and up to 8 leading zeros of the last
 // chunk); returns the first, the only "0" for zero.
@@ -99,14 +111,8 @@ char* TakeDigits(BigInteger& N, char* End)
 {
     char* First = End;
     while (N.limbCount > 0) {
-        uint32_t Chunk = DivideByBillion(N);
-        for (int Pair = 0; Pair < 4; ++Pair) {
-            const char* Two = DigitPairs + 2 * (Chunk % 100);
-            *--First = Two[1];
-            *--First = Two[0];
-            Chunk /= 100;
-        }
-        *--First = static_cast<char>('0' + Chunk);
+        First -= 9;
+        PutChunk(DivideByBillion(N), First);
     }
     while (First < End - 1 && *First == '0')
         ++First;
@@ -124,18 +130,6 @@ uint32_t Append(char (&Text)[DecimalTextSize], uint32_t At, const char* Piece)
 // The most digits a number of LimbCount limbs has, with the leading zeros
 // of its last chunk: LimbCount x 32 x log10(2), and 9.
 uint32_t DigitRoomFor(uint32_t LimbCount) { return LimbCount * 32 * 30103 / 100000 + 9; }
-
-// Chunk (below 10^9) as 9 digits, leading zeros included, at Out[0, 9).
-void PutChunk(uint32_t Chunk, char* Out)
-{
-    for (int Pair = 0; Pair < 4; ++Pair) {
-        const char* Two = DigitPairs + 2 * (Chunk % 100);
-        Out[8 - 2 * Pair] = Two[1];
-        Out[7 - 2 * Pair] = Two[0];
-        Chunk /= 100;
-    }
-    Out[0] = static_cast<char>('0' + Chunk);
-}
 
 // The digits of an integer of 2^Power x significand, Power >= 0, at the end of
 // Room (RoomSize bytes) or of AllDigits when they may not fit (IsInRoom false).

@@ -316,7 +316,7 @@ bool ReadablePpm(ExtendedReal X, ReadableText& Text)
     // A carry into a new first digit (0.9999 to 1.000) leaves a place too many.
     if (Decimals > 0 && static_cast<int32_t>(Value.count) > First + 1 + static_cast<int32_t>(Decimals)) {
         --Decimals;
-        RoundAt(X, LeadingOf(X), -static_cast<int32_t>(Decimals), Value);
+        RoundAt(X, Digits, -static_cast<int32_t>(Decimals), Value);
     }
     PutFixed(Out, Value, Decimals);
     return true;
