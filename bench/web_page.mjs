@@ -109,11 +109,19 @@ try {
       return Chosen.files;
     });
     const Crystals = ['50000000', '125000000', '100e6', '20000001'];
-    const Choose = [], ChooseFrames = [], Type = [], TypeInFrame = [];
+    const Choose = [], ChooseFrames = [], ChooseShown = [], Type = [], TypeInFrame = [];
     for (let Round = 0; Round < Rounds; ++Round) {
-      // Choose: from the change of the input to the image shown; counted in frames.
+      // Choose: from the change of the input to the image shown; counted in
+      // frames. The change is made at the start of a frame: the first frame
+      // after the page has been idle often runs late against its own time
+      // (on an empty page by 4.5 to 17.7 ms in 7 of 15 loads), and a change
+      // made in it would have less than a frame; the second runs on time.
+      await Frame();
       await Frame();
       const Shown = Number(document.documentElement.dataset.filesShown ?? 0);
+      let ShownAt = 0;
+      const Watch = new MutationObserver(() => { ShownAt ||= performance.now(); });
+      Watch.observe(document.documentElement, { attributes: true, attributeFilter: ['data-files-shown'] });
       const Start = performance.now();
       Input.files = Files[Round % 2];
       Input.dispatchEvent(new Event('change'));
@@ -124,6 +132,8 @@ try {
       }
       Choose.push(performance.now() - Start);
       ChooseFrames.push(Frames);
+      Watch.disconnect();
+      ChooseShown.push(ShownAt - Start);
 
       // Type: one input event; the preview must be there before the next frame.
       await Frame();
@@ -137,12 +147,13 @@ try {
       Type.push(Updated - Typed);
       TypeInFrame.push(Changed);
     }
-    return { Choose, ChooseFrames, Type, TypeInFrame };
+    return { Choose, ChooseFrames, ChooseShown, Type, TypeInFrame };
   }, [Images, Rounds]);
   const TypedInFrame = Measured.TypeInFrame.filter(Each => Each).length;
   const ChooseFrames = Median(Measured.ChooseFrames);
   const ChosenInFrame = Measured.ChooseFrames.filter(Frames => Frames <= 1).length;
   console.log(`choose an image    median ${Ms(Median(Measured.Choose))} (${Spread(Measured.Choose)}), shown at frame ${ChooseFrames} after the change (64 KiB image; its last 36 bytes read by the browser, then inspected); by the next frame in ${ChosenInFrame} of ${Rounds} (frames: ${Measured.ChooseFrames.join(' ')}): ${Verdict(ChosenInFrame === Rounds)}`);
+  console.log(`                   from the change to the image shown: the first choice ${Ms(Measured.ChooseShown[0])}, then median ${Ms(Median(Measured.ChooseShown.slice(1)))} (${Spread(Measured.ChooseShown.slice(1))})`);
   console.log(`type a crystal     median ${Ms(Median(Measured.Type))} (${Spread(Measured.Type)}, max ${Ms(Math.max(...Measured.Type))}) per update; in place before the next frame in ${TypedInFrame} of ${Rounds}: ${Verdict(TypedInFrame === Rounds && Median(Measured.Type) < 1000 / 60)}`);
   await Page.close();
   await Context.close();

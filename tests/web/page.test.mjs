@@ -797,6 +797,30 @@ describe('every value shown and every download belong to the file the chooser na
     }, { init: HoldFileReads });
   });
 
+  // Once ready, the page lays its view out with a block of its own and puts
+  // it back: nothing of that block may stay, on the page or in what it computes.
+  test('after the page readies itself for a first image, nothing of its own block stays', async () => {
+    await WithPage(async Page => {
+      // The page's warm-up runs in a task after its first frame: two frames and a task later it is done.
+      await Page.evaluate(() => new Promise(Done => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(Done)))));
+      assert.equal(await Page.evaluate(() => document.querySelector('main').innerHTML), await Page.evaluate(() => window.MainAtReady));
+      await Page.fill('#crystal', '125000000');
+      assert.deepEqual(await Offered(Page), Nothing);
+      assert.equal(await ShownNewBlock(Page), Block125MHz);
+      const Path = WriteImage(Folder, 'after-warm-up.bin', ImageBytes(300, Block125MHz));
+      await ChooseImage(Page, Path);
+      assert.equal(await TextOf(Page, '#fact-name'), 'after-warm-up.bin');
+      assert.equal((await Offered(Page)).oldBlock, Block125MHz);
+    }, {
+      init: () => {
+        new MutationObserver((Changes, Observer) => {
+          window.MainAtReady = document.querySelector('main').innerHTML;
+          Observer.disconnect();
+        }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-ready'] });
+      },
+    });
+  });
+
   test('the same file chosen again after it changed is read again', async () => {
     const Path = WriteImage(Folder, 'changing.bin', ImageBytes(400, Block125MHz));
     await WithPage(async Page => {

@@ -271,8 +271,17 @@ function ShowFixedTexts() {
 
 function ShowInspect() {
   const Facts = Page.inspect;
-  ById('inspect').hidden = !Facts;
-  if (!Facts) return;
+  const Section = ById('inspect');
+  if (!Facts) {
+    // Nothing of the image shown before stays, not even hidden.
+    if (Section.hidden) return;
+    Section.hidden = true;
+    for (const Id of ['fact-name', 'fact-size', 'fact-offset', 'fact-frame', 'fact-arithmetic', 'made-for']) ById(Id).textContent = '';
+    ById('words').tBodies[0].replaceChildren();
+    ById('words-region').hidden = true;
+    return;
+  }
+  Section.hidden = false;
   PutText(ById('fact-name'), Name, Page.image.name);
   ById('fact-size').textContent = Say('bytes')(Facts.size);
   ById('fact-offset').textContent = Facts.offset === null ? '—' : `${Facts.offset} (0x${Facts.offset.toString(16).toUpperCase()})`;
@@ -328,7 +337,12 @@ function BlockParts() {
   return [[Say('framePart'), 0, 2], ...StepNames.map((Name, Step) => [Name, 2 + 4 * Step, 4]), [Say('framePart'), 34, 2]];
 }
 
+let BlocksShown = null; // what the block table was last built from
 function ShowBlocks(NewBlock) {
+  // Built again only when that changes: rows made anew are laid out anew.
+  const From = `${Page.language} ${Page.inspect?.block ?? '-'} ${NewBlock ?? '-'}`;
+  if (From === BlocksShown) return;
+  BlocksShown = From;
   const Old = Page.inspect && Page.inspect.block ? Page.inspect.block.match(/../g) : null;
   const New = NewBlock ? NewBlock.match(/../g) : null;
   const Body = ById('blocks').tBodies[0];
@@ -665,18 +679,40 @@ function Wire() {
   ById('download').addEventListener('click', SaveDownload);
 }
 
-// Once the page is ready, and while no image is chosen, the core looks at a
-// block of its own and patches it: this compiles the core's paths that a
-// chosen image takes, so that the first choice is shown by the next frame.
-// The answers are not kept, and nothing of them is shown.
+// Once the page is ready, and while no image is chosen, the page goes once
+// through what a chosen image costs the first time, so that the first choice
+// is shown by the next frame. First the core looks at a block of its own and
+// patches it, which compiles the core's paths, and the browser reads the
+// block from a file of its own. Then, after the first frame, the view is laid
+// out as while an image is read and with that block shown, and put back as it
+// was, all in one task, so that nothing of it is painted: the browser looks
+// up the fonts of the image's view then (the page's first layout needs only
+// some of them), and each first lookup takes milliseconds, instead of at the
+// first choice. Nothing of the block is kept.
 const SampleBlock = '00FF33333333051EB8520083126F000D1B7100014F8B0000218E0000035B00000056FF00';
+const SampleTail = () => new Uint8Array(SampleBlock.match(/../g).map(Byte => parseInt(Byte, 16)));
 function WarmUp() {
   if (Page.image !== null) return;
   Ask(Core => {
-    new Uint8Array(Core.memory.buffer, Core.PageTail(), BlockSize).set(SampleBlock.match(/../g).map(Byte => parseInt(Byte, 16)));
+    new Uint8Array(Core.memory.buffer, Core.PageTail(), BlockSize).set(SampleTail());
     Answer(Core, Core.PageInspect(BlockSize, BlockSize));
     return Answer(Core, Core.PagePatchCrystal(BlockSize, BlockSize, HandText(Core, 0, '125000000')));
   });
+  ReadTail(new File([SampleBlock], 'sample.bin'));
+}
+function WarmView() {
+  if (Page.image !== null || !Page.core || Page.failed) return;
+  const Kept = { image: Page.image, inspect: Page.inspect, preview: Page.preview };
+  Page.image = { file: null, name: 'sample.bin', size: 65536, tail: null };
+  Show();
+  void document.body.offsetHeight; // lays the page out now
+  Page.image.tail = SampleTail();
+  Inspect();
+  Preview();
+  Show();
+  void document.body.offsetHeight;
+  Object.assign(Page, Kept);
+  Show();
 }
 
 // Without WebAssembly the page says so and offers nothing it cannot do.
@@ -693,4 +729,5 @@ CoreReady.then(() => {
   document.documentElement.dataset.ready = Page.noWebAssembly ? 'no-webassembly' : Page.failed ? 'failed' : 'true';
   requestAnimationFrame(RememberedLanguage);
   setTimeout(WarmUp);
+  requestAnimationFrame(() => setTimeout(WarmView)); // a task after the first frame
 });
