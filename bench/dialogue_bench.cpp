@@ -8,7 +8,7 @@
 
 #include "budgets.h"
 #include "inprocess_platform.h"
-#include "patcher/patcher.h"
+#include "dialogue/dialogue.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 # The code only the commands run, placed apart from the dialogue's in the
 # linked tool (cmake/linker/commands_apart.ld.in says why): the whole of the
-# commands' library (src/commands) and of the shared core (src/core), which
-# nothing of the dialogue calls. The boundary is the build graph's: a function
-# the dialogue needs lives in src/runtime or src/patcher.
+# commands' library (src/commands) and of the core (src/core), which nothing of
+# the dialogue calls. The boundary is the build graph's: the dialogue's
+# library stands on the domain (src/core/block) and the runtime alone, so
+# nothing it calls can be in these two.
 #
 # Only where it is understood: an ELF link by a linker that takes a script
 # added with INSERT (GNU ld, lld), checked at configure time. Elsewhere (the
@@ -15,7 +16,7 @@ function(quarzset_place_commands_apart Target)
   endif()
   set(text "")
   set(bss "")
-  foreach(library quarzset_commands quarzset_shared)
+  foreach(library quarzset_commands quarzset_core)
     set(archive ${CMAKE_STATIC_LIBRARY_PREFIX}${library}${CMAKE_STATIC_LIBRARY_SUFFIX})
     string(APPEND text "\n    *${archive}:*(.text .text.*)")
     string(APPEND bss "\n    *${archive}:*(.bss .bss.*)")

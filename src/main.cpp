@@ -1,7 +1,7 @@
 // Process entry: with no arguments the whole run is the dialogue, which ends
 // the process itself; with arguments, the commands.
 #include "commands/commands.h"
-#include "patcher/patcher.h"
+#include "dialogue/dialogue.h"
 
 int main(int argc, char** argv)
 {

@@ -1,8 +1,7 @@
-// The core the faces share (the dialogue, the commands, the browser page):
-// the block for a crystal with its failure handed back, a number operand read
-// with the dialogue's grammar, the frame and the words of a block, the range
-// of crystals each word allows, the output frequency of a step, and the
-// calibration from a measurement. Plain values in, plain values or a
+// The core the commands and the page share, over the domain of the block
+// (core/block/block.h): a number operand read with the dialogue's grammar,
+// the range of crystals each word allows, the output frequency of a step, and
+// the calibration from a measurement. Plain values in, plain values or a
 // FailureCode out: nothing here makes a request to the OS, writes text or
 // ends the run. Every operation reads the arithmetic mode and setting only
 // where its contract says so and never changes the unit's setting or flags.
@@ -10,31 +9,10 @@
 
 #include <cstdint>
 
-#include "patcher/tuning_block.h"
+#include "core/block/block.h"
 #include "core/decimal_text.h"
 #include "runtime/arithmetic.h"
 #include "runtime/failure_codes.h"
-
-// ---- The block for a crystal --------------------------------------------
-
-// The word of one step (0 = 10 MHz .. 7 = 1 Hz) for Xtal on Engine under
-// Control, the very sequence of the block builder (block_steps.h): Word, or
-// the code a step fails with (Word is then 0).
-FailureCode StepWordOn(ArithmeticEngine Engine, ArithmeticControl Control, uint8_t Step, ExtendedReal Xtal,
-                       TuningWord& Word);
-
-// Fills Block from byte 1 to 36 as BuildNewBlock does, with the same steps
-// in the same order (2^32 / Xtal, times the factor, rounded to an integer),
-// each one engine call on Engine under Control; a raised flag whose mask in
-// Control is clear (the denormal flag left out) stops the computation.
-// Returns 0, or the failure code ArithmeticFailureCode gives for the flags of
-// the failing step (Block is then unspecified). Reads no process state.
-FailureCode BlockForCrystalOn(ArithmeticEngine Engine, ArithmeticControl Control, ExtendedReal Xtal,
-                              TuningBlock& Block);
-// The same in the mode in force and under the setting in force
-// (EngineOfMode, GetArithmeticControl): the dialogue's block for Xtal, or
-// the code the dialogue's run would end with.
-FailureCode BlockForCrystal(ExtendedReal Xtal, TuningBlock& Block);
 
 // ---- Operands as text -----------------------------------------------------
 
@@ -65,13 +43,6 @@ bool ReadSetFrequency(const uint8_t* Bytes, uint32_t Length, int32_t& SetHz);
 // them, into Block's bytes 1 to 36. False when there are other bytes or not
 // exactly 72 digits. The frame is not tested here.
 bool ReadBlockHex(const uint8_t* Bytes, uint32_t Length, TuningBlock& Block);
-
-// ---- A block's frame and words --------------------------------------------
-
-// Block's bytes 1 to 36 from Bytes[0..35].
-void BlockFromBytes(const uint8_t* Bytes, TuningBlock& Block);
-// The eight words, each from its four bytes most significant first.
-void DecodeWords(const TuningBlock& Block, BlockWords& Words);
 
 // ---- The crystals a word allows -------------------------------------------
 

@@ -396,7 +396,6 @@ uint32_t ExtendedToDecimal(ExtendedReal X, char (&Text)[DecimalTextSize])
 
 void ExtendedToHex(ExtendedReal X, char (&Text)[21])
 {
-    constexpr char HexDigits[] = "0123456789ABCDEF";
     for (int At = 0; At < 4; ++At)
         Text[At] = HexDigits[(X.signExponent >> (12 - 4 * At)) & 0xF];
     for (int At = 0; At < 16; ++At)

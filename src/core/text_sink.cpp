@@ -5,10 +5,9 @@
 #include <cstring>
 
 #include "core/decimal_text.h"
+#include "runtime/hex_digit.h"
 
 namespace {
-
-constexpr char HexDigits[] = "0123456789ABCDEF";
 
 // The length of the valid UTF-8 sequence at Text (1 to 4), or 0 when the
 // byte there starts none: no overlong forms, no surrogates, nothing above

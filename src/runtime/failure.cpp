@@ -7,6 +7,7 @@
 
 #include "runtime/arithmetic.h"
 #include "runtime/platform/platform.h"
+#include "runtime/hex_digit.h"
 #include "runtime/text_stream.h"
 
 FailureCode PendingIoError;
@@ -28,7 +29,6 @@ void OnDivideFault(const void* CodeAddress) { RunErrorAt(Failure::DivisionByZero
 
 void WriteReport(FailureCode Code, FailureLocation Location)
 {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     static constexpr char Lead[] = "Runtime error ";
     for (char Each : Lead)
         if (Each != '\0')
@@ -40,10 +40,10 @@ void WriteReport(FailureCode Code, FailureLocation Location)
     for (char Each : {' ', 'a', 't', ' '})
         Os.putChar(static_cast<uint8_t>(Each));
     for (int Shift = 12; Shift >= 0; Shift -= 4)
-        Os.putChar(static_cast<uint8_t>(Hex[(Location.segment >> Shift) & 0xF]));
+        Os.putChar(static_cast<uint8_t>(HexDigits[(Location.segment >> Shift) & 0xF]));
     Os.putChar(':');
     for (int Shift = 12; Shift >= 0; Shift -= 4)
-        Os.putChar(static_cast<uint8_t>(Hex[(Location.offset >> Shift) & 0xF]));
+        Os.putChar(static_cast<uint8_t>(HexDigits[(Location.offset >> Shift) & 0xF]));
     Os.putChar('.');
     Os.putChar('\r');
     Os.putChar('\n');

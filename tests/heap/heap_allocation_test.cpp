@@ -20,7 +20,7 @@
 
 #include "commands/commands.h"
 #include "heap/counting_allocator.h"
-#include "patcher/patcher.h"
+#include "dialogue/dialogue.h"
 #include "support/binary_harness.h"
 #include "support/scripted_platform.h"
 

@@ -26,7 +26,7 @@
 #include <unistd.h>
 
 #include "commands/commands.h"
-#include "patcher/patcher.h"
+#include "dialogue/dialogue.h"
 #include "runtime/platform/posix_raw.h"
 #include "support/binary_harness.h"
 #include "support/patch_fixture.h"

@@ -5,7 +5,7 @@
 
 #include "support/fuzz_input.h"
 
-#include "patcher/patcher.h"
+#include "dialogue/dialogue.h"
 
 namespace {
 

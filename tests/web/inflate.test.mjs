@@ -67,7 +67,7 @@ test('inflates the page\'s module and script as the page carries them, as zlib d
   const Packed = Page.match(/QuarzsetPacked='([^']*)'/)[1];
   const Sizes = JSON.parse(Page.match(/QuarzsetSizes=(\[\d+,\d+\])/)[1]);
   // The module as the build of this page left it, beside the page.
-  const Module = join(dirname(PagePath), 'src', 'web', 'quarzset_wasm.wasm');
+  const Module = join(dirname(PagePath), 'src', 'web', 'quarzset_web.wasm');
   const Bytes = Buffer.from(Packed, 'base64');
   assert.equal(Bytes.toString('base64'), Packed, 'plain base64, padded');
   const Out = Inflated(Bytes, Sizes[0] + Sizes[1]);

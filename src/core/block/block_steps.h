@@ -5,7 +5,7 @@
 // compute a different word.
 #pragma once
 
-#include "patcher/tuning_block.h"
+#include "core/block/block.h"
 
 // Steps provides quotient, product and roundToInt32 over ExtendedReal, and
 // failed(), true once a step has failed.

@@ -2,8 +2,7 @@
 // (FillTuningBlock) on engine calls, each call's flags tested against the
 // masks of the setting, so that a step that would end the dialogue's run
 // stops the computation and names the code instead.
-#include "patcher/block_steps.h"
-#include "core/core.h"
+#include "core/block/block_steps.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The 36-byte tuning-word block: each word is RoundToInt32((2^32 / Xtal) x
 // factor), the quotient and the product each rounded to an ExtendedReal, on
 // the checked operations: the first failing step ends the run where it is.
-#include "patcher/block_steps.h"
-#include "patcher/patcher.h"
+#include "core/block/block_steps.h"
+#include "dialogue/dialogue.h"
 
 namespace {
 

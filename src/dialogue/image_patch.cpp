@@ -5,7 +5,7 @@
 // ends the run there. The lock keeps a second run off the image until this
 // one has closed it; the 36 writes are made whole or, when a write is
 // refused, stop there, but neither a signal nor the file-size limit stops them.
-#include "patcher/patcher.h"
+#include "dialogue/dialogue.h"
 
 #include "runtime/failure.h"
 

@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "patcher/patcher.h"
+#include "dialogue/dialogue.h"
 #include "support/patch_fixture.h"
 #include "support/scripted_platform.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "patcher/patcher.h"
+#include "dialogue/dialogue.h"
 #include "runtime/failure.h"
 #include "support/scripted_platform.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "patcher/tuning_block.h"
+#include "core/block/block.h"
 #include "runtime/arithmetic.h"
 #include "runtime/byte_file.h"
 #include "runtime/text_stream.h"

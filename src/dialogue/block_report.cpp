@@ -1,13 +1,12 @@
 // The hexadecimal listing of a block: four rows (bytes 1-2, 3-18, 19-34,
 // 35-36), each two blanks, then every byte as two upper-case digits and two
 // blanks, then the line end. Every piece is a statement of its own.
-#include "patcher/patcher.h"
+#include "dialogue/dialogue.h"
 
 #include "runtime/failure.h"
+#include "runtime/hex_digit.h"
 
 namespace {
-
-constexpr char HexDigits[] = "0123456789ABCDEF";
 
 // First and last byte of each row.
 struct BlockRow {

@@ -1,6 +1,5 @@
-// A block's bytes and words, and the operands that name a block or a set
-// frequency as text (the frame test, which the dialogue runs too, is in
-// block_frame.cpp).
+// The operands as text: a number with the dialogue's grammar, a set
+// frequency, a block given as hexadecimal digits.
 #include "core/core.h"
 
 #include "runtime/decimal_to_extended.h"
@@ -10,23 +9,6 @@ namespace {
 bool IsBlank(uint8_t Byte) { return Byte <= 0x20; }
 
 } // namespace
-
-void BlockFromBytes(const uint8_t* Bytes, TuningBlock& Block)
-{
-    Block.bytes[0] = 0;
-    for (uint8_t Each = 1; Each <= TuningBlockSize; ++Each)
-        Block.bytes[Each] = Bytes[Each - 1];
-}
-
-void DecodeWords(const TuningBlock& Block, BlockWords& Words)
-{
-    for (uint8_t Step = 0; Step < StepCount; ++Step) {
-        uint32_t Pattern = 0;
-        for (uint8_t Each = 0; Each < 4; ++Each)
-            Pattern = (Pattern << 8) | Block.bytes[3 + 4 * Step + Each];
-        Words[Step] = static_cast<TuningWord>(Pattern);
-    }
-}
 
 bool ReadBlockHex(const uint8_t* Bytes, uint32_t Length, TuningBlock& Block)
 {

@@ -2,7 +2,7 @@
 // the operating system, request by request.
 #include <gtest/gtest.h>
 
-#include "patcher/patcher.h"
+#include "dialogue/dialogue.h"
 #include "support/scripted_platform.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The run in its fixed order: start the runtime, greet, ask for the crystal
 // frequency, build the new block, ask for the image, patch it, close.
-#include "patcher/patcher.h"
+#include "dialogue/dialogue.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "patcher/patcher.h"
+#include "dialogue/dialogue.h"
 #include "support/patch_fixture.h"
 #include "support/scripted_platform.h"
 
