@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ std::string Record(uint8_t Type, uint16_t Address, const Bytes& Data, RecordForm
 }
 
 enum class Addressing { Plain, Linear, Segment };
-enum class Order { Ascending, Descending, HighestFirst, TopThreeFirst };
+enum class Order { Ascending, Descending, HighestFirst, TopThreeFirst, Shuffled };
 
 struct HexForm {
     uint32_t recordSize = 16;
@@ -60,6 +61,7 @@ struct HexForm {
     bool hasEnd = true;          // an end-of-file record
     bool hasFinalLineEnd = true; // the last line ends in a line end
     Order order = Order::Ascending;
+    uint32_t seed = 0; // of a shuffled order
 };
 
 // Image laid from Base in records of Form.recordSize bytes that never cross
@@ -82,6 +84,11 @@ std::string MakeHex(const Bytes& Image, uint32_t Base, const HexForm& Form)
         std::reverse(Pieces.begin(), Pieces.end());
     if (Form.order == Order::HighestFirst)
         std::rotate(Pieces.begin(), Pieces.end() - 1, Pieces.end());
+    if (Form.order == Order::Shuffled) {
+        std::mt19937 Random(Form.seed);
+        for (size_t Each = Pieces.size(); Each > 1; --Each)
+            std::swap(Pieces[Each - 1], Pieces[Random() % Each]);
+    }
     if (Form.order == Order::TopThreeFirst)
         std::rotate(Pieces.begin(), Pieces.end() - 3, Pieces.end());
     std::string End = Form.isCrLf ? "\r\n" : "\n";
@@ -430,6 +437,58 @@ TEST_P(HexImageOf, TakesANewBlockInTheSameLines)
 
 INSTANTIATE_TEST_SUITE_P(Files, HexImageOf, testing::ValuesIn(ImageCases),
                          [](const testing::TestParamInfo<ImageCase>& Info) { return std::string(Info.param.name); });
+
+// Images of random sizes, bases, record sizes and contents, their records
+// in random order, scanned in random chunks and given random new blocks
+// (fixed seeds); and the same texts cut short or with a byte changed.
+TEST(HexImagesInAnyOrder, ReadAndTakeNewBlocksAsTheirBinaries)
+{
+    for (uint32_t Seed = 1; Seed <= 200; ++Seed) {
+        SCOPED_TRACE(Seed);
+        std::mt19937 Random(Seed);
+        auto Next = [&Random](uint32_t Below) { return static_cast<uint32_t>(Random() % Below); };
+        uint32_t Size = TuningBlockSize + Next(3000);
+        uint32_t Base = Next(2) == 1 ? Next(UINT32_MAX) : Next(0x10000);
+        Base = static_cast<uint32_t>(std::min<uint64_t>(Base, 0x100000000 - Size));
+        HexForm Form{.recordSize = 1 + Next(255), .addressing = Addressing::Linear, .isCrLf = Next(2) == 1,
+                     .isLowerCase = Next(2) == 1, .hasStart = Next(2) == 1, .order = Order::Shuffled, .seed = Seed};
+        Bytes Binary = ImageOf(Size);
+        for (size_t Each = 0; Each + TuningBlockSize < Size; ++Each)
+            Binary[Each] = static_cast<uint8_t>(Next(256));
+        std::string Text = MakeHex(Binary, Base, Form);
+
+        std::unique_ptr<HexImage> Image = Scan(Text);
+        ASSERT_EQ(Image->fault.refusal, HexRefusal::None);
+        EXPECT_EQ(Image->low, Base);
+        std::unique_ptr<HexImage> Again = Scan(Text, 1 + Next(700));
+        ASSERT_EQ(std::memcmp(Again.get(), Image.get(), sizeof(HexImage)), 0);
+        // Cut anywhere or with any byte changed: the same in any chunks.
+        std::string Spoilt = Text;
+        size_t At = Next(static_cast<uint32_t>(Text.size()));
+        if (Seed % 2 == 0)
+            Spoilt.resize(At);
+        else
+            Spoilt[At] = static_cast<char>(Next(256));
+        ASSERT_EQ(std::memcmp(Scan(Spoilt).get(), Scan(Spoilt, 1 + Next(50)).get(), sizeof(HexImage)), 0);
+
+        Bytes New = OldBlock;
+        for (uint8_t& Each : New)
+            if (Next(2) == 1)
+                Each = static_cast<uint8_t>(Next(256));
+        auto Rewrite = std::make_unique<HexRewrite>();
+        RewriteHexBlock(*Image, BlockOf(New), *Rewrite);
+        std::string Result = Patched(Text, *Rewrite);
+        std::copy(New.begin(), New.end(), Binary.end() - TuningBlockSize);
+        uint64_t Low = 0;
+        EXPECT_EQ(BinaryOf(Result, Low), Binary);
+        if (Rewrite->hasSpan) {
+            std::string One = Text;
+            One.replace(Rewrite->spanOffset, Rewrite->spanLength, reinterpret_cast<const char*>(Rewrite->span),
+                        Rewrite->spanLength);
+            EXPECT_EQ(One, Result);
+        }
+    }
+}
 
 // A changed byte's digits take its line's case, a line without letters the
 // file's; unchanged bytes keep theirs, even in a line of both cases.
