@@ -82,7 +82,9 @@ struct CommandLine {
 // Parses Arguments[1..Count-1] by the command table below; a usage error
 // ends the process (status 2). --help or -h as an option (never as an
 // option's value) asks for the help; "--" ends the options; a command's
-// options stand before its word, between it and the image or after both.
+// options stand before its word, between it and the image or after both. A
+// lone argument that is no option and no command word but names a file (not
+// a directory; opened and closed again, without waiting) is inspect of it.
 void ParseCommandLine(int Count, char** Arguments, CommandLine& Line);
 
 void RunInspect(const CommandLine& Line);
