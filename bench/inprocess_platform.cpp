@@ -195,6 +195,8 @@ OsError InProcessNameRequest(const char*)
 }
 
 void InProcessQuietOutputSignals() {}
+void InProcessCommandLine(int&, char**&) {}
+bool InProcessIsConsoleOfItsOwn() { return false; }
 const char* InProcessHostReason(OsError) { return nullptr; }
 
 } // namespace
@@ -212,6 +214,7 @@ void RunInProcess(const InProcessSetup& Given, void (*Body)(), InProcessResult& 
     ImageOpen = false;
     Os = PlatformTable{.read = InProcessRead,
                        .write = InProcessWrite,
+                       .writeText = InProcessWrite,
                        .isCharDevice = InProcessIsCharDevice,
                        .open = InProcessOpen,
                        .openImage = InProcessOpenImage,
@@ -236,6 +239,8 @@ void RunInProcess(const InProcessSetup& Given, void (*Body)(), InProcessResult& 
                        .takeOverSignals = InProcessTakeOverSignals,
                        .reinstateSignals = InProcessReinstateSignals,
                        .environmentValue = InProcessEnvironmentValue,
+                       .commandLine = InProcessCommandLine,
+                       .isConsoleOfItsOwn = InProcessIsConsoleOfItsOwn,
                        .codeAddress = InProcessCodeAddress,
                        .exit = InProcessExit};
     if (setjmp(Back) == 0)

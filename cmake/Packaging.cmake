@@ -40,10 +40,14 @@ if(WIN32)
   add_custom_target(quarzset_manual_html ALL DEPENDS ${PROJECT_BINARY_DIR}/quarzset.1.html)
   install(FILES ${PROJECT_BINARY_DIR}/quarzset.1.html ${QUARZSET_LICENSE} DESTINATION .)
 
-  # The browser page's line in README.txt, when the zip holds it (cmake/WebPage.cmake).
-  set(QUARZSET_WEB_PAGE_LINE "")
-  if(QUARZSET_BUILT_PAGE)
-    set(QUARZSET_WEB_PAGE_LINE "    quarzset.html   the same tool in a web browser: open it in any browser\n")
+  # The zip holds the browser page beside the program, as its README.txt
+  # says (cmake/WebPage.cmake installs it): without one, the build and its
+  # tests go on, but no install, and so no zip, is made.
+  if(NOT QUARZSET_BUILT_PAGE)
+    message(STATUS "The zip: no browser page; cpack and cmake --install will refuse. Build the page with "
+                   "cmake --workflow --preset web and configure with -DQUARZSET_WEB_PAGE=<that>/build-web/quarzset.html")
+    install(CODE "message(FATAL_ERROR \"The zip holds the browser page: build it with cmake --workflow --preset web \"
+                                     \"and configure this build with -DQUARZSET_WEB_PAGE=.../build-web/quarzset.html\")")
   endif()
   set(QUARZSET_VERSION ${PROJECT_VERSION})
   file(READ ${QUARZSET_PACKAGING}/README.txt Text)

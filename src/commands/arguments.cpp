@@ -1,6 +1,7 @@
 // The command line, read by the command table: a command word (or --help /
 // --version), the image, and the command's options in any order around
 // them, each value as the next argument or after "="; "--" ends the options.
+// A file's name alone is inspect of that file.
 #include "commands/face.h"
 
 namespace {
@@ -56,6 +57,21 @@ const CommandRow* FindCommand(const char* Word)
         if (Same(CommandRows[At].word, Word))
             return &CommandRows[At];
     return nullptr;
+}
+
+// Whether Name is there and no directory, opened without waiting and closed
+// again: the image dropped on the program (the inspect that follows says
+// what else is wrong with it, if anything).
+bool NamesFile(const char* Name)
+{
+    OsHandle Handle = -1;
+    FileKind Kind = FileKind::Other;
+    OsError Error = Os.openImage(Name, 0, Handle, Kind);
+    if (Error != 0)
+        return Error != Failure::FileNotFound && Error != Failure::PathNotFound;
+    if (Kind == FileKind::Regular)
+        Os.close(Handle);
+    return Kind != FileKind::Directory;
 }
 
 // The first row of each source of the block, and how many sources there are.
@@ -164,6 +180,14 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
 {
     Line = {};
     Line.source = PatchSource::None;
+    // A lone argument that names a file and no command: a file dropped on the
+    // program, inspected.
+    if (Count == 2 && !IsOption(Arguments[1]) && FindCommand(Arguments[1]) == nullptr && NamesFile(Arguments[1])) {
+        Line.kind = CommandKind::Inspect;
+        Line.image = Line.images[0] = Arguments[1];
+        Line.imageCount = 1;
+        return;
+    }
     // First the help and the command word: options and their values are
     // stepped over, so that a value is never taken for either.
     int WordAt = 0;

@@ -13,8 +13,10 @@ inline constexpr uint8_t ExitDone = 0;
 inline constexpr uint8_t ExitRefused = 1;
 inline constexpr uint8_t ExitTrouble = 2;
 
-// Runs the command named by Arguments[1..Count-1] (Count is at least 2): the
-// results on standard output, an error as one line on standard error
-// starting "quarzset: ". Reads "87" for the arithmetic mode (StartArithmetic),
-// never reads standard input. Never returns: ends the process by Os.exit.
+// Runs the command named by Arguments[1..Count-1] (Count is at least 2), as
+// Os.commandLine gives them in UTF-8: the results on standard output, an
+// error as one line on standard error starting "quarzset: ". Reads "87" for
+// the arithmetic mode (StartArithmetic), and standard input only in a console
+// of the process's own, for the Enter it waits for at the end
+// (PauseInConsoleOfItsOwn). Never returns: ends the process by Os.exit.
 [[noreturn]] void RunCommands(int Count, char** Arguments);

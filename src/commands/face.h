@@ -12,8 +12,8 @@
 // ---- Output -----------------------------------------------------------------
 
 // The two standard handles, each a sink of the one writer (core/text_sink.h)
-// with a buffer of its own, handed over when full and at the end; the first
-// failing write is kept and later bytes dropped.
+// with a buffer of its own, handed over when full and at the end (as text:
+// Os.writeText); the first failing write is kept and later bytes dropped.
 using CommandOutput = TextSink;
 extern CommandOutput StandardOut;
 extern CommandOutput StandardError;
@@ -26,7 +26,9 @@ extern ImageFate CommandImage;
 
 // Hands over both outputs and ends the process with Status. An output that
 // failed makes it status 2, with a line on standard error (while that still
-// works) saying so and what became of the image.
+// works) saying so and what became of the image. In a console of the
+// process's own, a last line on standard error asks for Enter and the process
+// waits for it.
 [[noreturn]] void EndCommands(uint8_t Status);
 
 // An error: "quarzset: " on standard error, then the caller's pieces, then
@@ -80,7 +82,9 @@ struct CommandLine {
 // Parses Arguments[1..Count-1] by the command table below; a usage error
 // ends the process (status 2). --help or -h as an option (never as an
 // option's value) asks for the help; "--" ends the options; a command's
-// options stand before its word, between it and the image or after both.
+// options stand before its word, between it and the image or after both. A
+// lone argument that is no option and no command word but names a file (not
+// a directory; opened and closed again, without waiting) is inspect of it.
 void ParseCommandLine(int Count, char** Arguments, CommandLine& Line);
 
 void RunInspect(const CommandLine& Line);

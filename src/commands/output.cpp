@@ -3,6 +3,8 @@
 // for the failure codes in English.
 #include "commands/face.h"
 
+#include "runtime/closing_pause.h"
+
 ImageFate CommandImage = ImageFate::NotOpened;
 
 namespace {
@@ -14,7 +16,7 @@ void HandOver(TextSink& Out)
     uint32_t Sent = 0;
     while (Sent < Out.length && Out.failure == 0) {
         uint32_t Done = 0;
-        OsError Error = Os.write(Out.handle, Out.bytes + Sent, Out.length - Sent, Done);
+        OsError Error = Os.writeText(Out.handle, Out.bytes + Sent, Out.length - Sent, Done);
         if (Error == 0 && Done == 0)
             Error = Failure::DiskFull;
         Out.failure = Error;
@@ -56,6 +58,7 @@ void EndCommands(uint8_t Status)
         Status = ExitTrouble;
     }
     HandOver(StandardError);
+    PauseInConsoleOfItsOwn(2, "Press Enter to close this window.\n");
     Os.exit(Status);
     __builtin_unreachable();
 }

@@ -5,6 +5,7 @@
 
 void RunCommands(int Count, char** Arguments)
 {
+    Os.commandLine(Count, Arguments); // the system's own form of the names: UTF-8
     StandardOut.handle = 1;
     StandardError.handle = 2;
     Os.quietOutputSignals(); // a broken pipe or the file-size limit fails a write instead

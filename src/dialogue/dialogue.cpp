@@ -36,6 +36,9 @@ void RunDialogue()
 {
     ZeroToolState();
     StartRuntime();
+    // Started from the desktop, the window closes with the run: the run ends
+    // with this line and waits for Enter there (only there).
+    SetClosingPause("  Nacisnij Enter, aby zamknac okno.\r\n");
     StartArithmetic();
     StackCheck(static_cast<uint16_t>(sizeof(ExtendedReal)));
 

@@ -1,11 +1,13 @@
 // Start-up, the I/O check, the stack check and the termination sequence:
 // close the console streams, reinstate the recorded handlers, write the
-// failure report after a failure only, exit with the code.
+// failure report after a failure only, pause in a console of the process's
+// own, exit with the code.
 #include "runtime/failure.h"
 
 #include <initializer_list>
 
 #include "runtime/arithmetic.h"
+#include "runtime/closing_pause.h"
 #include "runtime/platform/platform.h"
 #include "runtime/hex_digit.h"
 #include "runtime/text_stream.h"
@@ -18,6 +20,7 @@ uintptr_t StackBase;   // the stack position at start-up, bottom + StackSize
 uint16_t StackLimit;
 bool Terminating;
 bool InterruptionsHeld;
+const char* ClosingPause;
 
 void OnBreakRequest()
 {
@@ -66,6 +69,9 @@ void WriteReport(FailureCode Code, FailureLocation Location)
     Os.reinstateSignals();
     if (Location.segment != 0 || Location.offset != 0)
         WriteReport(Code, Location);
+    // After a break the user has asked to stop: no pause.
+    if (ClosingPause != nullptr && Code != Failure::Break)
+        PauseInConsoleOfItsOwn(1, ClosingPause);
     Os.exit(static_cast<uint8_t>(Code & 0xFF));
     __builtin_unreachable(); // the table's exit never returns
 }
@@ -93,6 +99,7 @@ void StartRuntime()
     StackLimit = 0;
     Terminating = false;
     InterruptionsHeld = false;
+    ClosingPause = nullptr;
     PendingIoError = 0;
     Os.takeOverSignals(FaultHandlers{OnBreakRequest, OnDivideFault});
     OpenConsoleStreams();
@@ -113,6 +120,8 @@ void StartRuntime()
 void RunErrorAt(FailureCode Code, FailureLocation Location) { Terminate(Code, Location); }
 
 void EndRun(FailureCode Code) { Terminate(Code, FailureLocation{0, 0}); }
+
+void SetClosingPause(const char* Line) { ClosingPause = Line; }
 
 void HoldInterruptions()
 {

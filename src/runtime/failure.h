@@ -33,6 +33,12 @@ void CheckIo();
 // Ends the run without a report (location 0000:0000): 0 normal, 255 break.
 [[noreturn]] void EndRun(FailureCode Code);
 
+// The line the termination sequence writes to standard output, last, in a
+// console of the process's own before it waits for Enter there
+// (PauseInConsoleOfItsOwn): not after a break, which asks to stop, and not
+// while none is set (StartRuntime clears it). Line stays valid to the end.
+void SetClosingPause(const char* Line);
+
 // Holds the break request and the signals that end a process (terminate,
 // hang-up, quit) from here to ReleaseInterruptions, so that what lies between
 // is done whole; a break that was pending is taken here. Released, they act

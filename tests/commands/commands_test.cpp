@@ -2,7 +2,8 @@
 // byte for byte: the block of `patch --crystal` against the dialogue's for a
 // table of crystals in both modes, inspect's ranges against the core's, the
 // calibration, putting an old block back, two patches at once, and the bad
-// operands, each with its message, status and the image unchanged.
+// operands, each with its message, status and the image unchanged; a lone
+// argument naming a file, inspected.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -576,3 +577,61 @@ TEST(Names, JsonStaysUtf8AndTextEscapesWhatIsNot)
         EXPECT_EQ(Missing.errors.find('\x1b'), std::string::npos);
     }
 }
+
+namespace {
+
+// A lone argument: a file's name (a regular file, a short one, a FIFO, which
+// is refused at once as inspect refuses it, not waited for) is inspect of that
+// file; a directory, a name of nothing, a command word or an option is what it
+// was, whatever files of those names exist.
+struct LoneCase {
+    const char* name;
+    std::string argument;
+    bool isInspect;     // the run is that of "inspect ARGUMENT"
+    std::string errors; // otherwise: its message (status 2, no output)
+};
+
+void PrintTo(const LoneCase& Case, std::ostream* Out) { *Out << Case.name; }
+
+class LoneArgument : public testing::TestWithParam<LoneCase> {};
+
+TEST_P(LoneArgument, NamingAFileIsInspectOfItAndAnythingElseKeepsItsMeaning)
+{
+    const LoneCase& Case = GetParam();
+    TempDir Dir;
+    Dir.write("fw.bin", Head + Block125M);
+    Dir.write("short.bin", "abc");
+    Dir.write("inspect", Head + Block125M);
+    Dir.write("-x", Head + Block125M);
+    ASSERT_EQ(mkfifo(Dir.file("pipe").c_str(), 0666), 0);
+    mkdir(Dir.file("firmware").c_str(), 0755);
+    BinaryRun Alone = Command(Dir, {Case.argument});
+    if (Case.isInspect) {
+        BinaryRun Inspect = Command(Dir, {"inspect", Case.argument});
+        EXPECT_EQ(Alone.status, Inspect.status);
+        EXPECT_EQ(Alone.output, Inspect.output);
+        EXPECT_EQ(Alone.errors, Inspect.errors);
+        EXPECT_NE(Alone.output + Alone.errors, "");
+    } else {
+        EXPECT_EQ(Alone.status, 2);
+        EXPECT_EQ(Alone.output, "");
+        EXPECT_EQ(Alone.errors, Case.errors);
+    }
+    EXPECT_EQ(Dir.read("fw.bin"), Head + Block125M);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dropped, LoneArgument,
+    testing::Values(LoneCase{"AnImage", "fw.bin", true, ""},
+                    LoneCase{"AnImageByItsPath", "./fw.bin", true, ""},
+                    LoneCase{"AShortFile", "short.bin", true, ""},
+                    LoneCase{"AFifo", "pipe", true, ""},
+                    LoneCase{"ADirectory", "firmware", false, "quarzset: unknown command 'firmware'\n" + Hint},
+                    LoneCase{"NoSuchFile", "nosuch.bin", false, "quarzset: unknown command 'nosuch.bin'\n" + Hint},
+                    LoneCase{"NoSuchDirectory", "nodir/fw.bin", false,
+                             "quarzset: unknown command 'nodir/fw.bin'\n" + Hint},
+                    LoneCase{"ACommandWord", "inspect", false, "quarzset: inspect: missing image operand\n" + Hint},
+                    LoneCase{"AnOption", "-x", false, "quarzset: unknown option '-x'\n" + Hint}),
+    [](const testing::TestParamInfo<LoneCase>& Info) { return std::string(Info.param.name); });
+
+} // namespace

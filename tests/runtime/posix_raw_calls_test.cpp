@@ -29,6 +29,7 @@
 #include "dialogue/dialogue.h"
 #include "runtime/platform/posix_raw.h"
 #include "support/binary_harness.h"
+#include "support/command_words.h"
 #include "support/patch_fixture.h"
 
 namespace {
@@ -155,15 +156,7 @@ Outcome RunFaulted(const TempDir& Dir, const std::string& Image, const std::stri
     return Done;
 }
 
-void Commands(std::vector<std::string> Words)
-{
-    Words.insert(Words.begin(), "quarzset");
-    std::vector<char*> Argv;
-    for (std::string& Each : Words)
-        Argv.push_back(Each.data());
-    Argv.push_back(nullptr);
-    RunCommands(static_cast<int>(Words.size()), Argv.data());
-}
+void Commands(std::vector<std::string> Words) { RunCommandWords(std::move(Words)); }
 
 class PosixRawCallsTest : public testing::Test {
 protected:

@@ -5,7 +5,7 @@
 
 #include "support/fuzz_input.h"
 
-#include "commands/commands.h"
+#include "support/command_words.h"
 
 namespace {
 
@@ -90,15 +90,7 @@ std::string JoinCommandInput(uint8_t Options, const std::string& ImageBytes, con
 
 std::string CheckCommands(const CommandCase& Case)
 {
-    std::vector<std::string> Words{"quarzset"};
-    Words.insert(Words.end(), Case.arguments.begin(), Case.arguments.end());
-    const Outcome Done = RunScripted(Case.setup, [&Words] {
-        std::vector<char*> Argv;
-        for (std::string& Each : Words)
-            Argv.push_back(Each.data());
-        Argv.push_back(nullptr);
-        RunCommands(static_cast<int>(Words.size()), Argv.data());
-    });
+    const Outcome Done = RunScripted(Case.setup, [&Case] { RunCommandWords(Case.arguments); });
 
     if (Done.signal != 0)
         return "the run was killed by signal " + std::to_string(Done.signal);

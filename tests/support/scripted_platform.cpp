@@ -465,6 +465,10 @@ const char* ScriptedEnvironmentValue(const char* Name)
 
 uint32_t ScriptedCodeAddress(const void* Address) { return HostOs.codeAddress(Address); }
 
+// The arguments are as given; the console is the script's.
+void ScriptedCommandLine(int&, char**&) {}
+bool ScriptedIsConsoleOfItsOwn() { return Setup.consoleOfItsOwn; }
+
 // Nothing to quiet: the scripted streams raise no signal.
 void ScriptedQuietOutputSignals() {}
 const char* ScriptedHostReason(OsError) { return nullptr; }
@@ -488,6 +492,7 @@ Outcome RunScripted(const Script& Given, const std::function<void()>& Body)
         Handles.clear();
         Os = PlatformTable{.read = ScriptedRead,
                            .write = ScriptedWrite,
+                           .writeText = ScriptedWrite,
                            .isCharDevice = ScriptedIsCharDevice,
                            .open = ScriptedOpen,
                            .openImage = ScriptedOpenImage,
@@ -512,6 +517,8 @@ Outcome RunScripted(const Script& Given, const std::function<void()>& Body)
                            .takeOverSignals = ScriptedTakeOverSignals,
                            .reinstateSignals = ScriptedReinstateSignals,
                            .environmentValue = ScriptedEnvironmentValue,
+                           .commandLine = ScriptedCommandLine,
+                           .isConsoleOfItsOwn = ScriptedIsConsoleOfItsOwn,
                            .codeAddress = ScriptedCodeAddress,
                            .exit = ScriptedExit};
         Body();

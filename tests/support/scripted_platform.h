@@ -29,6 +29,7 @@ struct Script {
     std::vector<std::string> environment;
     uint64_t fileSizeLimit = UINT64_MAX; // what the file-size limit request answers
     bool keepErrors = false; // standard error (handle 2) accepts writes into Outcome.errors
+    bool consoleOfItsOwn = false; // what isConsoleOfItsOwn answers (a query, not logged)
     // The FaultAt-th request (1-based, counted over read, write, isCharDevice,
     // open, seek, close, lock, limit, hold, release, flush) fails as FaultKind
     // says; Error uses FaultCode. A break arriving while breaks are held (from

@@ -29,6 +29,13 @@ struct FaultHandlers {
     void (*divideFault)(const void* codeAddress);
 };
 
+// Names. The dialogue's name is the bytes typed at standard input: open
+// takes them in the character set they were typed in (on Windows the
+// console's input code page, or the ANSI code page when input is redirected).
+// The commands' names are their arguments as commandLine gives them, in UTF-8
+// (POSIX: the argument's bytes as given), and so are the names the commands
+// make of them; every request below that takes a name but open reads it so.
+//
 // Filled with designated initialisers, so that two entries of one type cannot
 // be swapped unnoticed.
 struct PlatformTable {
@@ -36,11 +43,18 @@ struct PlatformTable {
     OsError (*read)(OsHandle Handle, uint8_t* Buffer, uint32_t Count, uint32_t& Done);
     // One write of Count bytes (Count may be 0); Done may be less than Count.
     OsError (*write)(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, uint32_t& Done);
+    // The commands' text, UTF-8, to a standard handle: as characters to a
+    // console (Windows: the wide console call, whatever the console's code
+    // page), as the bytes themselves anywhere else (then just write). A
+    // character whose bytes are split between two writes is completed by the
+    // next one; Done counts bytes, held ones included.
+    OsError (*writeText)(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, uint32_t& Done);
     // Whether the handle is a character device (a terminal, /dev/null, ...).
     bool (*isCharDevice)(OsHandle Handle);
     // Open an existing file; never creates or truncates. AccessMode: 0 read,
     // 1 write, 2 read and write. Name is a NUL-terminated byte string, passed
-    // whole. The handle is 5 or above; the position is 0.
+    // whole, in the character set it was typed in (above). The handle is 5 or
+    // above; the position is 0.
     OsError (*open)(const char* Name, uint8_t AccessMode, OsHandle& Handle);
     // Open an existing file as the commands' image: never creates or
     // truncates, never waits (a FIFO or a device does not hold the open up),
@@ -123,6 +137,20 @@ struct PlatformTable {
     // Name (the text after "Name="), nullptr when there is none. Name is not
     // empty and holds no '='. Reads the environment only; cannot fail.
     const char* (*environmentValue)(const char* Name);
+    // The commands' arguments in UTF-8: where the system keeps the command
+    // line in another form (Windows: UTF-16), Count and Arguments (main's)
+    // are replaced by that line split by the system's rules and converted,
+    // kept to the end of the process, Arguments[Count] nullptr; elsewhere they
+    // stay as they are. Cannot fail: when the system's line cannot be had
+    // whole, or holds no argument after the program's name, they stay too.
+    void (*commandLine)(int& Count, char**& Arguments);
+    // Whether the process is alone in a console made for it, with all three
+    // standard handles at that console: started from the desktop (a double
+    // click, a file dropped on the program), whose window closes with the
+    // process. False in a console that was open already (a shell's), with any
+    // standard handle redirected, and on a host without such consoles (POSIX,
+    // the browser). Makes no change; cannot fail.
+    bool (*isConsoleOfItsOwn)();
     // The link-time address of a code address of this program, as a tool such
     // as addr2line expects it.
     uint32_t (*codeAddress)(const void* Address);

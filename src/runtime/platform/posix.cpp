@@ -632,6 +632,12 @@ void PosixReinstateSignals()
 
 const char* PosixEnvironmentValue(const char* Name) { return EnvironmentValue(environ, Name); }
 
+// The arguments are the bytes the system gave: nothing to convert.
+void PosixCommandLine(int&, char**&) {}
+
+// A terminal is never made for one process and closed with it.
+bool PosixIsConsoleOfItsOwn() { return false; }
+
 uintptr_t LoadBias = 0;
 bool LoadBiasKnown = false;
 
@@ -657,6 +663,7 @@ uint32_t PosixCodeAddress(const void* Address)
 PlatformTable Os = {
     .read = PosixRead,
     .write = PosixWrite,
+    .writeText = PosixWrite,
     .isCharDevice = PosixIsCharDevice,
     .open = PosixOpen,
     .openImage = PosixOpenImage,
@@ -681,6 +688,8 @@ PlatformTable Os = {
     .takeOverSignals = PosixTakeOverSignals,
     .reinstateSignals = PosixReinstateSignals,
     .environmentValue = PosixEnvironmentValue,
+    .commandLine = PosixCommandLine,
+    .isConsoleOfItsOwn = PosixIsConsoleOfItsOwn,
     .codeAddress = PosixCodeAddress,
     .exit = PosixExit,
 };

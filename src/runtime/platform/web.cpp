@@ -88,6 +88,10 @@ const char* WebHostReason(OsError) { return nullptr; }
 // is that of the coprocessor, carried out by the exact software unit.
 const char* WebEnvironmentValue(const char*) { return nullptr; }
 
+// The page has no command line and no console.
+void WebCommandLine(int&, char**&) {}
+bool WebIsConsoleOfItsOwn() { return false; }
+
 // A function's address in WebAssembly is its index in the function table.
 uint32_t WebCodeAddress(const void* Address) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Address)); }
 
@@ -99,6 +103,7 @@ void WebExit(uint8_t) { __builtin_trap(); }
 PlatformTable Os = {
     .read = WebRead,
     .write = WebWrite,
+    .writeText = WebWrite,
     .isCharDevice = WebIsCharDevice,
     .open = WebOpen,
     .openImage = WebOpenImage,
@@ -123,6 +128,8 @@ PlatformTable Os = {
     .takeOverSignals = WebTakeOverSignals,
     .reinstateSignals = WebReinstateSignals,
     .environmentValue = WebEnvironmentValue,
+    .commandLine = WebCommandLine,
+    .isConsoleOfItsOwn = WebIsConsoleOfItsOwn,
     .codeAddress = WebCodeAddress,
     .exit = WebExit,
 };

@@ -2,15 +2,14 @@
 // handles behind the runtime's numbers, one Win32 call per request, host
 // errors mapped in MapHostError, Ctrl-C and Ctrl-Break taken as the break
 // request inside the next (or the current, cancelled) request of the run.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-
+// Names go to the wide calls (win32_names.cpp), the commands' text to a
+// console through the wide console call (win32_console.cpp).
 #include <atomic>
 #include <cstdlib>
 
 #include "runtime/platform/environment_lookup.h"
 #include "runtime/platform/platform.h"
+#include "runtime/platform/win32_host.h"
 
 #ifndef QUARZSET_IMAGE_BASE
 #define QUARZSET_IMAGE_BASE 0x400000
@@ -261,16 +260,31 @@ OsError Win32Write(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, uint3
     }
 }
 
+// The commands' text: characters at a console, the bytes themselves
+// elsewhere. Slot 0 holds what standard output splits, 1 standard error's.
+OsError Win32WriteText(OsHandle Handle, const uint8_t* Buffer, uint32_t Count, uint32_t& Done)
+{
+    HANDLE Host = HostHandle(Handle);
+    if ((Handle != 1 && Handle != 2) || !IsConsoleHandle(Host))
+        return Win32Write(Handle, Buffer, Count, Done);
+    Done = 0;
+    TakePendingBreak();
+    if (!WriteConsoleText(Host, static_cast<uint32_t>(Handle - 1), Buffer, Count))
+        return MapHostError(GetLastError(), RequestKind::Write);
+    Done = Count;
+    return 0;
+}
+
 bool Win32IsCharDevice(OsHandle Handle) { return GetFileType(HostHandle(Handle)) == FILE_TYPE_CHAR; }
 
-// A file opened or created by CreateFileA in a free slot of the table.
-OsError OpenInSlot(const char* Name, DWORD Access, DWORD Sharing, DWORD Disposition, OsHandle& Handle)
+// A file opened or created by CreateFileW in a free slot of the table.
+OsError OpenInSlot(const WideName& Name, DWORD Access, DWORD Sharing, DWORD Disposition, OsHandle& Handle)
 {
     TakePendingBreak();
     uint32_t Slot = FreeSlot();
     if (Slot == FileSlotCount)
         return Failure::NoFreeHandle;
-    HANDLE Host = CreateFileA(Name, Access, Sharing, nullptr, Disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE Host = CreateFileW(Name.units, Access, Sharing, nullptr, Disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (Host == INVALID_HANDLE_VALUE)
         return MapHostError(GetLastError(), RequestKind::Other);
     FileSlots[Slot] = Host;
@@ -278,12 +292,24 @@ OsError OpenInSlot(const char* Name, DWORD Access, DWORD Sharing, DWORD Disposit
     return 0;
 }
 
-OsError Win32Open(const char* Name, uint8_t AccessMode, OsHandle& Handle)
+// Opens an existing file with the default sharing: others may read and write
+// it meanwhile.
+OsError OpenExisting(const WideName& Name, uint8_t AccessMode, OsHandle& Handle)
 {
     DWORD Access = AccessMode == 0 ? GENERIC_READ : AccessMode == 1 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
-    // The default sharing: others may read and write the file meanwhile.
     return OpenInSlot(Name, Access, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, Handle);
 }
+
+// The name as the console or the ANSI code page means its bytes.
+OsError Win32Open(const char* Name, uint8_t AccessMode, OsHandle& Handle)
+{
+    if (!ToWideName(Name, TypedNameCodePage(), FirstWideName))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    return OpenExisting(FirstWideName, AccessMode, Handle);
+}
+
+// A name of the commands: UTF-8.
+bool FromUtf8(const char* Name, WideName& Wide) { return ToWideName(Name, CP_UTF8, Wide); }
 
 OsError Win32Close(OsHandle Handle);
 
@@ -293,8 +319,10 @@ OsError Win32Close(OsHandle Handle);
 OsError Win32OpenImage(const char* Name, uint8_t AccessMode, OsHandle& Handle, FileKind& Kind)
 {
     Kind = FileKind::Other;
-    if (OsError Error = Win32Open(Name, AccessMode, Handle)) {
-        DWORD Attributes = GetFileAttributesA(Name);
+    if (!FromUtf8(Name, FirstWideName))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    if (OsError Error = OpenExisting(FirstWideName, AccessMode, Handle)) {
+        DWORD Attributes = GetFileAttributesW(FirstWideName.units);
         if (Error == Failure::AccessDenied && Attributes != INVALID_FILE_ATTRIBUTES &&
             (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             Kind = FileKind::Directory;
@@ -383,7 +411,9 @@ OsError Win32FlushFile(OsHandle Handle)
 // read-only could not be written through another handle.
 OsError Win32CreateFile(const char* Name, uint32_t, OsHandle& Handle)
 {
-    return OpenInSlot(Name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, Handle);
+    if (!FromUtf8(Name, FirstWideName))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    return OpenInSlot(FirstWideName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, Handle);
 }
 
 // The same file: the same volume serial number and file index. The name is
@@ -397,8 +427,11 @@ OsError Win32IsSameFile(OsHandle Handle, const char* Name, bool& IsSame)
     BY_HANDLE_FILE_INFORMATION Open, Named;
     if (!GetFileInformationByHandle(HostHandle(Handle), &Open))
         return MapHostError(GetLastError(), RequestKind::Other);
-    HANDLE Host = CreateFileA(Name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (!FromUtf8(Name, FirstWideName))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    HANDLE Host = CreateFileW(FirstWideName.units, FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (Host == INVALID_HANDLE_VALUE) {
         DWORD Error = GetLastError();
         if (Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND)
@@ -449,7 +482,9 @@ OsError Win32SetPermissionBits(OsHandle Handle, uint32_t Permissions)
 OsError Win32RenameFile(const char* From, const char* To)
 {
     TakePendingBreak();
-    if (!MoveFileExA(From, To, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!FromUtf8(From, FirstWideName) || !FromUtf8(To, SecondWideName))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    if (!MoveFileExW(FirstWideName.units, SecondWideName.units, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return MapHostError(GetLastError(), RequestKind::Other);
     return 0;
 }
@@ -459,10 +494,13 @@ OsError Win32RenameFile(const char* From, const char* To)
 OsError Win32RemoveFile(const char* Name)
 {
     TakePendingBreak();
-    if (DeleteFileA(Name))
+    if (!FromUtf8(Name, FirstWideName))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    const wchar_t* Wide = FirstWideName.units;
+    if (DeleteFileW(Wide))
         return 0;
     DWORD Error = GetLastError();
-    if (Error == ERROR_ACCESS_DENIED && SetFileAttributesA(Name, FILE_ATTRIBUTE_NORMAL) && DeleteFileA(Name))
+    if (Error == ERROR_ACCESS_DENIED && SetFileAttributesW(Wide, FILE_ATTRIBUTE_NORMAL) && DeleteFileW(Wide))
         return 0;
     return MapHostError(Error, RequestKind::Other);
 }
@@ -575,6 +613,7 @@ const char* Win32HostReason(OsError) { return nullptr; }
 PlatformTable Os = {
     .read = Win32Read,
     .write = Win32Write,
+    .writeText = Win32WriteText,
     .isCharDevice = Win32IsCharDevice,
     .open = Win32Open,
     .openImage = Win32OpenImage,
@@ -599,6 +638,8 @@ PlatformTable Os = {
     .takeOverSignals = Win32TakeOverSignals,
     .reinstateSignals = Win32ReinstateSignals,
     .environmentValue = Win32EnvironmentValue,
+    .commandLine = Win32CommandLine,
+    .isConsoleOfItsOwn = Win32IsConsoleOfItsOwn,
     .codeAddress = Win32CodeAddress,
     .exit = Win32Exit,
 };

@@ -1,7 +1,7 @@
 // The Win32 platform table on real files, pipes and devices: the failure
 // codes of opens, the handle table, moves and transfers at and past the end,
-// end of input on a pipe and a broken pipe on writing, the device query, and
-// the requests of the commands' copies.
+// end of input on a pipe and a broken pipe on writing, the device query, the
+// requests of the commands' copies, and names outside the ANSI code page.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -48,6 +48,15 @@ private:
     std::string Path;
     std::vector<std::string> Made;
 };
+
+// Whether a file of that name (UTF-8) is there, asked through the wide call.
+bool ExistsByWideName(const std::string& Utf8)
+{
+    wchar_t Wide[MAX_PATH];
+    if (MultiByteToWideChar(CP_UTF8, 0, Utf8.c_str(), -1, Wide, MAX_PATH) == 0)
+        return false;
+    return GetFileAttributesW(Wide) != INVALID_FILE_ATTRIBUTES;
+}
 
 struct OpenFailure {
     const char* what;
@@ -183,6 +192,14 @@ public:
         WriteEnd = nullptr;
     }
     HANDLE writeEnd() const { return WriteEnd; }
+    // What the pipe holds, up to 4096 bytes, once something was written.
+    std::string written()
+    {
+        char Bytes[4096];
+        DWORD Got = 0;
+        ReadFile(ReadEnd, Bytes, sizeof Bytes, &Got, nullptr);
+        return std::string(Bytes, Got);
+    }
 
 private:
     DWORD Which;
@@ -334,6 +351,89 @@ TEST(Win32StandardHandles, WritingToAPipeWithoutReaderIsABrokenPipe)
     EXPECT_EQ(Os.write(1, Bytes, sizeof Bytes, Done), Failure::BrokenPipe);
     EXPECT_EQ(Done, 0u);
     Os.putChar('x'); // ignored
+}
+
+// Text to a pipe is its bytes: UTF-8 as it is, a character split between two
+// writes whole again; no console, so no pause either.
+TEST(Win32StandardHandles, TextToAPipeIsItsUtf8Bytes)
+{
+    StandardPipe Output(STD_OUTPUT_HANDLE);
+    const std::string Text = "Image:        \xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.bin \xF0\x9F\x98\x80\n";
+    const size_t Split = 15; // inside the first character after the blanks
+    uint32_t Done = 0;
+    EXPECT_EQ(Os.writeText(1, reinterpret_cast<const uint8_t*>(Text.data()), Split, Done), 0);
+    EXPECT_EQ(Done, Split);
+    EXPECT_EQ(Os.writeText(1, reinterpret_cast<const uint8_t*>(Text.data()) + Split,
+                           static_cast<uint32_t>(Text.size() - Split), Done),
+              0);
+    EXPECT_EQ(Done, Text.size() - Split);
+    EXPECT_EQ(Output.written(), Text);
+    EXPECT_FALSE(Os.isConsoleOfItsOwn());
+}
+
+// The commands' names are UTF-8 in every request that takes one: the file
+// of that name is made, renamed, opened, locked, known as itself and
+// removed, whatever the ANSI code page holds (Polish, Cyrillic, a character
+// beyond 16 bits, blanks).
+TEST(Win32Names, TheCommandsNamesAreUtf8InEveryRequest)
+{
+    Scratch Dir;
+    const char* Names[] = {"za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85.bin",
+                           "\xD0\xBF\xD1\x80\xD0\xBE\xD1\x88\xD0\xB8\xD0\xB2\xD0\xBA\xD0\xB0.bin",
+                           "\xF0\x9F\x98\x80 \xE6\x97\xA5\xE6\x9C\xAC.bin"};
+    for (const char* Name : Names) {
+        SCOPED_TRACE(Name);
+        const std::string Made = Dir.file(std::string(Name) + ".tmp"), Final = Dir.file(Name);
+        OsHandle Handle = -1;
+        ASSERT_EQ(Os.createFile(Made.c_str(), 0644, Handle), 0);
+        uint32_t Done = 0;
+        EXPECT_EQ(Os.write(Handle, reinterpret_cast<const uint8_t*>("abc"), 3, Done), 0);
+        EXPECT_EQ(Os.flushFile(Handle), 0);
+        EXPECT_EQ(Os.close(Handle), 0);
+        EXPECT_TRUE(ExistsByWideName(Made));
+        EXPECT_EQ(Os.renameFile(Made.c_str(), Final.c_str()), 0);
+        EXPECT_FALSE(ExistsByWideName(Made));
+        EXPECT_TRUE(ExistsByWideName(Final));
+        FileKind Kind = FileKind::Other;
+        ASSERT_EQ(Os.openImage(Final.c_str(), 2, Handle, Kind), 0);
+        EXPECT_EQ(Kind, FileKind::Regular);
+        EXPECT_EQ(Os.lockFile(Handle), 0);
+        bool IsSame = false;
+        EXPECT_EQ(Os.isSameFile(Handle, Final.c_str(), IsSame), 0);
+        EXPECT_TRUE(IsSame);
+        uint8_t Bytes[4] = {};
+        EXPECT_EQ(Os.read(Handle, Bytes, sizeof Bytes, Done), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(Bytes), Done), "abc");
+        EXPECT_EQ(Os.close(Handle), 0);
+        EXPECT_EQ(Os.removeFile(Final.c_str()), 0);
+        EXPECT_FALSE(ExistsByWideName(Final));
+        EXPECT_EQ(Os.openImage(Final.c_str(), 0, Handle, Kind), Failure::FileNotFound);
+    }
+}
+
+// The dialogue's typed name with standard input redirected is read in the
+// ANSI code page, as before: its bytes there open the file, its UTF-8 bytes
+// do not.
+TEST(Win32Names, ATypedNameIsReadInTheAnsiCodePageWhenInputIsRedirected)
+{
+    StandardPipe Input(STD_INPUT_HANDLE);
+    Scratch Dir;
+    const wchar_t* Wide = L"caf\u00E9.bin";
+    char InAnsi[32] = {};
+    BOOL IsDefaulted = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Wide, -1, InAnsi, sizeof InAnsi, nullptr, &IsDefaulted);
+    if (IsDefaulted)
+        GTEST_SKIP() << "the ANSI code page has no e with an acute accent";
+    const std::string Folder = Dir.file(""); // ASCII
+    std::wstring Path = std::wstring(Folder.begin(), Folder.end()) + Wide;
+    HANDLE Host = CreateFileW(Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(Host, INVALID_HANDLE_VALUE);
+    CloseHandle(Host);
+    OsHandle Handle = -1;
+    EXPECT_EQ(Os.open(Dir.file(InAnsi).c_str(), 2, Handle), 0);
+    EXPECT_EQ(Os.close(Handle), 0);
+    EXPECT_EQ(Os.open(Dir.file("caf\xC3\xA9.bin").c_str(), 2, Handle), Failure::FileNotFound);
+    DeleteFileW(Path.c_str());
 }
 
 TEST(Win32Devices, TheNullDeviceIsACharacterDeviceAndAFileIsNot)
