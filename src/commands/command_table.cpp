@@ -204,6 +204,8 @@ void PutHelp(CommandOutput& Out)
              "Environment: 87=N makes patch compute with the software arithmetic.\n"
              "\n"
              "The manual: man quarzset. The JSON is described in the schema installed\n"
-             "beside the documentation (quarzset.schema.json).\n"
-             "Report a problem: " QUARZSET_HOMEPAGE "/issues\n");
+             "beside the documentation (quarzset.schema.json).\n");
+    // Where the build was told to send reports; a build told nowhere names none.
+    if (QUARZSET_REPORT_ADDRESS[0] != '\0')
+        Put(Out, "Report a problem: " QUARZSET_REPORT_ADDRESS "\n");
 }
