@@ -59,11 +59,17 @@ else()
     install(FILES ${QUARZSET_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 
-  # Shell completions, where bash-completion and zsh look for them.
+  # Shell completions, where bash-completion and zsh look for them. zsh reads
+  # share/zsh/site-functions of its own prefix and of /usr/local; Debian's zsh
+  # reads a package's completions from /usr/share/zsh/vendor-completions
+  # instead. So a plain install puts it in site-functions (a component of its
+  # own, which the package leaves out) and the package in vendor-completions.
   install(FILES ${PROJECT_SOURCE_DIR}/share/completions/quarzset.bash
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME quarzset)
   install(FILES ${PROJECT_SOURCE_DIR}/share/completions/_quarzset
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/site-functions COMPONENT ZshSiteFunctions)
+  install(FILES ${PROJECT_SOURCE_DIR}/share/completions/_quarzset
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions COMPONENT Debian EXCLUDE_FROM_ALL)
 
   # The licence as a machine-readable Debian copyright file: the licence text
   # after its title line, each line indented by one blank, empty lines as " .".
