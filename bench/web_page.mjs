@@ -16,6 +16,7 @@ import { pathToFileURL } from 'node:url';
 import {
   Block125MHz, Block50MHz, ImageBytes, LaunchBrowser, PagePath, PageUrl, TemporaryFolder,
 } from '../tests/web/support.mjs';
+import { PageSizeBudget } from '../src/web/page_budget.mjs';
 
 const Arguments = process.argv.slice(2);
 let Rounds = 30;
@@ -43,8 +44,7 @@ const Ms = Value => `${Value.toFixed(2)} ms`;
 // ---- Size ------------------------------------------------------------------------------
 
 const Size = statSync(PagePath).size;
-const SizeBudget = 56 * 1024;
-console.log(`page size          ${(Size / 1024).toFixed(1)} KiB (${Size} bytes), budget 56 KiB: ${Verdict(Size <= SizeBudget)}`);
+console.log(`page size          ${(Size / 1024).toFixed(1)} KiB (${Size} bytes), budget ${PageSizeBudget / 1024} KiB: ${Verdict(Size <= PageSizeBudget)}`);
 
 // ---- Navigation to ready, beside an empty page -------------------------------------------
 

@@ -49,7 +49,6 @@ if(WIN32)
     install(CODE "message(FATAL_ERROR \"The zip holds the browser page: build it with cmake --workflow --preset web \"
                                      \"and configure this build with -DQUARZSET_WEB_PAGE=.../build-web/quarzset.html\")")
   endif()
-  set(QUARZSET_VERSION ${PROJECT_VERSION})
   file(READ ${QUARZSET_PACKAGING}/README.txt Text)
   string(CONFIGURE "${Text}" Text @ONLY)
   string(REPLACE "\n" "\r\n" Text "${Text}")
@@ -64,11 +63,17 @@ else()
     install(FILES ${QUARZSET_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 
-  # Shell completions, where bash-completion and zsh look for them.
+  # Shell completions, where bash-completion and zsh look for them. zsh reads
+  # share/zsh/site-functions of its own prefix and of /usr/local; Debian's zsh
+  # reads a package's completions from /usr/share/zsh/vendor-completions
+  # instead. So a plain install puts it in site-functions (a component of its
+  # own, which the package leaves out) and the package in vendor-completions.
   install(FILES ${PROJECT_SOURCE_DIR}/share/completions/quarzset.bash
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME quarzset)
   install(FILES ${PROJECT_SOURCE_DIR}/share/completions/_quarzset
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/site-functions COMPONENT ZshSiteFunctions)
+  install(FILES ${PROJECT_SOURCE_DIR}/share/completions/_quarzset
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions COMPONENT Debian EXCLUDE_FROM_ALL)
 
   # The licence as a machine-readable Debian copyright file: the licence text
   # after its title line, each line indented by one blank, empty lines as " .".
@@ -88,6 +93,11 @@ else()
     endif()
   endforeach()
   string(REGEX REPLACE "\n$" "" QUARZSET_LICENSE_PARAGRAPH "${QUARZSET_LICENSE_PARAGRAPH}")
+  # Where the source comes from, when the project's homepage is given.
+  set(QUARZSET_COPYRIGHT_SOURCE "")
+  if(QUARZSET_HOMEPAGE)
+    set(QUARZSET_COPYRIGHT_SOURCE "\nSource: ${QUARZSET_HOMEPAGE}")
+  endif()
   configure_file(${QUARZSET_PACKAGING}/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
   set(QUARZSET_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/quarzset)
   install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_SOURCE_DIR}/docs/quarzset.schema.json
@@ -109,9 +119,6 @@ else()
     install(FILES ${PROJECT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/quarzset-dbg
             COMPONENT Debug EXCLUDE_FROM_ALL)
   endif()
-  install(FILES ${QUARZSET_PACKAGING}/lintian-overrides-dbg
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quarzset-dbg
-          COMPONENT Debug EXCLUDE_FROM_ALL)
   # What lintian is told to accept, each with its reason.
   install(FILES ${QUARZSET_PACKAGING}/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME quarzset
@@ -121,7 +128,7 @@ endif()
 # What every package says about itself.
 set(CPACK_PACKAGE_NAME quarzset)
 set(CPACK_PACKAGE_VENDOR "quarzset")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${QUARZSET_VERSION})
 # Description lines within 72 columns: Debian shows them indented by one
 # blank, and lintian wants them within 80.
 set(QUARZSET_SUMMARY "re-target a DDS generator's firmware image to another crystal")
@@ -142,7 +149,7 @@ if(WIN32)
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${QUARZSET_SUMMARY}")
   set(CPACK_PACKAGE_DESCRIPTION "${QUARZSET_DESCRIPTION}")
 endif()
-set(CPACK_PACKAGE_CONTACT "${QUARZSET_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_CONTACT "${QUARZSET_MAINTAINER}")
 
 # Failure reports name code addresses. The Debian package holds the binary
 # stripped (CPack strips what install(TARGETS) installs); its debug information
@@ -162,8 +169,12 @@ endif()
 
 # Debian package.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUARZSET_PACKAGE_CONTACT}")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUARZSET_HOMEPAGE}")
+# The maintainer and the homepage are the cache values of CMakeLists.txt; with
+# no homepage given the package has no Homepage field.
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUARZSET_MAINTAINER}")
+if(QUARZSET_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUARZSET_HOMEPAGE}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
@@ -179,7 +190,7 @@ set(CPACK_COMPONENT_DEBUG_GROUP Debug)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME quarzset)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME quarzset-dbg)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
-set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "quarzset (= ${PROJECT_VERSION}-1)")
+set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "quarzset (= ${QUARZSET_VERSION}-1)")
 # Each package's own summary line: the Debian generator would put the common
 # CPACK_PACKAGE_DESCRIPTION_SUMMARY before both, so that one is left unset.
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${QUARZSET_SUMMARY}\n${QUARZSET_DESCRIPTION}")

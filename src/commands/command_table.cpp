@@ -39,7 +39,8 @@ const OptionRow OptionRows[] = {
      "IMAGE~ (or the first free IMAGE.~N~)"},
     {"--resolution", "HZ", ForPatch, PatchSource::None, &CommandLine::resolution, nullptr,
      "the counter's resolution (default: one unit of the\n"
-     "last digit written in each measured value)"},
+     "last digit written in each measured value)",
+     -1, PatchSource::Calibration},
     {"--force", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isForced,
      "patch even when a calibration puts the crystal more\n"
      "than 1000 ppm from the image's crystal"},
@@ -122,15 +123,62 @@ void PutOptionEntries(CommandOutput& Out, const char* Title, uint8_t Commands)
     }
 }
 
-// " [--flag]" for each flag of the command.
-void PutFlags(CommandOutput& Out, uint8_t Bit)
+// A usage line being written: the column it has reached.
+struct UsageLine {
+    CommandOutput& out;
+    uint32_t column;
+};
+
+// The widest a usage line gets before its next item goes to a line of its
+// own, indented under the command's word.
+constexpr uint32_t UsageWidth = 79;
+constexpr uint32_t UsageIndent = 16;
+
+// "       quarzset " and the line's words (the command, its image and the
+// options of its source).
+void StartUsageLine(UsageLine& Line, const TextSink& Words)
+{
+    Put(Line.out, "       quarzset ");
+    PutBytes(Line.out, Words.bytes, Words.length);
+    Line.column = UsageIndent + Words.length;
+}
+
+// " Item", or the item on a further line where it would pass UsageWidth.
+void PutUsageItem(UsageLine& Line, const uint8_t* Item, uint32_t Length)
+{
+    if (Line.column + 1 + Length > UsageWidth) {
+        Put(Line.out, "\n");
+        for (Line.column = 0; Line.column + 1 < UsageIndent; ++Line.column)
+            Put(Line.out, " ");
+    }
+    Put(Line.out, " ");
+    PutBytes(Line.out, Item, Length);
+    Line.column += 1 + Length;
+}
+
+// " [--name VALUE]" for Row.
+void PutOptionalItem(UsageLine& Line, const OptionRow& Row)
+{
+    uint8_t ItemBytes[64];
+    TextSink Item{ItemBytes, sizeof ItemBytes, 0, nullptr, 0, 0, false};
+    Put(Item, "[");
+    PutSingleLabel(Item, Row);
+    Put(Item, "]");
+    PutUsageItem(Line, ItemBytes, Item.length);
+}
+
+// The optional options of one usage line of the command (Bit) for Source
+// (PatchSource::None: a line with no source): first those of Source alone,
+// then every other option the line takes, in table order.
+void PutOptionalItems(UsageLine& Line, uint8_t Bit, PatchSource Source)
 {
     for (const OptionRow& Row : OptionRows)
-        if ((Row.commands & Bit) != 0 && Row.flag != nullptr) {
-            Put(Out, " [");
-            Put(Out, Row.name);
-            Put(Out, "]");
-        }
+        if ((Row.commands & Bit) != 0 && Row.only != PatchSource::None && Row.only == Source)
+            PutOptionalItem(Line, Row);
+    for (const OptionRow& Row : OptionRows)
+        if ((Row.commands & Bit) != 0 && Row.source == PatchSource::None && Row.only == PatchSource::None)
+            PutOptionalItem(Line, Row);
+    Put(Line.out, "\n");
 }
 
 } // namespace
@@ -150,24 +198,26 @@ void PutHelp(CommandOutput& Out)
     for (const CommandRow& Command : CommandRows) {
         const uint8_t Bit = CommandBit(Command.kind);
         bool HasSource = false;
+        UsageLine Line{Out, 0};
+        uint8_t WordBytes[64];
         // One line for each source of the block, or one without.
         for (const OptionRow& Row : OptionRows) {
             if ((Row.commands & Bit) == 0 || Row.source == PatchSource::None || Row.help == nullptr)
                 continue;
             HasSource = true;
-            Put(Out, "       quarzset ");
-            Put(Out, Command.word);
-            Put(Out, " IMAGE ");
-            PutOptionLabel(Out, Row);
-            PutFlags(Out, Bit);
-            Put(Out, "\n");
+            TextSink Words{WordBytes, sizeof WordBytes, 0, nullptr, 0, 0, false};
+            Put(Words, Command.word);
+            Put(Words, " IMAGE ");
+            PutOptionLabel(Words, Row);
+            StartUsageLine(Line, Words);
+            PutOptionalItems(Line, Bit, Row.source);
         }
         if (!HasSource) {
-            Put(Out, "       quarzset ");
-            Put(Out, Command.word);
-            Put(Out, Command.kind == CommandKind::Inspect ? " IMAGE..." : " IMAGE");
-            PutFlags(Out, Bit);
-            Put(Out, "\n");
+            TextSink Words{WordBytes, sizeof WordBytes, 0, nullptr, 0, 0, false};
+            Put(Words, Command.word);
+            Put(Words, Command.kind == CommandKind::Inspect ? " IMAGE..." : " IMAGE");
+            StartUsageLine(Line, Words);
+            PutOptionalItems(Line, Bit, PatchSource::None);
         }
     }
     Put(Out, "       quarzset --help | --version\n"
@@ -204,6 +254,8 @@ void PutHelp(CommandOutput& Out)
              "Environment: 87=N makes patch compute with the software arithmetic.\n"
              "\n"
              "The manual: man quarzset. The JSON is described in the schema installed\n"
-             "beside the documentation (quarzset.schema.json).\n"
-             "Report a problem: " QUARZSET_HOMEPAGE "/issues\n");
+             "beside the documentation (quarzset.schema.json).\n");
+    // Where the build was told to send reports; a build told nowhere names none.
+    if (QUARZSET_REPORT_ADDRESS[0] != '\0')
+        Put(Out, "Report a problem: " QUARZSET_REPORT_ADDRESS "\n");
 }

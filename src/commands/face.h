@@ -114,6 +114,7 @@ struct OptionRow {
     bool CommandLine::*flag;        // what it sets (a flag)
     const char* help;               // nullptr: shown on the line of the row before
     int8_t list = -1;               // a repeated option: the list it adds to (SetList ...)
+    PatchSource only = PatchSource::None; // an option of that source alone, shown on its usage line only
 };
 extern const CommandRow CommandRows[];
 extern const uint32_t CommandRowCount;

@@ -11,13 +11,15 @@
 // The result needs no other file.
 // Script and style are minified with esbuild (from node_modules, as npm ci
 // installs it), the packed part deflated by zopfli; without either, the page
-// is assembled all the same, larger, and a note says so.
+// is assembled all the same, larger, and a note says so, and says plainly
+// when that puts the page over its size budget.
 //   node assemble_page.mjs PAGE_FOLDER MODULE.wasm OUTPUT.html
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { Deflate } from './pack.mjs';
+import { PageSizeBudget } from './page_budget.mjs';
 
 const [Folder, ModulePath, OutputPath] = process.argv.slice(2);
 if (!OutputPath) {
@@ -30,19 +32,25 @@ const Fail = Message => {
 };
 const Part = Name => readFileSync(join(Folder, Name), 'utf8');
 
+// What the page was made without, each with how to get it.
+const Missing = [];
 let Minify = async (Text, Loader) => Text;
 try {
   const { transform } = await import('esbuild');
   Minify = async (Text, Loader) => (await transform(Text, { loader: Loader, minify: true, target: 'es2022', charset: 'utf8' })).code;
 } catch {
-  console.error('assemble_page: esbuild is not installed (npm ci): the page is not minified');
+  Missing.push('esbuild (run npm ci in the source folder)');
+  console.error('assemble_page: esbuild is not installed (run npm ci in the source folder): the script and the style are not minified');
 }
 
 const Wasm = readFileSync(ModulePath);
 const Style = await Minify(Part('page.css'), 'css');
 const PageScript = Buffer.from(await Minify(['messages.js', 'page.js'].map(Part).join('\n'), 'js'), 'utf8');
 const Packed = Deflate(Buffer.concat([Wasm, PageScript]));
-if (Packed.by !== 'zopfli') console.error('assemble_page: zopfli is not installed: the page is deflated by zlib, larger');
+if (Packed.by !== 'zopfli') {
+  Missing.push('zopfli (Debian package zopfli)');
+  console.error('assemble_page: zopfli is not installed (Debian package zopfli): the page is deflated by zlib, larger');
+}
 const Script = `const QuarzsetPacked='${Packed.bytes.toString('base64')}',QuarzsetSizes=[${Wasm.length},${PageScript.length}];\n${
   await Minify(['inflate.js', 'boot.js'].map(Part).join('\n'), 'js')}`;
 
@@ -69,3 +77,8 @@ if (Scripts.length !== 1) Fail(`the page holds ${Scripts.length} scripts, not on
 if (/<(script|style)\s[^>]*>|\sstyle=/i.test(Page)) Fail('an inline script or style with attributes, which no hash allows');
 Page = Page.replace('<!--SCRIPT-HASH-->', `${Scripts[0]} ${Hash(PageScript)}`).replace('<!--STYLE-HASHES-->', [...new Set(Styles)].join(' '));
 writeFileSync(OutputPath, Page);
+const Size = Buffer.byteLength(Page, 'utf8');
+if (Size > PageSizeBudget) {
+  const Why = Missing.length ? `, as it was made without ${Missing.join(' and ')}` : '';
+  console.error(`assemble_page: the page is ${Size} bytes, over its budget of ${PageSizeBudget} bytes (${PageSizeBudget / 1024} KiB)${Why}`);
+}

@@ -456,7 +456,9 @@ TEST(CommandsFaults, OptionsMayStandAnywhereAndTheHelpComesOnlyWhenAsked)
     EXPECT_EQ(Dir.read("fw.bin"), Image);
 }
 
-// Every option of the table in the help, with its value's name.
+// Every option of the table in the help, with its value's name, and in the
+// usage lines every option each line takes (--resolution on the calibration's
+// alone), wrapped within 79 columns.
 TEST(CommandsFaults, TheHelpShowsEveryOptionThePatchAndInspectTake)
 {
     TempDir Dir;
@@ -465,11 +467,21 @@ TEST(CommandsFaults, TheHelpShowsEveryOptionThePatchAndInspectTake)
     Options.arguments = {"--help"};
     const std::string Help = RunBinary(Options).output;
     for (const char* Shown : {"  --crystal HZ  ", "  --at SET --measured HZ  ", "  --block HEX  ", "  --dry-run  ",
-                              "  --json  ", "  --  ", "quarzset inspect IMAGE... [--json] [--exact]\n",
-                              "  --force  ", "  --exact  ", "  --resolution HZ  ", "  --output FILE  ", "  --backup  ",
-                              "quarzset patch IMAGE --at SET --measured HZ [--dry-run] [--backup] [--force] [--json] "
-                              "[--exact]\n"})
+                              "  --json  ", "  --  ", "  --force  ", "  --exact  ", "  --resolution HZ  ",
+                              "  --output FILE  ", "  --backup  "})
         EXPECT_NE(Help.find(Shown), std::string::npos) << Shown;
+    const std::string Usage =
+        "Usage: quarzset                 the dialogue: asks for the crystal and the image\n"
+        "       quarzset inspect IMAGE... [--json] [--exact]\n"
+        "       quarzset patch IMAGE --crystal HZ [--dry-run] [--output FILE] [--backup]\n"
+        "                [--force] [--json] [--exact]\n"
+        "       quarzset patch IMAGE --at SET --measured HZ [--resolution HZ]\n"
+        "                [--dry-run] [--output FILE] [--backup] [--force] [--json]\n"
+        "                [--exact]\n"
+        "       quarzset patch IMAGE --block HEX [--dry-run] [--output FILE] [--backup]\n"
+        "                [--force] [--json] [--exact]\n"
+        "       quarzset --help | --version\n\n";
+    EXPECT_EQ(Help.substr(0, Usage.size()), Usage);
 }
 
 } // namespace

@@ -496,6 +496,12 @@ TEST(HelpAndVersion, GoToStandardOutput)
                                   "--dry-run", "--version"})
             EXPECT_NE(Run.output.find(Named), std::string::npos) << Named;
         EXPECT_EQ(Run.errors, "");
+        // A problem report goes where the build was told, and nowhere else.
+        const std::string Report = std::string("Report a problem: ") + QUARZSET_REPORT_ADDRESS + "\n";
+        if (std::string(QUARZSET_REPORT_ADDRESS).empty())
+            EXPECT_EQ(Run.output.find("Report a problem"), std::string::npos);
+        else
+            EXPECT_EQ(Run.output.substr(Run.output.size() - Report.size()), Report);
     }
     BinaryRun Version = Command(Dir, {"--version"});
     EXPECT_EQ(Version.status, 0);

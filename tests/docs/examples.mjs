@@ -3,8 +3,9 @@
 // expected of that command, standard error and standard output together; a
 // line "..." stands for any number of lines. A command must end with status
 // 0 unless the next one is "echo $?", which sees the status of the one before.
-// The examples of one document run in order in one folder that starts with
-// GENZFR.BIN, a 64-byte image holding the 50 MHz block.
+// The examples of one document run in order in one folder that starts as
+// fixtureFolder lays it out: the source tree's sample image at
+// samples/sample-50MHz.bin and its copy GENZFR.BIN, as a newcomer has them.
 //   node tests/docs/examples.mjs BINARY README.md docs/quarzset.1
 // In README.md an example is the fenced block after a line "<!-- example -->";
 // in the manual, every .EX block of the EXAMPLES section.

@@ -12,7 +12,7 @@ let Ajv2020;
 try {
   Ajv2020 = (await import("ajv/dist/2020.js")).default;
 } catch {
-  console.log("SKIPPED: the schema validator ajv is not installed (npm ci --no-audit --no-fund)");
+  console.log("SKIPPED: the schema validator ajv is not installed (run npm ci in the source folder)");
   process.exit(77);
 }
 const validate = new Ajv2020({ allErrors: true, strict: true, strictRequired: false }).compile(JSON.parse(readFileSync(schemaPath, "utf8")));

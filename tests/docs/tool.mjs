@@ -1,9 +1,13 @@
 // What the document tests share: the fixture images and a run of the built
 // tool in a folder of its own.
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, writeFileSync, symlinkSync, mkdirSync, rmSync } from "node:fs";
+import { copyFileSync, mkdtempSync, writeFileSync, symlinkSync, mkdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+
+// The sample image of the source tree, the one the README's examples use.
+export const SamplePath = join("samples", "sample-50MHz.bin");
+const SourceRoot = join(import.meta.dirname, "..", "..");
 
 // The block a 50 MHz crystal gives, as the dialogue writes it.
 export const Block50MHz =
@@ -15,8 +19,10 @@ export function image(blockHex) {
   return Buffer.concat([head, Buffer.from(blockHex, "hex")]);
 }
 
-// A fresh folder holding GENZFR.BIN (the 50 MHz image) and a bin/ folder that
-// puts the tool under test first on PATH as plain "quarzset".
+// A fresh folder laid out as the source tree is for a newcomer who has
+// followed the README: the sample image at its place, its copy GENZFR.BIN
+// (the 50 MHz image the examples patch), and a bin/ folder that puts the
+// tool under test first on PATH as plain "quarzset".
 // Every folder made is removed when the process ends.
 const Made = [];
 process.on("exit", () => {
@@ -26,7 +32,9 @@ process.on("exit", () => {
 export function fixtureFolder(binary) {
   const folder = mkdtempSync(join(tmpdir(), "quarzset-docs-"));
   Made.push(folder);
-  writeFileSync(join(folder, "GENZFR.BIN"), image(Block50MHz));
+  mkdirSync(join(folder, "samples"));
+  copyFileSync(join(SourceRoot, SamplePath), join(folder, SamplePath));
+  copyFileSync(join(SourceRoot, SamplePath), join(folder, "GENZFR.BIN"));
   mkdirSync(join(folder, "bin"));
   symlinkSync(binary, join(folder, "bin", "quarzset"));
   return folder;

@@ -6,7 +6,6 @@ foreach(Reason IN LISTS Reasons)
   get_filename_component(Name "${Reason}" NAME_WLE)
   file(READ "${Reason}" Text)
   string(STRIP "${Text}" Text)
-  string(REGEX REPLACE "^SKIPPED: " "" Text "${Text}")
   # Standard output: what CTest passes on from its post-test step.
   execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${Name} skipped: ${Text}")
 endforeach()

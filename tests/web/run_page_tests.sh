@@ -12,12 +12,12 @@ skip() {
     echo "cannot run the page's tests: $1"
     exit 1
   fi
-  echo "skipped: $1"
+  echo "SKIPPED: $1"
   exit 77
 }
-command -v node >/dev/null || skip "node is not installed"
+command -v node >/dev/null || skip "node is not installed (Debian package nodejs)"
 [ -f "$page" ] || skip "no page at $page (build it: cmake --workflow --preset web)"
-[ -d node_modules/playwright-core ] || skip "playwright-core is not installed (npm ci)"
+[ -d node_modules/playwright-core ] || skip "playwright-core is not installed (run npm ci in the source folder)"
 [ -n "${QUARZSET_CHROMIUM:-}" ] || command -v chromium >/dev/null || command -v chromium-browser >/dev/null ||
-  skip "no chromium on the PATH (install it, or set QUARZSET_CHROMIUM)"
+  skip "no chromium on the PATH (Debian package chromium, or set QUARZSET_CHROMIUM)"
 QUARZSET_PAGE=$page QUARZSET_BINARY=$tool exec node --test tests/web/inflate.test.mjs tests/web/page.test.mjs
