@@ -76,6 +76,8 @@ TEST_P(ClosingPause, ComesLastAndWaitsForOneLineOnlyInAConsoleOfItsOwn)
 
 const std::string DialogueLength = std::to_string(DialoguePause.size());
 const std::string CommandsLength = std::to_string(CommandsPause.size());
+// The one write of --version's line.
+const std::string VersionWrite = "write 1 " + std::to_string(std::string("quarzset " QUARZSET_VERSION "\n").size());
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ClosingPause,
@@ -101,9 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                   Questions.substr(0, Questions.find("  Podaj")), "", {"write 1 0", "reinstate", "exit 255"}},
         // The commands: the line on standard error after all their output.
         PauseCase{"CommandsEnd", true, "\r\nmore\r\n", {"--version"}, 0, 0, "quarzset " QUARZSET_VERSION "\n",
-                  CommandsPause, {"write 1 15", "write 2 " + CommandsLength, "read 0 128", "exit 0"}},
+                  CommandsPause, {VersionWrite, "write 2 " + CommandsLength, "read 0 128", "exit 0"}},
         PauseCase{"CommandsElsewhere", false, "\r\n", {"--version"}, 0, 0, "quarzset " QUARZSET_VERSION "\n", "",
-                  {"write 1 15", "exit 0"}},
+                  {VersionWrite, "exit 0"}},
         PauseCase{"CommandsFail", true, "\r\n", {"frob"}, 0, 2, "",
                   "quarzset: unknown command 'frob'\nTry 'quarzset --help'.\n" + CommandsPause,
                   {"write 2 " + CommandsLength, "read 0 128", "exit 2"}}),
