@@ -137,16 +137,6 @@ void TextOutputs(const StepOutput* Outputs, const bool* IsFinite, bool IsExact)
     }
 }
 
-void ReportHeldImage(const ImageBlock& Held, ImageReport& Image)
-{
-    ReportImage(Held.size, Held.block.bytes + 1, Held.isShort ? 0 : TuningBlockSize, Image);
-}
-
-void ReportHeldBlock(const ImageBlock& Held, ImageReport& Image)
-{
-    ReportImageBlock(Held.size, Held.block.bytes + 1, Held.isShort ? 0 : TuningBlockSize, Image);
-}
-
 void TextImageReport(const char* Name, const ImageReport& Image, bool IsExact)
 {
     CommandOutput& Out = StandardOut;

@@ -3,13 +3,16 @@
 
 namespace {
 
-constexpr const char* ImageStateNames[] = {"empty", "short", "unframed", "framed"};
+constexpr const char* ImageStateNames[] = {"empty", "short", "unframed", "framed", "too_large"};
 constexpr const char* PatchSourceNames[] = {"crystal", "calibration", "block", nullptr};
 constexpr const char* PatchRefusalNames[] = {
     nullptr,         "crystal_not_positive", "crystal_gives_no_block",      "block_unframed",
     "image_short",   "image_unframed",       "calibration_failed",          "calibration_without_crystal",
-    "calibration_too_far", "no_source",
+    "calibration_too_far", "no_source", "image_too_large",
 };
+constexpr const char* FieldStatusNames[] = {"ok",           "empty",  "malformed", "out_of_range", "not_positive",
+                                            "unused",       "too_many", "unpaired", "no_last_digit"};
+constexpr const char* FieldHintNames[] = {nullptr, "decimal_comma", "unit"};
 constexpr const char* OutputBasisNames[] = {nullptr, "shared", "agreed"};
 
 bool HasBlock(const ImageReport& Image)
@@ -95,6 +98,8 @@ void PutWord(TextSink& Out, uint8_t Step, const StepReport& Each, bool IsOnOneLi
 const char* ImageStateName(ImageState State) { return ImageStateNames[static_cast<uint8_t>(State)]; }
 const char* PatchSourceName(PatchSource Source) { return PatchSourceNames[static_cast<uint8_t>(Source)]; }
 const char* PatchRefusalName(PatchRefusal Refusal) { return PatchRefusalNames[static_cast<uint8_t>(Refusal)]; }
+const char* FieldStatusName(FieldStatus Status) { return FieldStatusNames[static_cast<uint8_t>(Status)]; }
+const char* FieldHintName(FieldHint Hint) { return FieldHintNames[static_cast<uint8_t>(Hint)]; }
 
 const char* ArithmeticModeName()
 {
@@ -178,6 +183,8 @@ void JsonEnd(JsonObject& Object)
     else
         Put(*Object.out, Object.isOnOneLine ? "}\n" : "\n}\n");
 }
+
+void JsonClose(JsonObject& Object) { Put(*Object.out, Object.hasMember ? "}" : "{}"); }
 
 void JsonImageMembers(JsonObject& Object, const ImageReport& Image)
 {

@@ -29,6 +29,8 @@ void JsonExtended(JsonObject& Object, const char* Key, bool IsKnown, ExtendedRea
 void JsonBlock(JsonObject& Object, const char* Key, bool IsKnown, const TuningBlock& Block);
 // Closes the object and its line.
 void JsonEnd(JsonObject& Object);
+// Closes an object written inside another, on one line with it.
+void JsonClose(JsonObject& Object);
 
 // What an image holds: size, image_state, offset, frame_bytes, framed,
 // block, arithmetic, words, crystal_min/_max, agreed_min/_max, output_basis,
@@ -43,5 +45,9 @@ void JsonPatchMembers(JsonObject& Object, const ImageReport& Image, const PatchP
 const char* ImageStateName(ImageState State);
 const char* PatchSourceName(PatchSource Source);
 const char* PatchRefusalName(PatchRefusal Refusal); // nullptr for None
+// How a typed field was read: "ok", "empty", "malformed" ...; its hint
+// "decimal_comma" or "unit" (nullptr for None).
+const char* FieldStatusName(FieldStatus Status);
+const char* FieldHintName(FieldHint Hint);
 // The arithmetic mode in force: "coprocessor" or "software".
 const char* ArithmeticModeName();

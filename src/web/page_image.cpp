@@ -40,6 +40,13 @@ uint32_t PageTextCapacityBytes() { return PageTextCapacity; }
 
 const uint8_t* PageResultBytes() { return AnswerBytes; }
 
+double PageLimit(uint32_t Index)
+{
+    const double Limits[] = {ReadingLimit, SetHzLowest,    SetHzHighest,
+                             CalibrationLimitPpm, static_cast<double>(ImageSizeLimit), ResolutionPowerLimit};
+    return Index < sizeof Limits / sizeof Limits[0] ? Limits[Index] : 0;
+}
+
 void ReportPageImage(double Size, uint32_t TailCount, ImageReport& Image)
 {
     // A file's size in the browser is a whole number below 2^53.

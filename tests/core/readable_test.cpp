@@ -9,6 +9,7 @@
 
 #include "core/decimal_text.h"
 #include "core/readable.h"
+#include "core/request.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ ExtendedReal Read(const char* Text)
 {
     ExtendedReal Value{};
     EXPECT_EQ(ReadNumberOperand(reinterpret_cast<const uint8_t*>(Text), static_cast<uint32_t>(std::strlen(Text)), Value),
-              NumberText::Number)
+              FieldStatus::Ok)
         << Text;
     return Value;
 }

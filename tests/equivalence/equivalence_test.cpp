@@ -144,9 +144,7 @@ BinaryRun Tool(const TempDir& Dir, std::vector<std::string> Arguments)
 bool IsFaceOwn(const std::string& Key)
 {
     return Key == "image" || Key == "dry_run" || Key == "written" || Key == "output" || Key == "backup" ||
-           Key == "crystal_field" || Key == "set_field" || Key == "measured_field" || Key == "crystal_hint" ||
-           Key == "measured_hint" || Key == "shown" || Key == "pair_fields" || Key == "resolution_field" ||
-           Key == "resolution_hint";
+           Key == "shown" || Key.ends_with("_field") || Key.ends_with("_fields") || Key.ends_with("_hint");
 }
 
 // Strict JSON text: valid UTF-8, and no number JSON does not have (an
