@@ -339,8 +339,8 @@ const char* KeepBackup(const char* Image, OsHandle Handle, const ImageReport& He
 
 void JsonCopyMembers(JsonObject& Object, const CommandLine& Line, const WriteOutcome* Done)
 {
-    JsonText(Object, "output", Line.output);
-    JsonText(Object, "backup", Done != nullptr ? Done->backup : nullptr);
+    JsonName(Object, "output", Line.output);
+    JsonName(Object, "backup", Done != nullptr ? Done->backup : nullptr);
 }
 
 void PutWhatWasWritten(CommandOutput& Out, const CommandLine& Line, const WriteOutcome& Done)

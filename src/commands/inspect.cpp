@@ -40,7 +40,7 @@ uint8_t InspectOne(const CommandLine& Line, const char* Name, bool IsOneOfSevera
     if (Line.isJson) {
         // Several images: one object a line.
         JsonObject Object{&StandardOut, false, IsOneOfSeveral};
-        JsonText(Object, "image", Name);
+        JsonName(Object, "image", Name);
         JsonImageMembers(Object, Image);
         JsonEnd(Object);
     } else {

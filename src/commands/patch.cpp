@@ -123,7 +123,7 @@ void ReadRequest(const CommandLine& Line, PatchRequest& Request)
     Texts.block = Typed(Line.block);
     Texts.setCount = Line.listCounts[SetList];
     Texts.measuredCount = Line.listCounts[MeasuredList];
-    for (uint32_t At = 0; At < ReadingLimit; ++At) {
+    for (uint32_t At = 0; At < ReadingLimit && (Line.lists[SetList][At] || Line.lists[MeasuredList][At]); ++At) {
         Texts.sets[At] = Typed(Line.lists[SetList][At]);
         Texts.measured[At] = Typed(Line.lists[MeasuredList][At]);
     }
@@ -374,7 +374,7 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
 void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan, const WriteOutcome* Done)
 {
     JsonObject Object{&StandardOut, false, false};
-    JsonText(Object, "image", Line.image);
+    JsonName(Object, "image", Line.image);
     JsonImageMembers(Object, Image);
     JsonPatchMembers(Object, Image, Plan);
     JsonBoolean(Object, "dry_run", Line.isDryRun);

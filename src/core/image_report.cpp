@@ -70,13 +70,14 @@ void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageRe
     Report.agreed = Found.agreed;
     Report.basis = OutputBasisOf(Found, Report.outputCrystal);
     if (SimplestCrystal(Found.shared, Report.simplest)) {
-        uint32_t Length = 0;
-        while (Report.simplest[Length] != '\0')
-            ++Length;
-        Report.hasSimplest = ReadNumberOperand(reinterpret_cast<const uint8_t*>(Report.simplest), Length,
-                                               Report.simplestValue) == FieldStatus::Ok;
-        CrystalInWords(Report.simplest, Report.simplestWords);
+        ReadableText Text;
+        const uint32_t Length = SimplestText(Report.simplest, Text);
+        Report.hasSimplest = ReadNumberOperand(reinterpret_cast<const uint8_t*>(Text), Length, Report.simplestValue) ==
+                             FieldStatus::Ok;
     }
+    Report.isUsable = !Found.shared.isEmpty;
+    for (TuningWord Word : Words)
+        Report.isUsable = Report.isUsable && Word >= 1;
     for (uint8_t Step = 0; Step < StepCount; ++Step) {
         StepReport& Each = Report.steps[Step];
         Each.range = Found.words[Step];

@@ -54,12 +54,14 @@ struct ImageReport {
     OutputBasis basis;
     ExtendedReal outputCrystal; // the middle of the basis range, unless None
     // What the image is for: the decimal with the fewest significant digits
-    // in the shared range (SimplestCrystal), the value the number reader
-    // gives for it, and the same in words ("50 MHz").
+    // in the shared range (SimplestCrystal), and the value the number reader
+    // gives for its text.
     bool hasSimplest;
-    ReadableText simplest;
+    DecimalDigits simplest;
     ExtendedReal simplestValue;
-    ReadableText simplestWords;
+    // Whether a crystal a generator can use gives the block: its words share
+    // a crystal and none is below 1 (a word of 0 puts out nothing).
+    bool isUsable;
 };
 
 // How many of the last bytes of an image of Size bytes its report reads:

@@ -54,28 +54,37 @@ ExtendedReal TenTo(int32_t Power)
     return Value;
 }
 
-// "1e30", "1e-30": the ends of the resolutions taken, as a person types them,
-// read as the number reader reads such a text.
-ExtendedReal ResolutionEnd(bool IsLow)
+// "1e-30" and "1e30": the ends of the resolutions taken, as a person types
+// them, to be read as the number reader reads such a text.
+struct EndText {
+    uint8_t bytes[8];
+    uint32_t length;
+};
+constexpr EndText ResolutionEnd(bool IsLow)
 {
-    uint8_t Text[8] = {'1', 'e', '-'};
-    uint32_t Length = IsLow ? 3 : 2;
-    char Digits[4];
+    EndText Text{{'1', 'e', '-'}, IsLow ? 3u : 2u};
+    uint8_t Digits[4]{};
     uint32_t Count = 0;
     for (int32_t Rest = ResolutionPowerLimit; Rest != 0; Rest /= 10)
-        Digits[Count++] = static_cast<char>('0' + Rest % 10);
+        Digits[Count++] = static_cast<uint8_t>('0' + Rest % 10);
     while (Count > 0)
-        Text[Length++] = static_cast<uint8_t>(Digits[--Count]);
-    ExtendedReal End{};
-    ReadNumberOperand(Text, Length, End);
-    return End;
+        Text.bytes[Text.length++] = Digits[--Count];
+    return Text;
+}
+constexpr EndText Finest = ResolutionEnd(true), Coarsest = ResolutionEnd(false);
+
+ExtendedReal EndValue(const EndText& Text)
+{
+    ExtendedReal Value{};
+    ReadNumberOperand(Text.bytes, Text.length, Value);
+    return Value;
 }
 
 // A counter's resolution as given: above 0 and within the resolutions taken.
 FieldRead ReadResolution(const TypedText& Text, ExtendedReal& Value)
 {
     FieldRead Done = ReadPositive(Text, Value);
-    if (Done.status == FieldStatus::Ok && (!IsWithin(Value, ResolutionEnd(false)) || !IsWithin(ResolutionEnd(true), Value)))
+    if (Done.status == FieldStatus::Ok && (!IsWithin(Value, EndValue(Coarsest)) || !IsWithin(EndValue(Finest), Value)))
         Done.status = FieldStatus::OutOfRange;
     return Done;
 }

@@ -40,10 +40,10 @@ uint32_t PageTextCapacityBytes() { return PageTextCapacity; }
 
 const uint8_t* PageResultBytes() { return AnswerBytes; }
 
-double PageLimit(uint32_t Index)
+uint32_t PageLimit(uint32_t Index)
 {
-    const double Limits[] = {ReadingLimit, SetHzLowest,    SetHzHighest,
-                             CalibrationLimitPpm, static_cast<double>(ImageSizeLimit), ResolutionPowerLimit};
+    static constexpr uint32_t Limits[] = {ReadingLimit,        SetHzLowest,     SetHzHighest,
+                                          CalibrationLimitPpm, ImageSizeLimit,  ResolutionPowerLimit};
     return Index < sizeof Limits / sizeof Limits[0] ? Limits[Index] : 0;
 }
 

@@ -63,8 +63,9 @@ extern "C" {
 // The limits of the core (core/limits.h) that the page's texts state, by
 // Index: 0 the most readings, 1 and 2 the lowest and the highest set
 // frequency, 3 a calibration's limit in ppm, 4 the largest image in bytes,
-// 5 the power of ten of the finest and the coarsest resolution; 0 beyond.
-[[clang::export_name("PageLimit")]] double PageLimit(uint32_t Index);
+// 5 the power of ten of the finest and the coarsest resolution; 0 beyond
+// (a uint32_t: the script reads it with >>> 0).
+[[clang::export_name("PageLimit")]] uint32_t PageLimit(uint32_t Index);
 
 // The planned patch for the crystal typed in text 0 (TextLength bytes): the
 // image's record, "crystal_field" and "crystal_hint" (FieldStatusName and

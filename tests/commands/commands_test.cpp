@@ -214,6 +214,24 @@ TEST(Inspect, NamesTheWordsOutsideTheRangeTheOthersShare)
     EXPECT_EQ(Member(Json.output, "outside_steps_hz"), "[1]");
 }
 
+// A block only crystals too large for any generator give: said so, and the
+// simplest of them not offered as what the image is for.
+TEST(Inspect, SaysThatNoUsableCrystalGivesABlockOfWordsOfZero)
+{
+    TempDir Dir;
+    Dir.write("fw.bin", Head + std::string("\x00\xFF", 2) + std::string(32, '\0') + std::string("\xFF\x00", 2));
+    BinaryRun Run = Command(Dir, {"inspect", "fw.bin"});
+    EXPECT_EQ(Run.status, 0) << Run.errors;
+    EXPECT_EQ(Run.output.substr(0, Run.output.find('\n')),
+              "Made for no usable crystal (the block is the same for any crystal from 8.589935E+16 to 1.189731E+4932 Hz, "
+              "none of which a generator can use)");
+    BinaryRun Json = Command(Dir, {"inspect", "fw.bin", "--json"});
+    EXPECT_EQ(Member(Json.output, "crystal_usable"), "false");
+    EXPECT_EQ(Member(Json.output, "crystal_simplest"), "1E+4932");
+    Dir.write("fw.bin", Head + Block125M);
+    EXPECT_EQ(Member(Command(Dir, {"inspect", "fw.bin", "--json"}).output, "crystal_usable"), "true");
+}
+
 // ---- patch ------------------------------------------------------------------
 
 TEST(Calibration, FindsTheCrystalTheMeasurementImpliesAndWritesItsBlock)

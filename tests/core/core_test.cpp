@@ -275,6 +275,38 @@ TEST(ImageReports, WithoutCrystalsHoldTheBlockAndPlanAPatchAlike)
     EXPECT_TRUE(PlanReadsImageCrystals(Calibration));
 }
 
+// A block is for a usable crystal when its words share crystals and each puts
+// something out: not a block of words of 0, which huge crystals give, nor one
+// of a negative crystal, nor one whose words agree on no crystal.
+TEST(ImageReports, SayWhetherACrystalAGeneratorCanUseGivesTheBlock)
+{
+    const struct {
+        const char* name;
+        const char* crystal; // nullptr: words of 0
+        int32_t added;       // to the 100 Hz word
+        bool hasShared, isUsable;
+    } Cases[] = {
+        {"50 MHz", "50000000", 0, true, true},
+        {"the largest usable", "8589934591", 0, true, true},
+        {"words of 0", nullptr, 0, true, false},
+        {"a negative crystal", "-125000000", 0, true, false},
+        {"words that agree on none", "125000000", 7, false, false},
+    };
+    for (const auto& Case : Cases) {
+        TuningBlock Block{};
+        Block.bytes[2] = Block.bytes[35] = 0xFF;
+        if (Case.crystal != nullptr) {
+            ASSERT_EQ(BlockForCrystal(Read(Case.crystal), Block), 0) << Case.name;
+        }
+        Block.bytes[26] = static_cast<uint8_t>(Block.bytes[26] + Case.added);
+        ImageReport Image;
+        ReportImage(TuningBlockSize, Block.bytes + 1, TuningBlockSize, Image);
+        ASSERT_EQ(Image.state, ImageState::Framed) << Case.name;
+        EXPECT_EQ(!Image.shared.isEmpty, Case.hasShared) << Case.name;
+        EXPECT_EQ(Image.isUsable, Case.isUsable) << Case.name;
+    }
+}
+
 TEST(CalibrationIncrement, SumsDigitTimesWordOverTheSetFrequency)
 {
     const BlockWords Words = {343597384, 34359738, 3435974, 343597, 34360, 3436, 344, 34};

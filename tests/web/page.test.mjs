@@ -182,6 +182,8 @@ describe('the page gives the bytes and the words the native tool gives', () => {
     ['made for -125 MHz', ImageBytes(200, '00FFEB851EB8FDF3B646FFCB923AFFFAC1D3FFFF79C8FFFFF294FFFFFEA8FFFFFFDEFF00')],
     // the 1 Hz word of another crystal: the words agree on none
     ['words of two crystals', ImageBytes(300, `${Block125MHz.slice(0, 60)}${Block50MHz.slice(60)}`)],
+    // made for crystals no generator can use
+    ['of words of 0', ImageBytes(100, `00FF${'0'.repeat(64)}FF00`)],
   ];
   for (const [Name, Bytes] of Images) {
     test(`image ${Name}: words and ranges equal inspect --json`, async () => {
@@ -703,7 +705,7 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
       assert.ok(Shown.startsWith('Obliczony dla kwarcu 125 MHz (125000000 Hz; blok jest taki sam'), Shown);
       await Page.fill('#crystal', '50e6');
       assert.equal(await TextOf(Page, '#outputs-caption'), Messages.pl.outputsCaption('50000000.000'));
-      assert.equal(await TextOf(Page, '#outputs tbody tr:first-child td:last-child'), Messages.pl.below);
+      assert.equal(await TextOf(Page, '#outputs tbody tr:first-child td:last-child'), Messages.pl.below('0.001'));
       await Page.fill('#crystal', '50,5');
       await Page.keyboard.press('Tab');
       assert.equal(await TextOf(Page, '#crystal-alert'), `${Messages.pl.notNumber('50,5')} ${Messages.pl.decimalComma}`);
@@ -714,6 +716,8 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
                             ...PairArguments([['10000000', '10000010'], ['1000', '1000.02']]), '--dry-run');
       assert.equal(await TextOf(Page, '#calibration-result'), Messages.pl.calibrationResult(Said.crystal, Said.deviation)
         + Messages.pl.uncertainty(Said.uncertaintyHz, Said.uncertaintyPpm));
+      await ChooseImage(Page, WriteImage(Folder, 'polski-zero.bin', ImageBytes(100, `00FF${'0'.repeat(64)}FF00`)));
+      assert.ok((await TextOf(Page, '#made-for')).startsWith(Messages.pl.madeForNone('8.589935E+16', '1.189731E+4932')));
     });
     // Every text has its Polish counterpart.
     assert.deepEqual(Object.keys(Messages.pl).sort(), Object.keys(English).sort());

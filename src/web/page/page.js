@@ -47,7 +47,7 @@ function Started(Instance) {
   const Core = Instance.exports;
   Core._initialize();
   Core.PageStart();
-  const [readings, setLow, setHigh, ppm, imageSize, power] = [0, 1, 2, 3, 4, 5].map(Core.PageLimit);
+  const [readings, setLow, setHigh, ppm, imageSize, power] = [0, 1, 2, 3, 4, 5].map(Index => Core.PageLimit(Index) >>> 0);
   Page.limits = { readings, setLow, setHigh, ppm, imageSize, power };
   return Core;
 }
@@ -161,8 +161,8 @@ function ImageProblem() {
   }
 }
 
-// An error as the page words it: "<0.001" is below 0.001 ppm.
-const Ppm = Text => (Text === '<0.001' ? Say('below') : Text);
+// An error as the page words it: {below: "0.001"} is below 0.001 ppm.
+const Ppm = Shown => (Shown?.below ? Say('below')(Shown.below) : Shown);
 // A figure in a sentence: its readable text, or its exact value once asked for.
 const Figure = (Readable, Exact) => (ById('exact').checked && Exact !== null && Exact !== undefined ? Exact : Ppm(Readable));
 
@@ -326,12 +326,12 @@ function ShowInspect() {
     Body.appendChild(Row);
   });
   const Shown = Facts.shown;
-  if (Shown.made_for !== null) {
-    MadeFor.textContent = Say('madeFor')(Shown.made_for, Shown.simplest, Figure(Shown.crystal_min, Facts.crystal_min),
-                                         Figure(Shown.crystal_max, Facts.crystal_max), Figure(Shown.output_crystal, Facts.output_crystal));
-  } else if (Shown.crystal_min !== null) {
-    MadeFor.textContent = Say('madeForRange')(Figure(Shown.crystal_min, Facts.crystal_min), Figure(Shown.crystal_max, Facts.crystal_max),
-                                              Figure(Shown.output_crystal, Facts.output_crystal));
+  const Range = [Figure(Shown.crystal_min, Facts.crystal_min), Figure(Shown.crystal_max, Facts.crystal_max)];
+  if (Shown.crystal_min !== null) {
+    // For a crystal in words, for one no generator can use, or for a range.
+    MadeFor.textContent = (Shown.made_for !== null ? Say('madeFor')(Shown.made_for, Shown.simplest, ...Range)
+      : Say(Facts.crystal_usable ? 'madeForRange' : 'madeForNone')(...Range))
+      + Say('outputsMiddle')(Figure(Shown.output_crystal, Facts.output_crystal));
   } else if (Shown.agreed_min === null) {
     MadeFor.textContent = Say('noCrystal');
   } else {
