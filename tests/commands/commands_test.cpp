@@ -414,6 +414,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "quarzset: --at: '1.5' is not a whole number of hertz from 1 to 99999999\n" + Hint},
         RefusalCase{"SetFrequencyTooLarge", {"patch", "fw.bin", "--at", "100000000", "--measured", "1"}, Framed, 2,
                     "quarzset: --at: '100000000' is not a whole number of hertz from 1 to 99999999\n" + Hint},
+        // Readings and resolutions that mean nothing: usage errors, with the
+        // plain reason, before the image is touched.
+        RefusalCase{"NegativeReading", {"patch", "fw.bin", "--at", "1000000", "--measured", "-1000002"}, Framed, 2,
+                    "quarzset: --measured: '-1000002' is not above 0 Hz\n" + Hint},
+        RefusalCase{"ResolutionTooFine", {"patch", "fw.bin", "--at", "1000000", "--measured", "1000002", "--resolution", "1e-4950"},
+                    Framed, 2, "quarzset: --resolution: '1e-4950' is not a resolution from 1e-30 to 1e30 Hz\n" + Hint},
+        RefusalCase{"ResolutionTooCoarse", {"patch", "fw.bin", "--at", "1000000", "--measured", "1000002", "--resolution", "1e4932"},
+                    Framed, 2, "quarzset: --resolution: '1e4932' is not a resolution from 1e-30 to 1e30 Hz\n" + Hint},
+        RefusalCase{"ResolutionWithCrystal", {"patch", "fw.bin", "--crystal", "125000000", "--resolution", "garbage"}, Framed,
+                    2, "quarzset: patch: --resolution is the counter's, for a calibration: give it with --at SET --measured HZ\n" + Hint},
+        RefusalCase{"ResolutionWithBlock", {"patch", "fw.bin", "--block", BlockHex(OldBlock), "--resolution", "0.1"}, Framed,
+                    2, "quarzset: patch: --resolution is the counter's, for a calibration: give it with --at SET --measured HZ\n" + Hint},
         RefusalCase{"ShortBlockHex", {"patch", "fw.bin", "--block", "00FF"}, Framed, 2,
                     "quarzset: --block: '00FF' is not 72 hexadecimal digits\n" + Hint},
         RefusalCase{"BlockWithoutFrame", {"patch", "fw.bin", "--block", std::string(72, '0')}, Framed, 1,
