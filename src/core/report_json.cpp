@@ -136,6 +136,23 @@ void JsonEnd(JsonObject& Object)
 
 void JsonClose(JsonObject& Object) { Put(*Object.out, Object.hasMember ? "}" : "{}"); }
 
+void JsonArrayOf(JsonObject& Object, const char* Key, bool IsKnown, uint32_t Count, bool IsOfLines,
+                 void (*Each)(const void* Writer, uint32_t At), const void* Writer)
+{
+    JsonKey(Object, Key);
+    if (!IsKnown) {
+        Put(*Object.out, "null");
+        return;
+    }
+    const bool IsLines = IsOfLines && !Object.isOnOneLine;
+    Put(*Object.out, "[");
+    for (uint32_t At = 0; At < Count; ++At) {
+        Put(*Object.out, IsLines ? (At == 0 ? "\n    " : ",\n    ") : (At == 0 ? "" : ", "));
+        Each(Writer, At);
+    }
+    Put(*Object.out, IsLines ? "\n  ]" : "]");
+}
+
 void JsonImageMembers(JsonObject& Object, const ImageReport& Image)
 {
     TextSink& Out = *Object.out;

@@ -42,21 +42,13 @@ void JsonClose(JsonObject& Object);
 // An array under Key: "[", the items (Each(At) writes item At), "]", or null
 // unless IsKnown. In an object of lines, the items of an array of lines
 // (IsOfLines) stand each on a line of its own; else they follow ", ".
+void JsonArrayOf(JsonObject& Object, const char* Key, bool IsKnown, uint32_t Count, bool IsOfLines,
+                 void (*Each)(const void* Writer, uint32_t At), const void* Writer);
 template <typename Writer>
-void JsonArray(JsonObject& Object, const char* Key, bool IsKnown, uint32_t Count, bool IsOfLines, Writer Each)
+void JsonArray(JsonObject& Object, const char* Key, bool IsKnown, uint32_t Count, bool IsOfLines, const Writer& Each)
 {
-    JsonKey(Object, Key);
-    if (!IsKnown) {
-        Put(*Object.out, "null");
-        return;
-    }
-    const bool IsLines = IsOfLines && !Object.isOnOneLine;
-    Put(*Object.out, "[");
-    for (uint32_t At = 0; At < Count; ++At) {
-        Put(*Object.out, IsLines ? (At == 0 ? "\n    " : ",\n    ") : (At == 0 ? "" : ", "));
-        Each(At);
-    }
-    Put(*Object.out, IsLines ? "\n  ]" : "]");
+    JsonArrayOf(Object, Key, IsKnown, Count, IsOfLines,
+                [](const void* Items, uint32_t At) { (*static_cast<const Writer*>(Items))(At); }, &Each);
 }
 
 // An object inside another, on one line: Members(Item) writes its members.

@@ -465,7 +465,7 @@ describe('what the new block puts out and what the measurements say, before the 
           await Page.focus(Field);
         }
         await Page.keyboard.press('Tab');
-        const Said = Field === '#resolution' ? English.resolutionMalformed(Typed) : English.notNumber(Typed);
+        const Said = Field === '#resolution' ? English.resolutionMalformed(Typed, Limits) : English.notNumber(Typed);
         await ExpectRefused(Page, Downloads, `${Field}-alert`, `${Said} ${Hint}`);
       });
     });
@@ -481,7 +481,7 @@ describe('what the new block puts out and what the measurements say, before the 
       for (const Resolution of ['0', '-1']) {
         await FillPairs(Page, [['10000000', '10000010']], Resolution);
         await Page.keyboard.press('Tab');
-        await ExpectRefused(Page, Downloads, '#resolution-alert', English.resolutionMalformed(Resolution));
+        await ExpectRefused(Page, Downloads, '#resolution-alert', English.resolutionMalformed(Resolution, Limits));
       }
     });
   });

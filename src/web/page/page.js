@@ -200,10 +200,8 @@ function Assess() {
     if (Pair.measured_field === 'not_positive') Result.problems[Measured] = Quoted(ById(Measured).value, null, Say('notAboveZero'));
     if (Pair.resolution_field === 'no_last_digit') Result.problems[Measured] = Quoted(ById(Measured).value, null, Say('noLastDigit'));
   });
-  const Resolution = Answer.resolution_field;
-  if (Resolution && Resolution !== 'ok')
-    Result.problems.resolution = Quoted(ById('resolution').value, Answer.resolution_hint,
-      Resolution === 'out_of_range' ? Text => Say('resolutionRange')(Text, Page.limits) : Say('resolutionMalformed'));
+  if (Answer.resolution_field && Answer.resolution_field !== 'ok')
+    Result.problems.resolution = Quoted(ById('resolution').value, Answer.resolution_hint, Text => Say('resolutionMalformed')(Text, Page.limits));
   if (Answer.refusal === undefined || Answer.refusal === 'image_short' || Answer.refusal === 'image_unframed')
     return Result;
   if (Answer.refusal === 'calibration_failed') {
