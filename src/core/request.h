@@ -29,13 +29,15 @@ enum class FieldStatus : uint8_t {
                  // last digit gives none within ResolutionPowerLimit
 };
 
-// What a malformed number probably meant: a decimal comma ("125,5": write a
-// point) or a unit after it ("125 MHz", "125000000 Hz": give plain hertz).
+// What a text probably meant, where a person can be told: for a malformed
+// number, a decimal comma ("125,5": write a point) or a unit after it
+// ("125 MHz", "125000000 Hz": give plain hertz). A hint may come with any
+// status; None: nothing to say.
 enum class FieldHint : uint8_t { None, DecimalComma, Unit };
 
 struct FieldRead {
     FieldStatus status;
-    FieldHint hint; // None unless Malformed
+    FieldHint hint;
 };
 
 // ---- What a face hands over -------------------------------------------------------
