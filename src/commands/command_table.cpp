@@ -61,15 +61,6 @@ uint8_t CommandBit(CommandKind Kind)
 
 const char* OperandLabel(const CommandRow& Row) { return Row.takesSeveralImages ? " IMAGE..." : " IMAGE"; }
 
-bool IsGiven(const CommandLine& Line, const OptionRow& Row)
-{
-    if (Row.list >= 0)
-        return Line.listCounts[Row.list] > 0;
-    if (Row.value != nullptr)
-        return Line.*Row.value != nullptr;
-    return Row.flag != nullptr && Line.*Row.flag;
-}
-
 const OptionRow* FindOption(const char* Name)
 {
     for (const OptionRow& Row : OptionRows) {

@@ -121,7 +121,14 @@ const OptionRow* FindOption(const char* Name);
 const char* OperandLabel(const CommandRow& Row);
 // Whether the command line gives the option of Row (a value, a list's first,
 // or the flag).
-bool IsGiven(const CommandLine& Line, const OptionRow& Row);
+inline bool IsGiven(const CommandLine& Line, const OptionRow& Row)
+{
+    if (Row.list >= 0)
+        return Line.listCounts[Row.list] > 0;
+    if (Row.value != nullptr)
+        return Line.*Row.value != nullptr;
+    return Row.flag != nullptr && Line.*Row.flag;
+}
 // "--name VALUE" of a row and of the rows shown with it.
 void PutOptionLabel(CommandOutput& Out, const OptionRow& Row);
 // The text of --help, from the table.

@@ -49,7 +49,6 @@ struct CachedExpansion {
 };
 
 struct ExpansionCacheState {
-    uint32_t lastSlot; // the one looked up last
     uint32_t nextSlot; // the one kept longest
     CachedExpansion slots[CachedCount];
 };
@@ -270,11 +269,8 @@ uint32_t LeadingDecimalDigits(ExtendedReal X, uint32_t Wanted, const char*& Digi
     // slot, or the one kept longest, takes the new expansion.
     const uint16_t Exponent = static_cast<uint16_t>(X.signExponent & 0x7FFF);
     CachedExpansion* Target = nullptr;
-    // The one looked up last first: a value is often asked for twice in a row.
-    for (uint32_t Each = 0; Each <= CachedCount; ++Each) {
-        CachedExpansion& Slot = ExpansionCache.slots[Each == 0 ? ExpansionCache.lastSlot : Each - 1];
-        if (Slot.isFilled && Slot.significand == X.significand && Slot.exponent == Exponent) {
-            ExpansionCache.lastSlot = static_cast<uint32_t>(&Slot - ExpansionCache.slots);
+    for (CachedExpansion& Slot : ExpansionCache.slots) {
+        if (Slot.significand == X.significand && Slot.exponent == Exponent && Slot.isFilled) {
             if (Slot.isComplete || Slot.digitCount >= Wanted) {
                 Digits = Slot.digits + Slot.firstDigit;
                 DecimalExponent = Slot.decimalExponent;

@@ -525,7 +525,7 @@ function FieldOf(Kind, Suffix) {
 }
 
 function AddPair() {
-  if (Page.pairs.length >= Page.limits.readings) return;
+  if (!(Page.pairs.length < Page.limits?.readings)) return; // none beyond what the core takes, nor without it
   const Suffix = `-${++Page.pairsMade}`;
   const Group = document.createElement('fieldset');
   Group.className = 'pair';
@@ -562,7 +562,7 @@ function ShowPairs() {
   Page.pairs.forEach((Suffix, At) => {
     if (At > 0) PutText(ById(`pair${Suffix}`).querySelector('legend'), Say('pairLegend')(At + 1));
   });
-  ById('add-pair').disabled = Page.pairs.length >= Page.limits?.readings;
+  ById('add-pair').disabled = !(Page.pairs.length < Page.limits?.readings);
 }
 
 // A field left by a press elsewhere is settled once the press ends: a
