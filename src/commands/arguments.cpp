@@ -131,7 +131,7 @@ void CheckSource(const char* Command, CommandLine& Line)
     uint32_t Sources = 0;
     for (uint32_t At = 0; At < OptionRowCount; ++At) {
         const OptionRow& Row = OptionRows[At];
-        if (Row.source == PatchSource::None || Row.value == nullptr || Line.*Row.value == nullptr)
+        if (Row.source == PatchSource::None || !IsGiven(Line, Row))
             continue;
         if (Line.source != Row.source)
             ++Sources;
@@ -155,11 +155,11 @@ void CheckSource(const char* Command, CommandLine& Line)
     // "--measured needs --at SET": each row of the source given.
     for (uint32_t At = 0; At < OptionRowCount; ++At) {
         const OptionRow& Given = OptionRows[At];
-        if (Given.source != Line.source || Line.*Given.value == nullptr)
+        if (Given.source != Line.source || !IsGiven(Line, Given))
             continue;
         for (uint32_t Other = 0; Other < OptionRowCount; ++Other) {
             const OptionRow& Needed = OptionRows[Other];
-            if (Needed.source != Line.source || Line.*Needed.value != nullptr)
+            if (Needed.source != Line.source || IsGiven(Line, Needed))
                 continue;
             StartError();
             Put(StandardError, Command);
@@ -243,8 +243,7 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
             continue;
         }
         if (IsEndOfOptions || !IsOption(Argument)) {
-            // inspect takes several images, patch one.
-            if (Line.image != nullptr && Command->kind != CommandKind::Inspect)
+            if (Line.image != nullptr && !Command->takesSeveralImages)
                 Unknown("extra operand", Argument, Word);
             if (Line.imageCount == MaxImages)
                 Problem(Word, "too many images (at most 256 at once)");
@@ -271,13 +270,12 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
             Value = Arguments[++At];
         }
         if (Row->list >= 0) {
-            // A repeated option: each value in its list, the first as the value.
+            // A repeated option: each value in its list, counted beyond what
+            // the list holds.
             uint32_t& ListCount = Line.listCounts[Row->list];
-            if (ListCount == MaxMeasurements)
-                Problem(Row->name, "given too often (at most 16 measurements)");
-            Line.lists[Row->list][ListCount++] = Value;
-            if (Line.*Row->value == nullptr)
-                Line.*Row->value = Value;
+            if (ListCount < ReadingLimit)
+                Line.lists[Row->list][ListCount] = Value;
+            ++ListCount;
             continue;
         }
         if (Line.*Row->value != nullptr)
@@ -290,6 +288,4 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
     if (Command->kind != CommandKind::Patch)
         return;
     CheckSource(Word, Line);
-    if (Line.listCounts[SetList] != Line.listCounts[MeasuredList])
-        Problem(Word, "--at and --measured come in pairs, one of each for every measurement");
 }

@@ -6,11 +6,13 @@ const CommandRow CommandRows[] = {
     {"inspect", CommandKind::Inspect, RunInspect,
      "show what each image is for: the crystal its block was\n"
      "made for, its words, the crystals each word allows and\n"
-     "each step's real output; never writes an image"},
+     "each step's real output; never writes an image",
+     true},
     {"patch", CommandKind::Patch, RunPatch,
      "show the old and the new block, then write the new\n"
      "one in place (locked, flushed and read back), or\n"
-     "into a copy with --output"},
+     "into a copy with --output",
+     false},
 };
 const uint32_t CommandRowCount = sizeof CommandRows / sizeof CommandRows[0];
 
@@ -18,13 +20,13 @@ const OptionRow OptionRows[] = {
     {"--crystal", "HZ", ForPatch, PatchSource::Crystal, &CommandLine::crystal, nullptr,
      "the block for a crystal of HZ hertz (the dialogue's\n"
      "number syntax: 125000000, 1.25E8, 125e$6 ...)"},
-    {"--at", "SET", ForPatch, PatchSource::Calibration, &CommandLine::setHz, nullptr,
+    {"--at", "SET", ForPatch, PatchSource::Calibration, nullptr, nullptr,
      "calibration: the generator set to SET hertz (a whole\n"
-     "number, 1 to 99999999) put out HZ on a counter; the\n"
+     "number, {set-lowest} to {set-highest}) put out HZ on a counter; the\n"
      "block for the crystal this implies; a pair for each\n"
      "measurement, as many as were made",
      SetList},
-    {"--measured", "HZ", ForPatch, PatchSource::Calibration, &CommandLine::measured, nullptr, nullptr, MeasuredList},
+    {"--measured", "HZ", ForPatch, PatchSource::Calibration, nullptr, nullptr, nullptr, MeasuredList},
     {"--block", "HEX", ForPatch, PatchSource::Block, &CommandLine::block, nullptr,
      "exactly these 36 bytes (72 hexadecimal digits, blanks\n"
      "allowed), e.g. an old block a previous patch listed"},
@@ -43,7 +45,7 @@ const OptionRow OptionRows[] = {
      -1, PatchSource::Calibration},
     {"--force", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isForced,
      "patch even when a calibration puts the crystal more\n"
-     "than 1000 ppm from the image's crystal"},
+     "than {ppm-limit} ppm from the image's crystal"},
     {"--json", nullptr, ForInspect | ForPatch, PatchSource::None, nullptr, &CommandLine::isJson,
      "one JSON object instead of the text (inspect of several\n"
      "images: one object a line)"},
@@ -57,6 +59,8 @@ uint8_t CommandBit(CommandKind Kind)
 {
     return Kind == CommandKind::Inspect ? ForInspect : Kind == CommandKind::Patch ? ForPatch : 0;
 }
+
+const char* OperandLabel(const CommandRow& Row) { return Row.takesSeveralImages ? " IMAGE..." : " IMAGE"; }
 
 const OptionRow* FindOption(const char* Name)
 {
@@ -76,6 +80,27 @@ namespace {
 // Width of the labels' column in the help.
 constexpr uint32_t LabelWidth = 24;
 
+// The limits a help text states, each written where its name stands.
+struct HelpLimit {
+    const char* name;
+    int64_t value;
+};
+constexpr HelpLimit HelpLimits[] = {
+    {"{set-lowest}", SetHzLowest}, {"{set-highest}", SetHzHighest}, {"{ppm-limit}", CalibrationLimitPpm}};
+
+// The limit whose name starts Text, or nullptr.
+const HelpLimit* LimitAt(const char* Text)
+{
+    for (const HelpLimit& Each : HelpLimits) {
+        uint32_t Length = 0;
+        while (Each.name[Length] != '\0' && Each.name[Length] == Text[Length])
+            ++Length;
+        if (Each.name[Length] == '\0')
+            return &Each;
+    }
+    return nullptr;
+}
+
 void PutSingleLabel(CommandOutput& Out, const OptionRow& Row)
 {
     Put(Out, Row.name);
@@ -94,6 +119,12 @@ void PutHelpEntry(CommandOutput& Out, const char* Label, uint32_t LabelLength, c
     for (uint32_t Column = LabelLength; Column < LabelWidth; ++Column)
         Put(Out, " ");
     for (const char* At = Help; *At != '\0'; ++At) {
+        if (const HelpLimit* Limit = LimitAt(At)) {
+            PutInteger(Out, Limit->value);
+            while (*At != '}')
+                ++At;
+            continue;
+        }
         PutBytes(Out, reinterpret_cast<const uint8_t*>(At), 1);
         if (*At == '\n')
             for (uint32_t Column = 0; Column < LabelWidth + 2; ++Column)
@@ -207,7 +238,8 @@ void PutHelp(CommandOutput& Out)
             HasSource = true;
             TextSink Words{WordBytes, sizeof WordBytes, 0, nullptr, 0, 0, false};
             Put(Words, Command.word);
-            Put(Words, " IMAGE ");
+            Put(Words, OperandLabel(Command));
+            Put(Words, " ");
             PutOptionLabel(Words, Row);
             StartUsageLine(Line, Words);
             PutOptionalItems(Line, Bit, Row.source);
@@ -215,7 +247,7 @@ void PutHelp(CommandOutput& Out)
         if (!HasSource) {
             TextSink Words{WordBytes, sizeof WordBytes, 0, nullptr, 0, 0, false};
             Put(Words, Command.word);
-            Put(Words, Command.kind == CommandKind::Inspect ? " IMAGE..." : " IMAGE");
+            Put(Words, OperandLabel(Command));
             StartUsageLine(Line, Words);
             PutOptionalItems(Line, Bit, PatchSource::None);
         }
@@ -232,7 +264,7 @@ void PutHelp(CommandOutput& Out)
         uint32_t At = 0;
         for (const char* From = Command.word; *From != '\0' && At < 24; ++From)
             Label[At++] = *From;
-        for (const char* From = Command.kind == CommandKind::Inspect ? " IMAGE..." : " IMAGE"; *From != '\0'; ++From)
+        for (const char* From = OperandLabel(Command); *From != '\0'; ++From)
             Label[At++] = *From;
         PutHelpEntry(Out, Label, At, Command.help);
     }

@@ -149,7 +149,7 @@ void WriteMade(const char* Target, const uint8_t* Bytes, uint32_t Count)
 // Bytes 0 .. Count of the image into the file being made, and then the image
 // checked to have the size it was read with: a program that does not lock
 // may have written to it meanwhile.
-void CopyImageBytes(const char* Image, OsHandle Handle, const ImageBlock& Held, uint32_t Count, const char* Target)
+void CopyImageBytes(const char* Image, OsHandle Handle, const ImageReport& Held, uint32_t Count, const char* Target)
 {
     uint64_t Position = 0;
     if (OsError Error = Os.seek(Handle, 0, SeekOrigin::Start, Position))
@@ -306,15 +306,15 @@ OsHandle OpenPatchImage(const CommandLine& Line)
     return Handle;
 }
 
-void WriteImageCopy(const char* Image, OsHandle Handle, const ImageBlock& Held, const TuningBlock& Block,
+void WriteImageCopy(const char* Image, OsHandle Handle, const ImageReport& Held, const TuningBlock& Block,
                     const char* File)
 {
     const uint32_t Permissions = ImagePermissions(Image, Handle);
     Os.holdSignals();
     MakeFirstFree("cannot write", File, Permissions, SpellTemporary);
-    CopyImageBytes(Image, Handle, Held, Held.offset, File);
+    CopyImageBytes(Image, Handle, Held, static_cast<uint32_t>(Held.offset), File);
     WriteMade(File, Block.bytes + 1, TuningBlockSize);
-    CheckMadeBlock(File, Held.offset, Block);
+    CheckMadeBlock(File, static_cast<uint32_t>(Held.offset), Block);
     FinishMade(File, Permissions);
     if (OsError Error = Os.renameFile(Copy.madeName.text, File))
         MadeFailure("cannot write", File, Error);
@@ -323,7 +323,7 @@ void WriteImageCopy(const char* Image, OsHandle Handle, const ImageBlock& Held, 
     FlushFolderOf(File);
 }
 
-const char* KeepBackup(const char* Image, OsHandle Handle, const ImageBlock& Held)
+const char* KeepBackup(const char* Image, OsHandle Handle, const ImageReport& Held)
 {
     const uint32_t Permissions = ImagePermissions(Image, Handle);
     Os.holdSignals();
@@ -339,8 +339,8 @@ const char* KeepBackup(const char* Image, OsHandle Handle, const ImageBlock& Hel
 
 void JsonCopyMembers(JsonObject& Object, const CommandLine& Line, const WriteOutcome* Done)
 {
-    JsonText(Object, "output", Line.output);
-    JsonText(Object, "backup", Done != nullptr ? Done->backup : nullptr);
+    JsonName(Object, "output", Line.output);
+    JsonName(Object, "backup", Done != nullptr ? Done->backup : nullptr);
 }
 
 void PutWhatWasWritten(CommandOutput& Out, const CommandLine& Line, const WriteOutcome& Done)

@@ -51,11 +51,9 @@ void PutReason(FailureCode Code);
 
 enum class CommandKind : uint8_t { Help, Version, Inspect, Patch };
 
-// The most images one inspect takes, and the most measurements one
-// calibration takes.
+// The most images one inspect takes.
 inline constexpr uint32_t MaxImages = 256;
-inline constexpr uint32_t MaxMeasurements = 16;
-// The lists of a repeated option: the pairs of a calibration, in order.
+// The lists of a repeated option: the readings of a calibration, in order.
 inline constexpr int8_t SetList = 0;
 inline constexpr int8_t MeasuredList = 1;
 
@@ -65,12 +63,12 @@ struct CommandLine {
     const char* image;    // the first (patch: the only) image
     const char* images[MaxImages];
     uint32_t imageCount;
-    const char* lists[2][MaxMeasurements]; // every --at, every --measured
+    // Every --at and every --measured, in order: how many were given, and
+    // the first ReadingLimit of them (the request reader refuses more).
+    const char* lists[2][ReadingLimit];
     uint32_t listCounts[2];
     const char* resolution; // --resolution HZ
     const char* crystal;  // --crystal HZ
-    const char* setHz;    // --at SET
-    const char* measured; // --measured HZ
     const char* block;    // --block HEX
     bool isDryRun;
     bool isForced; // --force: a calibration far from the image's crystal
@@ -99,6 +97,7 @@ struct CommandRow {
     CommandKind kind;
     void (*run)(const CommandLine& Line);
     const char* help;   // what it does: lines after the first start with blanks
+    bool takesSeveralImages; // IMAGE...: inspect; else one IMAGE
 };
 inline constexpr uint8_t ForInspect = 1;
 inline constexpr uint8_t ForPatch = 2;
@@ -110,7 +109,7 @@ struct OptionRow {
     const char* valueName;          // "HZ"; nullptr for a flag
     uint8_t commands;               // ForInspect | ForPatch: whose option it is
     PatchSource source;             // the block source it names; all rows of one source go together
-    const char* CommandLine::*value; // where the value goes (a value option)
+    const char* CommandLine::*value; // where the value goes (a value option given once)
     bool CommandLine::*flag;        // what it sets (a flag)
     const char* help;               // nullptr: shown on the line of the row before
     int8_t list = -1;               // a repeated option: the list it adds to (SetList ...)
@@ -123,6 +122,18 @@ extern const uint32_t OptionRowCount;
 
 // The row named Name (up to its "=", if any), or nullptr.
 const OptionRow* FindOption(const char* Name);
+// " IMAGE..." or " IMAGE": what a command takes besides its options.
+const char* OperandLabel(const CommandRow& Row);
+// Whether the command line gives the option of Row (a value, a list's first,
+// or the flag).
+inline bool IsGiven(const CommandLine& Line, const OptionRow& Row)
+{
+    if (Row.list >= 0)
+        return Line.listCounts[Row.list] > 0;
+    if (Row.value != nullptr)
+        return Line.*Row.value != nullptr;
+    return Row.flag != nullptr && Line.*Row.flag;
+}
 // "--name VALUE" of a row and of the rows shown with it.
 void PutOptionLabel(CommandOutput& Out, const OptionRow& Row);
 // The text of --help, from the table.
@@ -130,12 +141,12 @@ void PutHelp(CommandOutput& Out);
 
 // ---- The image ----------------------------------------------------------------
 
-struct ImageBlock {
+// What was read of an image: its size and its last bytes, as many as its
+// report reads (ImageTailCount).
+struct ImageRead {
     uint64_t size;
-    bool isShort; // fewer than 36 bytes: no block, offset meaningless
-    uint32_t offset;
-    TuningBlock block;
-    bool isFramed;
+    uint32_t tailCount;
+    uint8_t tail[TuningBlockSize];
 };
 // Opens Name with AccessMode (0 reading, 2 reading and writing) without
 // waiting, on a descriptor that is never a standard one; only a regular file
@@ -146,22 +157,26 @@ OsHandle OpenImage(const char* Name, uint8_t AccessMode);
 void LockImage(const char* Name, OsHandle Handle);
 // A shared lock, for reading only: waits while a writer holds the image.
 void LockImageShared(const char* Name, OsHandle Handle);
-// Size, offset and the last 36 bytes; a failing request ends the process.
-void ReadImageBlock(const char* Name, OsHandle Handle, ImageBlock& Found);
-// Block at Found.offset in one write, flushed to the medium, read back and
+// The size and the last bytes; a failing request ends the process.
+void ReadImageBlock(const char* Name, OsHandle Handle, ImageRead& Found);
+// The report of what was read, with the words' crystals or, without
+// IsWithCrystals, the block alone (ReportImageBlock). An image too large to
+// be one is said as the failure to read it: false, after its line.
+bool TryReportImage(const char* Name, const ImageRead& Found, bool IsWithCrystals, ImageReport& Image);
+// Block at Image.offset in one write, flushed to the medium, read back and
 // compared; any failure ends the process (status 2). Written only while the
-// image still has Found.size bytes, so a file cut short meanwhile is never
-// extended; afterwards its size must still be Found.size (another program
+// image still has Image.size bytes, so a file cut short meanwhile is never
+// extended; afterwards its size must still be Image.size (another program
 // that does not lock may have written meanwhile) and its last 36 bytes the
 // block.
-void WriteImageBlock(const char* Name, OsHandle Handle, const ImageBlock& Found, const TuningBlock& Block);
+void WriteImageBlock(const char* Name, OsHandle Handle, const ImageReport& Image, const TuningBlock& Block);
 // Closes; a refusal ends the process.
 void CloseImage(const char* Name, OsHandle Handle);
 // The same four for reading, where a failure is one line on standard error
 // and false, and the process goes on (inspect of several images).
 bool TryOpenImage(const char* Name, uint8_t AccessMode, OsHandle& Handle);
 bool TryLockImageShared(const char* Name, OsHandle Handle);
-bool TryReadImageBlock(const char* Name, OsHandle Handle, ImageBlock& Found);
+bool TryReadImageBlock(const char* Name, OsHandle Handle, ImageRead& Found);
 bool TryCloseImage(const char* Name, OsHandle Handle);
 
 // Reads up to Count bytes at the position, as many requests as it takes;
@@ -187,7 +202,7 @@ struct WriteOutcome {
 // not written (the image, its modification time included, stays as it is,
 // and no backup is made); the copy of --output is written all the same, as
 // the file asked for. A failure ends the process.
-void WritePatch(const CommandLine& Line, OsHandle Handle, const ImageBlock& Held, const PatchPlan& Plan,
+void WritePatch(const CommandLine& Line, OsHandle Handle, const ImageReport& Held, const PatchPlan& Plan,
                 WriteOutcome& Done);
 
 // ---- Copies: --output and --backup -----------------------------------------------
@@ -204,13 +219,13 @@ OsHandle OpenPatchImage(const CommandLine& Line);
 // beside File, flushes it, gives it the image's permission bits and renames
 // it over File. Any failure removes the new file and ends the process; File
 // is then as it was. The image itself is never written.
-void WriteImageCopy(const char* Image, OsHandle Handle, const ImageBlock& Held, const TuningBlock& Block,
+void WriteImageCopy(const char* Image, OsHandle Handle, const ImageReport& Held, const TuningBlock& Block,
                     const char* File);
 // Keeps the whole image as IMAGE~, or the first free IMAGE.~N~ when that
 // exists (an existing file is never overwritten), flushed with its folder
 // before it returns; the name kept as (valid to the end of the run). A
 // failure removes the partial copy and ends the process.
-const char* KeepBackup(const char* Image, OsHandle Handle, const ImageBlock& Held);
+const char* KeepBackup(const char* Image, OsHandle Handle, const ImageReport& Held);
 // The JSON members "output" (FILE as given, or null) and "backup" (the name
 // the original was kept as, or null); Done is nullptr for a refused patch.
 void JsonCopyMembers(JsonObject& Object, const CommandLine& Line, const WriteOutcome* Done);
@@ -219,10 +234,6 @@ void PutWhatWasWritten(CommandOutput& Out, const CommandLine& Line, const WriteO
 
 // ---- Rendering ------------------------------------------------------------------
 
-// The report of the image read (its size and last 36 bytes).
-void ReportHeldImage(const ImageBlock& Held, ImageReport& Image);
-// The same without the words' crystals (ReportImageBlock).
-void ReportHeldBlock(const ImageBlock& Held, ImageReport& Image);
 // What both commands show of an image, as text lines: its size, offset,
 // frame and block, the eight words with the crystals each allows, the
 // crystal the block was made for and each step's real output.

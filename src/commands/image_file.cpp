@@ -153,45 +153,51 @@ void LockImageShared(const char* Name, OsHandle Handle)
         EndCommands(ExitTrouble);
 }
 
-bool TryReadImageBlock(const char* Name, OsHandle Handle, ImageBlock& Found)
+bool TryReadImageBlock(const char* Name, OsHandle Handle, ImageRead& Found)
 {
     Found = {};
-    uint8_t Bytes[TuningBlockSize];
     uint32_t Got = 0;
     // A first read at the start: a file that cannot be read fails here.
-    if (OsError Error = ReadFully(Handle, Bytes, TuningBlockSize, Got))
+    if (OsError Error = ReadFully(Handle, Found.tail, TuningBlockSize, Got))
         return FailureLine("cannot read", Name, Error);
     uint64_t Size = 0;
     if (!TrySizeNow(Name, Handle, Size))
         return false;
     Found.size = Size;
-    if (Size > UINT32_MAX)
-        return FailureLine("cannot read", Name, Failure::FileTooLarge);
-    if (Size < TuningBlockSize) {
-        Found.isShort = true;
+    // The bytes the report reads: none of a short or a too large image.
+    Found.tailCount = ImageTailCount(Size);
+    if (Found.tailCount < TuningBlockSize)
         return true;
-    }
-    Found.offset = static_cast<uint32_t>(Size - TuningBlockSize);
-    if (Found.offset != 0) {
-        if (!TrySeekTo(Name, Handle, Found.offset))
+    const uint32_t Offset = static_cast<uint32_t>(Size - TuningBlockSize);
+    if (Offset != 0) {
+        if (!TrySeekTo(Name, Handle, Offset))
             return false;
-        if (OsError Error = ReadFully(Handle, Bytes, TuningBlockSize, Got))
+        if (OsError Error = ReadFully(Handle, Found.tail, TuningBlockSize, Got))
             return FailureLine("cannot read", Name, Error);
     }
     if (Got < TuningBlockSize)
         return FailureLine("cannot read", Name, Failure::ReadPastEnd); // shrunk meanwhile
-    BlockFromBytes(Bytes, Found.block);
-    Found.isFramed = HasBlockFrame(Found.block);
     return true;
 }
 
-void ReadImageBlock(const char* Name, OsHandle Handle, ImageBlock& Found)
+void ReadImageBlock(const char* Name, OsHandle Handle, ImageRead& Found)
 {
     if (!TryReadImageBlock(Name, Handle, Found))
         EndCommands(ExitTrouble);
 }
 
-void WriteImageBlock(const char* Name, OsHandle Handle, const ImageBlock& Found, const TuningBlock& Block)
+bool TryReportImage(const char* Name, const ImageRead& Found, bool IsWithCrystals, ImageReport& Image)
+{
+    if (IsWithCrystals)
+        ReportImage(Found.size, Found.tail, Found.tailCount, Image);
+    else
+        ReportImageBlock(Found.size, Found.tail, Found.tailCount, Image);
+    if (Image.state == ImageState::TooLarge)
+        return FailureLine("cannot read", Name, Failure::FileTooLarge);
+    return true;
+}
+
+void WriteImageBlock(const char* Name, OsHandle Handle, const ImageReport& Found, const TuningBlock& Block)
 {
     // A file-size limit below the block's end would cut the write short with
     // part of the block written: refused before anything is written.
@@ -214,7 +220,7 @@ void WriteImageBlock(const char* Name, OsHandle Handle, const ImageBlock& Found,
         Put(StandardError, "since it was read (another program wrote to it)");
         FailWith(ExitTrouble);
     }
-    SeekTo(Name, Handle, Found.offset);
+    SeekTo(Name, Handle, static_cast<uint32_t>(Found.offset));
     uint32_t Done = 0;
     OsError Error = Os.write(Handle, Block.bytes + 1, TuningBlockSize, Done);
     if (Error == 0 || Done != 0)
@@ -230,11 +236,11 @@ void WriteImageBlock(const char* Name, OsHandle Handle, const ImageBlock& Found,
     if (uint64_t Size = SizeNow(Name, Handle); Size != Found.size) {
         StartSizeChange(Name, Found.size, Size);
         Put(StandardError, "while it was patched (another program wrote to it): the new block is at offset ");
-        PutInteger(StandardError, Found.offset);
+        PutInteger(StandardError, static_cast<int64_t>(Found.offset));
         Put(StandardError, Size > Found.size ? ", not at its end" : ", past its end");
         FailWith(ExitTrouble);
     }
-    SeekTo(Name, Handle, Found.offset);
+    SeekTo(Name, Handle, static_cast<uint32_t>(Found.offset));
     bool Matches = false;
     if (OsError Read = ReadBackBlock(Handle, Block, Matches))
         FileFailure("cannot read back", Name, Read);
@@ -258,7 +264,7 @@ void CloseImage(const char* Name, OsHandle Handle)
         EndCommands(ExitTrouble);
 }
 
-void WritePatch(const CommandLine& Line, OsHandle Handle, const ImageBlock& Held, const PatchPlan& Plan,
+void WritePatch(const CommandLine& Line, OsHandle Handle, const ImageReport& Held, const PatchPlan& Plan,
                 WriteOutcome& Done)
 {
     Done = {};

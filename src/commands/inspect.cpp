@@ -28,18 +28,19 @@ uint8_t InspectOne(const CommandLine& Line, const char* Name, bool IsOneOfSevera
     OsHandle Handle = 0;
     if (!TryOpenImage(Name, 0, Handle))
         return ExitTrouble;
-    ImageBlock Held;
+    ImageRead Held;
     // Waits while a writer changes the block.
     bool IsRead = TryLockImageShared(Name, Handle) && TryReadImageBlock(Name, Handle, Held);
     if (!TryCloseImage(Name, Handle) || !IsRead)
         return ExitTrouble;
 
     ImageReport Image;
-    ReportHeldImage(Held, Image);
+    if (!TryReportImage(Name, Held, true, Image))
+        return ExitTrouble;
     if (Line.isJson) {
         // Several images: one object a line.
         JsonObject Object{&StandardOut, false, IsOneOfSeveral};
-        JsonText(Object, "image", Name);
+        JsonName(Object, "image", Name);
         JsonImageMembers(Object, Image);
         JsonEnd(Object);
     } else {

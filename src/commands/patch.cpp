@@ -26,26 +26,112 @@ uint32_t LengthOf(const char* Text)
     FailUsage();
 }
 
-ExtendedReal NumberOperand(const char* Option, const char* Value)
+// "1e-30 to 1e30 Hz": the resolutions taken.
+void PutResolutionRange()
 {
-    uint32_t Length = 0;
-    while (Value[Length] != '\0')
-        ++Length;
-    ExtendedReal Number{};
-    switch (ReadNumberOperand(reinterpret_cast<const uint8_t*>(Value), Length, Number)) {
-    case NumberText::Number: break;
-    case NumberText::Empty: BadOperand(Option, Value, "is empty: a number of hertz is needed");
-    case NumberText::Malformed:
-        switch (HintForMalformed(reinterpret_cast<const uint8_t*>(Value), Length)) {
-        case NumberHint::DecimalComma:
-            BadOperand(Option, Value, "is not a number: write the decimal point as a point, not a comma (125.5)");
-        case NumberHint::Unit:
-            BadOperand(Option, Value, "is not a number: give plain hertz, without a unit (125 MHz is 125000000)");
-        case NumberHint::None: break;
-        }
-        BadOperand(Option, Value, "is not a number (digits, an optional point and exponent)");
+    Put(StandardError, "1e-");
+    PutInteger(StandardError, ResolutionPowerLimit);
+    Put(StandardError, " to 1e");
+    PutInteger(StandardError, ResolutionPowerLimit);
+    Put(StandardError, " Hz");
+}
+
+// A number field that was not read.
+[[noreturn]] void BadNumber(const char* Option, const char* Value, FieldRead Read)
+{
+    switch (Read.status) {
+    case FieldStatus::Empty: BadOperand(Option, Value, "is empty: a number of hertz is needed");
+    case FieldStatus::NotPositive: BadOperand(Option, Value, "is not above 0 Hz");
+    case FieldStatus::OutOfRange:
+        StartError();
+        Put(StandardError, Option);
+        Put(StandardError, ": '");
+        PutNameText(StandardError, Value);
+        Put(StandardError, "' is not a resolution from ");
+        PutResolutionRange();
+        FailUsage();
+    default: break;
     }
-    return Number;
+    switch (Read.hint) {
+    case FieldHint::DecimalComma:
+        BadOperand(Option, Value, "is not a number: write the decimal point as a point, not a comma (125.5)");
+    case FieldHint::Unit:
+        BadOperand(Option, Value, "is not a number: give plain hertz, without a unit (125 MHz is 125000000)");
+    case FieldHint::None: break;
+    }
+    BadOperand(Option, Value, "is not a number (digits, an optional point and exponent)");
+}
+
+// The first field the request reader could not read, as a usage error.
+[[noreturn]] void BadField(const CommandLine& Line, const FieldProblem& Problem)
+{
+    const char* Set = Line.lists[SetList][Problem.reading];
+    const char* Measured = Line.lists[MeasuredList][Problem.reading];
+    switch (Problem.field) {
+    case RequestField::Readings:
+        StartError();
+        if (Problem.read.status == FieldStatus::TooMany) {
+            Put(StandardError, Line.listCounts[SetList] > ReadingLimit ? "--at" : "--measured");
+            Put(StandardError, ": given too often (at most ");
+            PutInteger(StandardError, ReadingLimit);
+            Put(StandardError, " measurements)");
+        } else {
+            Put(StandardError, "patch: --at and --measured come in pairs, one of each for every measurement");
+        }
+        FailUsage();
+    case RequestField::Resolution:
+        if (Problem.read.status == FieldStatus::Unused) {
+            StartError();
+            Put(StandardError, "patch: --resolution is the counter's, for a calibration: give it with --at SET --measured HZ");
+            FailUsage();
+        }
+        BadNumber("--resolution", Line.resolution, Problem.read);
+    case RequestField::Set:
+        StartError();
+        Put(StandardError, "--at: '");
+        PutNameText(StandardError, Set);
+        Put(StandardError, "' is not a whole number of hertz from ");
+        PutInteger(StandardError, SetHzLowest);
+        Put(StandardError, " to ");
+        PutInteger(StandardError, SetHzHighest);
+        FailUsage();
+    case RequestField::Measured: BadNumber("--measured", Measured, Problem.read);
+    case RequestField::ReadingResolution:
+        BadOperand("--measured", Measured,
+                   "has no last digit to take the counter's resolution from; give --resolution HZ");
+    case RequestField::Block: BadOperand("--block", Line.block, "is not 72 hexadecimal digits");
+    case RequestField::Crystal: BadNumber("--crystal", Line.crystal, Problem.read);
+    case RequestField::None: break;
+    }
+    FailUsage();
+}
+
+TypedText Typed(const char* Text)
+{
+    if (Text == nullptr)
+        return TypedText{};
+    return TypedText{reinterpret_cast<const uint8_t*>(Text), LengthOf(Text), false};
+}
+
+// The command line's texts, read by the core; a field it could not read ends
+// the run as a usage error.
+void ReadRequest(const CommandLine& Line, PatchRequest& Request)
+{
+    PatchTexts Texts{};
+    Texts.source = Line.source;
+    Texts.crystal = Typed(Line.crystal);
+    Texts.block = Typed(Line.block);
+    Texts.setCount = Line.listCounts[SetList];
+    Texts.measuredCount = Line.listCounts[MeasuredList];
+    for (uint32_t At = 0; At < ReadingLimit && (Line.lists[SetList][At] || Line.lists[MeasuredList][At]); ++At) {
+        Texts.sets[At] = Typed(Line.lists[SetList][At]);
+        Texts.measured[At] = Typed(Line.lists[MeasuredList][At]);
+    }
+    Texts.resolution = Typed(Line.resolution); // for every reading, until each may have its own
+    Texts.isForced = Line.isForced;
+    ReadPatchTexts(Texts, Request);
+    if (Request.problem.field != RequestField::None)
+        BadField(Line, Request.problem);
 }
 
 // "; usable crystals are from A to B Hz", both ends exact.
@@ -103,11 +189,12 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
         break;
     case PatchRefusal::ImageShort:
     case PatchRefusal::ImageUnframed:
+    case PatchRefusal::ImageTooLarge: // said as the failure to read it (TryReportImage)
         Put(StandardError, "cannot patch '");
         PutNameText(StandardError, Line.image);
-        Put(StandardError, Plan.refusal == PatchRefusal::ImageShort
-                               ? "': it is shorter than 36 bytes and holds no block"
-                               : "': its last 36 bytes do not carry the frame 00 FF .. FF 00");
+        Put(StandardError, Plan.refusal == PatchRefusal::ImageUnframed
+                               ? "': its last 36 bytes do not carry the frame 00 FF .. FF 00"
+                               : "': it is shorter than 36 bytes and holds no block");
         break;
     case PatchRefusal::NoCalibration:
         Put(StandardError, "no crystal follows from the measurement: the increment for ");
@@ -135,7 +222,9 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
         Put(StandardError, Deviation);
         Put(StandardError, " ppm from the image's crystal ");
         Put(StandardError, Reference);
-        Put(StandardError, " Hz (more than 1000 ppm: a mistyped measurement?); give --force to patch all the same");
+        Put(StandardError, " Hz (more than ");
+        PutInteger(StandardError, CalibrationLimitPpm);
+        Put(StandardError, " ppm: a mistyped measurement?); give --force to patch all the same");
         break;
     }
     case PatchRefusal::NoSource: Put(StandardError, "no block to write: give --crystal, --at/--measured or --block"); break;
@@ -147,17 +236,15 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
     FailWith(ExitRefused);
 }
 
-// A measurement's resolution as given, or as its last digit gives it: "1",
+// A measurement's resolution as given, or as its last digit gave it: "1",
 // "0.01", "100".
-void PutResolution(const CommandLine& Line, uint32_t At)
+void PutResolution(const CommandLine& Line, const Measurement& Each)
 {
-    if (Line.resolution != nullptr) {
+    if (!Each.isResolutionFromDigit) {
         PutNameText(StandardOut, Line.resolution);
         return;
     }
-    const char* Measured = Line.lists[MeasuredList][At];
-    int32_t Power = 0;
-    ResolutionPowerOfText(reinterpret_cast<const uint8_t*>(Measured), LengthOf(Measured), Power);
+    const int32_t Power = Each.resolutionPower;
     if (Power >= 0) {
         Put(StandardOut, "1");
         for (int32_t Zero = 0; Zero < Power; ++Zero)
@@ -195,7 +282,7 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
             else
                 PutNameText(Out, Line.lists[MeasuredList][At]);
             Put(Out, " Hz (resolution ");
-            PutResolution(Line, At);
+            PutResolution(Line, Plan.measurements[At]);
             Put(Out, " Hz), increment ");
             PutInteger(Out, Plan.increments[At]);
             Put(Out, "\n");
@@ -232,8 +319,11 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
         Put(Out, " Hz\n");
         if (Plan.isWithinUncertainty)
             Put(Out, "              within the measurement's uncertainty: nothing worth changing\n");
-        if (Plan.isForced)
-            Put(Out, "              more than 1000 ppm, patched as --force asks\n");
+        if (Plan.isForced) {
+            Put(Out, "              more than ");
+            PutInteger(Out, CalibrationLimitPpm);
+            Put(Out, " ppm, patched as --force asks\n");
+        }
     }
 
     Put(Out, "\nStep      Old block     New block     New word\n");
@@ -284,7 +374,7 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
 void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan, const WriteOutcome* Done)
 {
     JsonObject Object{&StandardOut, false, false};
-    JsonText(Object, "image", Line.image);
+    JsonName(Object, "image", Line.image);
     JsonImageMembers(Object, Image);
     JsonPatchMembers(Object, Image, Plan);
     JsonBoolean(Object, "dry_run", Line.isDryRun);
@@ -300,36 +390,8 @@ void RunPatch(const CommandLine& Line)
     // The operands first: a usage error, or a request that cannot succeed,
     // never touches the image.
     CheckCopyOptions(Line);
-    PatchRequest Request{};
-    Request.source = Line.source;
-    Request.isForced = Line.isForced;
-    if (Line.source == PatchSource::Crystal) {
-        Request.crystal = NumberOperand("--crystal", Line.crystal);
-    } else if (Line.source == PatchSource::Calibration) {
-        // One measurement for each --at/--measured pair, in order.
-        ExtendedReal Resolution{};
-        if (Line.resolution != nullptr) {
-            Resolution = NumberOperand("--resolution", Line.resolution);
-            if (!IsPositiveValue(Resolution))
-                BadOperand("--resolution", Line.resolution, "is not above 0 Hz");
-        }
-        Request.measurementCount = static_cast<uint8_t>(Line.listCounts[SetList]);
-        for (uint32_t At = 0; At < Line.listCounts[SetList]; ++At) {
-            Measurement& Each = Request.measurements[At];
-            const char* SetText = Line.lists[SetList][At];
-            const char* MeasuredText = Line.lists[MeasuredList][At];
-            if (!ReadSetFrequency(reinterpret_cast<const uint8_t*>(SetText), LengthOf(SetText), Each.setHz))
-                BadOperand("--at", SetText, "is not a whole number of hertz from 1 to 99999999");
-            Each.measured = NumberOperand("--measured", MeasuredText);
-            Each.resolution = Resolution;
-            if (Line.resolution == nullptr &&
-                !ResolutionOfText(reinterpret_cast<const uint8_t*>(MeasuredText), LengthOf(MeasuredText), Each.resolution))
-                BadOperand("--measured", MeasuredText, "has no last digit to take the counter's resolution from; give --resolution HZ");
-        }
-    } else {
-        if (!ReadBlockHex(reinterpret_cast<const uint8_t*>(Line.block), LengthOf(Line.block), Request.block))
-            BadOperand("--block", Line.block, "is not 72 hexadecimal digits");
-    }
+    PatchRequest Request;
+    ReadRequest(Line, Request);
     PatchPlan Plan;
     if (CheckRequest(Request, Plan) != PatchRefusal::None)
         Refuse(Line, Plan);
@@ -337,22 +399,20 @@ void RunPatch(const CommandLine& Line)
     // Under the lock from the first read to the last: a dry run and a patch
     // into a copy only read, under a shared one.
     OsHandle Handle = OpenPatchImage(Line);
-    ImageBlock Held;
+    ImageRead Held;
     ReadImageBlock(Line.image, Handle, Held);
     // The words' crystals only where they are shown (the JSON) or the plan
     // measures from them; the text shows the blocks alone.
     ImageReport Image;
-    if (Line.isJson || PlanReadsImageCrystals(Request))
-        ReportHeldImage(Held, Image);
-    else
-        ReportHeldBlock(Held, Image);
+    if (!TryReportImage(Line.image, Held, Line.isJson || PlanReadsImageCrystals(Request), Image))
+        EndCommands(ExitTrouble);
     PlanPatch(Image, Request, Plan);
     if (Plan.refusal != PatchRefusal::None)
         Refuse(Line, Plan, &Image);
 
     WriteOutcome Done{};
     if (!Line.isDryRun)
-        WritePatch(Line, Handle, Held, Plan, Done);
+        WritePatch(Line, Handle, Image, Plan, Done);
     CloseImage(Line.image, Handle);
 
     if (Line.isJson)

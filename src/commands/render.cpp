@@ -5,26 +5,12 @@
 // digits as the JSON has them.
 #include "commands/face.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr const char* StepNames[StepCount] = {"10 MHz", "1 MHz", "100 kHz", "10 kHz",
                                               "1 kHz",  "100 Hz", "10 Hz",  "1 Hz"};
-
-void PutHexWord(CommandOutput& Out, TuningWord Word)
-{
-    uint32_t Pattern = static_cast<uint32_t>(Word);
-    uint8_t Bytes[4] = {static_cast<uint8_t>(Pattern >> 24), static_cast<uint8_t>(Pattern >> 16),
-                        static_cast<uint8_t>(Pattern >> 8), static_cast<uint8_t>(Pattern)};
-    PutHexBytes(Out, Bytes, 4, false);
-}
-
-void PutFrameBytes(CommandOutput& Out, const TuningBlock& Block)
-{
-    const uint8_t Frame[4] = {Block.bytes[1], Block.bytes[2], Block.bytes[35], Block.bytes[36]};
-    PutHexBytes(Out, Frame, 2, true);
-    Put(Out, " .. ");
-    PutHexBytes(Out, Frame + 2, 2, true);
-}
 
 // A range's ends, each to the digits that tell them apart.
 struct RangeTexts {
@@ -43,14 +29,7 @@ RangeTexts RangeText(const CrystalRange& Range, bool IsExact)
     return Texts;
 }
 
-uint32_t LengthOf(const char* Text)
-{
-    uint32_t Length = 0;
-    while (Text[Length] != '\0')
-        ++Length;
-    return Length;
-}
-
+// "A to B Hz".
 void PutRange(const CrystalRange& Range, bool IsExact)
 {
     RangeTexts Texts = RangeText(Range, IsExact);
@@ -60,16 +39,53 @@ void PutRange(const CrystalRange& Range, bool IsExact)
     Put(StandardOut, " Hz");
 }
 
-// The steps the words fall outside in, named.
-void PutOutsideSteps(const ImageReport& Image)
+// Column, or wider for Text and 3 blanks after it.
+uint32_t Widened(uint32_t Column, const char* Text)
 {
-    bool IsFirst = true;
-    for (uint8_t Step = 0; Step < StepCount; ++Step)
-        if (Image.steps[Step].isOutside) {
-            Put(StandardOut, IsFirst ? " " : ", ");
-            Put(StandardOut, StepNames[Step]);
-            IsFirst = false;
+    const uint32_t Width = static_cast<uint32_t>(std::strlen(Text)) + 3;
+    return Width > Column ? Width : Column;
+}
+
+// What the image is for, before its facts.
+void PutMadeFor(const ImageReport& Image, bool IsExact)
+{
+    CommandOutput& Out = StandardOut;
+    if (Image.state != ImageState::Framed)
+        return;
+    if (!Image.shared.isEmpty) {
+        ReadableText Text;
+        if (!Image.isUsable) {
+            Put(Out, "Made for no usable crystal (the block is the same for any crystal from ");
+        } else if (Image.hasSimplest) {
+            CrystalInWords(Image.simplest, Text);
+            Put(Out, "Made for a ");
+            Put(Out, Text);
+            Put(Out, " crystal (");
+            SimplestText(Image.simplest, Text);
+            Put(Out, Text);
+            Put(Out, " Hz; the block is the same for any crystal from ");
+        } else {
+            Put(Out, "Made for a crystal (the block is the same for any crystal from ");
         }
+        PutRange(Image.shared, IsExact);
+        Put(Out, Image.isUsable ? ")\n\n" : ", none of which a generator can use)\n\n");
+        return;
+    }
+    Put(Out, "The words agree on no crystal: the block was not computed this way.\n");
+    if (!Image.agreed.isEmpty) {
+        Put(Out, "Outside the range the others share (");
+        PutRange(Image.agreed, IsExact);
+        Put(Out, "):");
+        const char* Separator = " ";
+        for (uint8_t Step = 0; Step < StepCount; ++Step)
+            if (Image.steps[Step].isOutside) {
+                Put(Out, Separator);
+                Put(Out, StepNames[Step]);
+                Separator = ", ";
+            }
+        Put(Out, "\n");
+    }
+    Put(Out, "\n");
 }
 
 } // namespace
@@ -91,10 +107,7 @@ void FrequencyText(ExtendedReal Value, uint32_t Decimals, bool IsExact, Readable
     }
     char Exact[DecimalTextSize];
     ExtendedToDecimal(Value, Exact);
-    uint32_t At = 0;
-    for (; Exact[At] != '\0' && At + 1 < ReadableTextSize; ++At)
-        Text[At] = Exact[At];
-    Text[At] = '\0';
+    std::strcpy(Text, Exact);
 }
 
 void PpmText(ExtendedReal Value, bool IsExact, ReadableText& Text)
@@ -103,25 +116,24 @@ void PpmText(ExtendedReal Value, bool IsExact, ReadableText& Text)
         FrequencyText(Value, 0, true, Text);
         return;
     }
-    if (!ReadablePpm(Value, Text)) {
-        const char Below[] = "below 0.001";
-        for (uint32_t At = 0; At < sizeof Below; ++At)
-            Text[At] = Below[At];
-    }
+    if (ReadablePpm(Value, Text))
+        return;
+    // "below " and the least shown.
+    std::memmove(Text + 6, Text, std::strlen(Text) + 1);
+    std::memcpy(Text, "below ", 6);
 }
 
 void TextOutputs(const StepOutput* Outputs, const bool* IsFinite, bool IsExact)
 {
     CommandOutput& Out = StandardOut;
     ReadableText Texts[StepCount];
-    uint32_t Width = 13;
+    uint32_t Column = 13;
     for (uint8_t Step = 0; Step < StepCount; ++Step) {
         FrequencyText(Outputs[Step].hz, HzDecimals, IsExact, Texts[Step]);
-        uint32_t Length = LengthOf(Texts[Step]) + 3;
-        Width = Length > Width ? Length : Width;
+        Column = Widened(Column, Texts[Step]);
     }
     Put(Out, "Step      ");
-    PutPadded(Out, "Output (Hz)", Width);
+    PutPadded(Out, "Output (Hz)", Column);
     Put(Out, "Error (ppm)\n");
     for (uint8_t Step = 0; Step < StepCount; ++Step) {
         PutPadded(Out, StepNames[Step], 10);
@@ -129,7 +141,7 @@ void TextOutputs(const StepOutput* Outputs, const bool* IsFinite, bool IsExact)
             Put(Out, "beyond the largest extended value\n");
             continue;
         }
-        PutPadded(Out, Texts[Step], Width);
+        PutPadded(Out, Texts[Step], Column);
         ReadableText Error;
         PpmText(Outputs[Step].errorPpm, IsExact, Error);
         Put(Out, Error);
@@ -137,48 +149,11 @@ void TextOutputs(const StepOutput* Outputs, const bool* IsFinite, bool IsExact)
     }
 }
 
-void ReportHeldImage(const ImageBlock& Held, ImageReport& Image)
-{
-    ReportImage(Held.size, Held.block.bytes + 1, Held.isShort ? 0 : TuningBlockSize, Image);
-}
-
-void ReportHeldBlock(const ImageBlock& Held, ImageReport& Image)
-{
-    ReportImageBlock(Held.size, Held.block.bytes + 1, Held.isShort ? 0 : TuningBlockSize, Image);
-}
-
 void TextImageReport(const char* Name, const ImageReport& Image, bool IsExact)
 {
     CommandOutput& Out = StandardOut;
     const bool IsFramed = Image.state == ImageState::Framed;
-    // What the image is for, first.
-    if (IsFramed && !Image.shared.isEmpty) {
-        if (Image.hasSimplest) {
-            Put(Out, "Made for a ");
-            Put(Out, Image.simplestWords);
-            Put(Out, " crystal (");
-            Put(Out, Image.simplest);
-            Put(Out, " Hz; the block is the same for any crystal from ");
-        } else {
-            Put(Out, "Made for a crystal (the block is the same for any crystal from ");
-        }
-        RangeTexts Texts = RangeText(Image.shared, IsExact);
-        Put(Out, Texts.low);
-        Put(Out, " to ");
-        Put(Out, Texts.high);
-        Put(Out, " Hz)\n\n");
-    } else if (IsFramed) {
-        Put(Out, "The words agree on no crystal: the block was not computed this way.\n");
-        if (!Image.agreed.isEmpty) {
-            Put(Out, "Outside the range the others share (");
-            PutRange(Image.agreed, IsExact);
-            Put(Out, "):");
-            PutOutsideSteps(Image);
-            Put(Out, "\n");
-        }
-        Put(Out, "\n");
-    }
-
+    PutMadeFor(Image, IsExact);
     Put(Out, "Image:        ");
     PutNameText(Out, Name);
     Put(Out, "\nSize:         ");
@@ -191,7 +166,10 @@ void TextImageReport(const char* Name, const ImageReport& Image, bool IsExact)
     Put(Out, "Block offset: ");
     PutInteger(Out, static_cast<int64_t>(Image.offset));
     Put(Out, "\nFrame bytes:  ");
-    PutFrameBytes(Out, Image.block);
+    const uint8_t Frame[4] = {Image.block.bytes[1], Image.block.bytes[2], Image.block.bytes[35], Image.block.bytes[36]};
+    PutHexBytes(Out, Frame, 2, true);
+    Put(Out, " .. ");
+    PutHexBytes(Out, Frame + 2, 2, true);
     Put(Out, IsFramed ? " (the block frame)\n" : " (not the block frame 00 FF .. FF 00)\n");
     Put(Out, "Block:        ");
     PutHexBytes(Out, Image.block.bytes + 1, TuningBlockSize, false);
@@ -201,16 +179,15 @@ void TextImageReport(const char* Name, const ImageReport& Image, bool IsExact)
 
     // The words, each range's ends to the digits that tell them apart.
     RangeTexts Ranges[StepCount];
-    uint32_t Width = 20;
+    uint32_t Column = 20;
     for (uint8_t Step = 0; Step < StepCount; ++Step) {
         if (Image.steps[Step].range.isEmpty)
             continue;
         Ranges[Step] = RangeText(Image.steps[Step].range, IsExact);
-        uint32_t Length = LengthOf(Ranges[Step].low) + 3;
-        Width = Length > Width ? Length : Width;
+        Column = Widened(Column, Ranges[Step].low);
     }
     Put(Out, "\nStep      Word         Hex       ");
-    PutPadded(Out, "Crystal from (Hz)", Width);
+    PutPadded(Out, "Crystal from (Hz)", Column);
     Put(Out, "Crystal to (Hz)\n");
     for (uint8_t Step = 0; Step < StepCount; ++Step) {
         const StepReport& Each = Image.steps[Step];
@@ -218,12 +195,12 @@ void TextImageReport(const char* Name, const ImageReport& Image, bool IsExact)
         char Number[IntegerTextSize];
         IntegerText(Each.word, Number);
         PutPadded(Out, Number, 13);
-        PutHexWord(Out, Each.word);
+        PutHex32(Out, static_cast<uint32_t>(Each.word));
         Put(Out, "  ");
         if (Each.range.isEmpty) {
             Put(Out, "no crystal gives this word");
         } else {
-            PutPadded(Out, Ranges[Step].low, Width);
+            PutPadded(Out, Ranges[Step].low, Column);
             Put(Out, Ranges[Step].high);
         }
         Put(Out, Each.isOutside ? "  (outside)\n" : "\n");

@@ -46,57 +46,7 @@ bool IsAtMost(ExtendedReal A, ExtendedReal B)
     return A.significand <= B.significand;
 }
 
-// 10^Power (Power from -30 to 30), rounded on the coprocessor's engine.
-ExtendedReal TenTo(int32_t Power)
-{
-    ExtendedReal Value = WidenInt32(1);
-    int32_t Count = Power < 0 ? -Power : Power;
-    for (int32_t Each = 0; Each < Count; ++Each)
-        Value = Power < 0 ? EngineQuotient(ArithmeticEngine::Coprocessor, Value, WidenInt32(10), ControlWordCoprocessor).value
-                          : EngineProduct(ArithmeticEngine::Coprocessor, Value, WidenInt32(10), ControlWordCoprocessor).value;
-    return Value;
-}
-
 } // namespace
-
-bool ResolutionOfText(const uint8_t* Bytes, uint32_t Length, ExtendedReal& Resolution)
-{
-    int32_t Power = 0;
-    if (!ResolutionPowerOfText(Bytes, Length, Power))
-        return false;
-    Resolution = TenTo(Power);
-    return true;
-}
-
-bool ResolutionPowerOfText(const uint8_t* Bytes, uint32_t Length, int32_t& Power)
-{
-    ExtendedReal Value{};
-    if (ReadNumberOperand(Bytes, Length, Value) != NumberText::Number)
-        return false;
-    // The digits after the point, and the exponent (decimal, or "$" hex).
-    int32_t Decimals = 0, Exponent = 0;
-    bool IsAfterPoint = false, IsExponent = false, IsHexExponent = false, IsNegativeExponent = false;
-    for (uint32_t At = 0; At < Length; ++At) {
-        uint8_t Byte = Bytes[At];
-        if (IsExponent) {
-            if (Byte == '-')
-                IsNegativeExponent = true;
-            else if (Byte == '$')
-                IsHexExponent = true;
-            else if (HexDigitValue(Byte) >= 0 && (IsHexExponent || (Byte >= '0' && Byte <= '9')) && Exponent < 100000)
-                Exponent = Exponent * (IsHexExponent ? 16 : 10) + HexDigitValue(Byte);
-            continue;
-        }
-        if (Byte == '.')
-            IsAfterPoint = true;
-        else if (Byte == 'e' || Byte == 'E')
-            IsExponent = true;
-        else if (Byte >= '0' && Byte <= '9' && IsAfterPoint)
-            ++Decimals;
-    }
-    Power = (IsNegativeExponent ? -Exponent : Exponent) - Decimals;
-    return Power >= -30 && Power <= 30;
-}
 
 FailureCode EstimateCrystal(const BlockWords& Words, PatchPlan& Plan)
 {

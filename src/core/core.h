@@ -1,7 +1,6 @@
 // The core the commands and the page share, over the domain of the block
-// (core/block/block.h): a number operand read with the dialogue's grammar,
-// the range of crystals each word allows, the output frequency of a step, and
-// the calibration from a measurement. Plain values in, plain values or a
+// (core/block/block.h): the range of crystals each word allows, the output
+// frequency of a step, and the calibration from a measurement. Plain values in, plain values or a
 // FailureCode out: nothing here makes a request to the OS, writes text or
 // ends the run. Every operation reads the arithmetic mode and setting only
 // where its contract says so and never changes the unit's setting or flags.
@@ -11,38 +10,9 @@
 
 #include "core/block/block.h"
 #include "core/decimal_text.h"
+#include "core/limits.h"
 #include "runtime/arithmetic.h"
 #include "runtime/failure_codes.h"
-
-// ---- Operands as text -----------------------------------------------------
-
-enum class NumberText : uint8_t {
-    Number,    // Value holds the number
-    Empty,     // nothing but blanks (0x00..0x20), or no bytes at all
-    Malformed, // not one number of the grammar, or its value overflows
-};
-// One number, read with the dialogue's grammar and conversion
-// (DecimalToExtended, in the mode in force): blanks (0x00..0x20) before and
-// after it are passed over; the token itself must be at most 64 bytes and
-// match the grammar as a whole. Unlike an answer in the dialogue, anything
-// after the token other than blanks, and a token longer than 64 bytes, make
-// the text Malformed rather than being left unread. Value is 0 unless Number.
-NumberText ReadNumberOperand(const uint8_t* Bytes, uint32_t Length, ExtendedReal& Value);
-
-// What a person can be told about a text that is not one number: None, a
-// decimal comma ("125,5": write a point), or a unit after the number ("125
-// MHz", "125000000 Hz": give plain hertz).
-enum class NumberHint : uint8_t { None, DecimalComma, Unit };
-NumberHint HintForMalformed(const uint8_t* Bytes, uint32_t Length);
-
-// The frequency the generator was set to: decimal digits only (blanks around
-// them passed over), a whole number from 1 to 99999999. False otherwise.
-bool ReadSetFrequency(const uint8_t* Bytes, uint32_t Length, int32_t& SetHz);
-
-// 72 hexadecimal digits (either case), blanks (0x00..0x20) anywhere between
-// them, into Block's bytes 1 to 36. False when there are other bytes or not
-// exactly 72 digits. The frame is not tested here.
-bool ReadBlockHex(const uint8_t* Bytes, uint32_t Length, TuningBlock& Block);
 
 // ---- The crystals a word allows -------------------------------------------
 
@@ -107,9 +77,9 @@ ExtendedReal DeviationPpm(ExtendedReal Value, ExtendedReal Reference);
 
 // ---- Calibration -----------------------------------------------------------
 
-// The increment the generator adds for SetHz (1..99999999): the sum over
-// SetHz's decimal digits of digit x that step's word (the 10 MHz digit
-// first), exact.
+// The increment the generator adds for SetHz (SetHzLowest..SetHzHighest):
+// the sum over SetHz's decimal digits of digit x that step's word (the 10 MHz
+// digit first), exact.
 int64_t CalibrationIncrement(const BlockWords& Words, int32_t SetHz);
 // The true crystal when the generator set to SetHz put out MeasuredHz:
 // (MeasuredHz x 2^32) / increment, each operation rounded in the mode in

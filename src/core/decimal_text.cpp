@@ -119,14 +119,6 @@ char* TakeDigits(BigInteger& N, char* End)
     return First;
 }
 
-uint32_t Append(char (&Text)[DecimalTextSize], uint32_t At, const char* Piece)
-{
-    while (*Piece != '\0')
-        Text[At++] = *Piece++;
-    Text[At] = '\0';
-    return At;
-}
-
 // The most digits a number of LimbCount limbs has, with the leading zeros
 // of its last chunk: LimbCount x 32 x log10(2), and 9.
 uint32_t DigitRoomFor(uint32_t LimbCount) { return LimbCount * 32 * 30103 / 100000 + 9; }
@@ -278,7 +270,7 @@ uint32_t LeadingDecimalDigits(ExtendedReal X, uint32_t Wanted, const char*& Digi
     const uint16_t Exponent = static_cast<uint16_t>(X.signExponent & 0x7FFF);
     CachedExpansion* Target = nullptr;
     for (CachedExpansion& Slot : ExpansionCache.slots) {
-        if (Slot.isFilled && Slot.significand == X.significand && Slot.exponent == Exponent) {
+        if (Slot.significand == X.significand && Slot.exponent == Exponent && Slot.isFilled) {
             if (Slot.isComplete || Slot.digitCount >= Wanted) {
                 Digits = Slot.digits + Slot.firstDigit;
                 DecimalExponent = Slot.decimalExponent;
@@ -319,79 +311,175 @@ uint32_t ExactDecimalDigits(ExtendedReal X, const char*& Digits, int32_t& Decima
     return LeadingDecimalDigits(X, UINT32_MAX, Digits, DecimalExponent, IsRestZero);
 }
 
+namespace {
+
+bool IsZeroValue(ExtendedReal X) { return (X.signExponent & 0x7FFF) == 0 && X.significand == 0; }
+
+// X (not a zero) rounded to a multiple of 10^Last from its first digits
+// Value, lengthened when the rounding needs more of them.
+void RoundLeading(ExtendedReal X, DecimalLeading Value, int32_t Last, DecimalDigits& Rounded)
+{
+    // The digits down to the first one dropped, at Last - 1.
+    const int64_t Kept = int64_t{Value.first} - Last + 1;
+    if (Kept + 1 > Value.count && !Value.isRestZero)
+        Value = LeadingDigitsOf(X, static_cast<uint32_t>(Kept + 1));
+    const char* Digits = Value.digits;
+    const int64_t Count = Value.count;
+    bool IsRestZero = Value.isRestZero;
+    // The kept digits after a 0 that takes a carry, then the first dropped
+    // one and whether any after it is not 0.
+    char* Out = Rounded.digits;
+    Out[0] = '0';
+    uint32_t Length = 1;
+    if (Kept > 0) {
+        const uint32_t Taken = Kept < DecimalDigitsCapacity - 1 ? static_cast<uint32_t>(Kept) : DecimalDigitsCapacity - 1;
+        const uint32_t FromDigits = Taken < Count ? Taken : static_cast<uint32_t>(Count);
+        std::memcpy(Out + 1, Digits, FromDigits);
+        for (Length += FromDigits; Length <= Taken;)
+            Out[Length++] = '0';
+    }
+    const int64_t Next = Kept < 0 ? -1 : Kept;
+    const char Dropped = Next >= 0 && Next < Count ? Digits[Next] : '0';
+    for (int64_t At = Next + 1; At < Count && IsRestZero; ++At)
+        IsRestZero = Digits[At] == '0';
+    if (Kept < 0)
+        IsRestZero = false; // nonzero digits lie below the first dropped place
+    const bool IsOdd = ((Out[Length - 1] - '0') & 1) != 0;
+    if (Dropped > '5' || (Dropped == '5' && (!IsRestZero || IsOdd))) {
+        uint32_t At = Length;
+        while (Out[At - 1] == '9')
+            Out[--At] = '0';
+        ++Out[At - 1];
+    }
+    // Without the leading 0s, but one digit.
+    uint32_t Start = 0;
+    while (Start + 1 < Length && Out[Start] == '0')
+        ++Start;
+    std::memmove(Out, Out + Start, Length - Start);
+    Rounded.count = Length - Start;
+    Rounded.last = Last;
+    Rounded.first = Last + static_cast<int32_t>(Rounded.count) - 1;
+    if (Rounded.count == 1 && Out[0] == '0')
+        Rounded.isNegative = false;
+}
+
+// Text in a fixed buffer, cut off at Capacity - 1 bytes.
+struct TextOut {
+    char* text;
+    uint32_t capacity;
+    uint32_t length;
+    void put(char Each)
+    {
+        if (length + 1 < capacity)
+            text[length++] = Each;
+    }
+    uint32_t end()
+    {
+        text[length] = '\0';
+        return length;
+    }
+};
+
+// Value's digit of index At (0 beyond those it holds).
+char DigitOf(const DecimalDigits& Value, int64_t At)
+{
+    return At >= 0 && At < Value.count && At < DecimalDigitsCapacity ? Value.digits[At] : '0';
+}
+
+} // namespace
+
+void RoundToPlace(ExtendedReal X, const DecimalLeading& Leading, int32_t Last, DecimalDigits& Rounded)
+{
+    Rounded.isNegative = (X.signExponent & 0x8000) != 0;
+    Rounded.count = 1;
+    Rounded.first = Rounded.last = Last;
+    Rounded.digits[0] = '0';
+    if (IsZeroValue(X))
+        Rounded.isNegative = false;
+    else
+        RoundLeading(X, Leading, Last, Rounded);
+}
+
+void RoundToDigits(ExtendedReal X, const DecimalLeading& Leading, uint32_t Count, DecimalDigits& Rounded)
+{
+    Rounded.isNegative = (X.signExponent & 0x8000) != 0;
+    RoundLeading(X, Leading, Leading.first - static_cast<int32_t>(Count) + 1, Rounded);
+    if (Rounded.count > Count) { // 9.99.. to 10.0..: the new last digit is a 0
+        Rounded.count = Count;
+        ++Rounded.last;
+    }
+}
+
+uint32_t PlainDecimalText(const DecimalDigits& Value, char* Text, uint32_t Capacity)
+{
+    TextOut Out{Text, Capacity, 0};
+    if (Value.isNegative)
+        Out.put('-');
+    // Every digit held and a point among them or after them: two runs.
+    const uint32_t Length = Value.count + (Value.last < 0 ? 1u : 0u) + (Value.isNegative ? 1u : 0u);
+    if (Value.first >= 0 && Value.last <= 0 && Value.count <= DecimalDigitsCapacity && Length < Capacity) {
+        const uint32_t Integer = static_cast<uint32_t>(Value.first) + 1;
+        std::memcpy(Text + Out.length, Value.digits, Integer);
+        Out.length += Integer;
+        if (Value.last < 0) {
+            Text[Out.length++] = '.';
+            std::memcpy(Text + Out.length, Value.digits + Integer, Value.count - Integer);
+            Out.length += Value.count - Integer;
+        }
+        return Out.end();
+    }
+    // From the first place, or 0, down to the last, or 0.
+    const int32_t Bottom = Value.last < 0 ? Value.last : 0;
+    int64_t At = Value.first > 0 ? 0 : Value.first;
+    for (int32_t Place = Value.first > 0 ? Value.first : 0; Place >= Bottom; --Place, ++At) {
+        if (Place == -1)
+            Out.put('.');
+        Out.put(DigitOf(Value, At));
+    }
+    return Out.end();
+}
+
+uint32_t ExponentDecimalText(const DecimalDigits& Value, char* Text, uint32_t Capacity)
+{
+    TextOut Out{Text, Capacity, 0};
+    if (Value.isNegative)
+        Out.put('-');
+    for (uint32_t At = 0; At < Value.count; ++At) {
+        if (At == 1)
+            Out.put('.');
+        Out.put(DigitOf(Value, At));
+    }
+    Out.put('E');
+    Out.put(Value.first < 0 ? '-' : '+');
+    char Digits[12];
+    uint32_t At = sizeof Digits;
+    for (uint32_t Rest = static_cast<uint32_t>(Value.first < 0 ? -Value.first : Value.first); At == sizeof Digits || Rest != 0;
+         Rest /= 10)
+        Digits[--At] = static_cast<char>('0' + Rest % 10);
+    while (At < sizeof Digits)
+        Out.put(Digits[At++]);
+    return Out.end();
+}
+
 uint32_t ExtendedToDecimal(ExtendedReal X, char (&Text)[DecimalTextSize])
 {
-    bool IsNegative = (X.signExponent & 0x8000) != 0;
-    int32_t Exponent = X.signExponent & 0x7FFF;
-    uint32_t Length = Append(Text, 0, IsNegative ? "-" : "");
-    if (Exponent == 0x7FFF)
-        return (X.significand << 1) == 0 ? Append(Text, Length, "Infinity") : Append(Text, 0, "NaN");
-    if (X.significand == 0)
-        return Append(Text, Length, "0");
-
-    const char* Digits = nullptr;
-    int32_t DecimalExponent = 0;
-    bool IsRestZero = true;
-    uint32_t DigitCount = LeadingDecimalDigits(X, DecimalTextDigits + 1, Digits, DecimalExponent, IsRestZero);
-
-    // The first 21 digits, rounded with the rest in view.
-    char Kept[DecimalTextDigits];
-    for (uint32_t At = 0; At < DecimalTextDigits; ++At)
-        Kept[At] = At < DigitCount ? Digits[At] : '0';
-    if (DigitCount > DecimalTextDigits) {
-        char Next = Digits[DecimalTextDigits];
-        bool RestIsZero = IsRestZero;
-        for (uint32_t At = DecimalTextDigits + 1; At < DigitCount && RestIsZero; ++At)
-            RestIsZero = Digits[At] == '0';
-        bool IsOdd = ((Kept[DecimalTextDigits - 1] - '0') & 1) != 0;
-        if (Next > '5' || (Next == '5' && (!RestIsZero || IsOdd))) {
-            uint32_t At = DecimalTextDigits;
-            while (At > 0 && Kept[At - 1] == '9')
-                Kept[--At] = '0';
-            if (At == 0) {
-                Kept[0] = '1';
-                ++DecimalExponent;
-            } else {
-                ++Kept[At - 1];
-            }
-        }
+    const bool IsNegative = (X.signExponent & 0x8000) != 0;
+    const char* Special = nullptr;
+    if ((X.signExponent & 0x7FFF) == 0x7FFF)
+        Special = (X.significand << 1) != 0 ? "NaN" : IsNegative ? "-Infinity" : "Infinity";
+    else if (X.significand == 0)
+        Special = IsNegative ? "-0" : "0";
+    if (Special != nullptr) {
+        TextOut Out{Text, DecimalTextSize, 0};
+        while (*Special != '\0')
+            Out.put(*Special++);
+        return Out.end();
     }
-
-    auto Put = [&Text, &Length](char Each) {
-        Text[Length++] = Each;
-        Text[Length] = '\0';
-    };
-    if (DecimalExponent >= 0 && DecimalExponent < DecimalTextDigits) {
-        for (uint32_t At = 0; At < DecimalTextDigits; ++At) {
-            if (At == static_cast<uint32_t>(DecimalExponent) + 1)
-                Put('.');
-            Put(Kept[At]);
-        }
-    } else if (DecimalExponent < 0 && DecimalExponent >= -7) {
-        Put('0');
-        Put('.');
-        for (int32_t Zero = -1; Zero > DecimalExponent; --Zero)
-            Put('0');
-        for (char Each : Kept)
-            Put(Each);
-    } else {
-        Put(Kept[0]);
-        Put('.');
-        for (uint32_t At = 1; At < DecimalTextDigits; ++At)
-            Put(Kept[At]);
-        Put('E');
-        Put(DecimalExponent < 0 ? '-' : '+');
-        uint32_t Magnitude10 = static_cast<uint32_t>(DecimalExponent < 0 ? -DecimalExponent : DecimalExponent);
-        char Reversed[6];
-        uint32_t Count = 0;
-        do {
-            Reversed[Count++] = static_cast<char>('0' + Magnitude10 % 10);
-            Magnitude10 /= 10;
-        } while (Magnitude10 != 0);
-        while (Count > 0)
-            Put(Reversed[--Count]);
-    }
-    return Length;
+    DecimalDigits Rounded;
+    RoundToDigits(X, LeadingDigitsOf(X, DecimalTextDigits + 1), DecimalTextDigits, Rounded);
+    if (Rounded.first >= -7 && Rounded.first < DecimalTextDigits)
+        return PlainDecimalText(Rounded, Text, DecimalTextSize);
+    return ExponentDecimalText(Rounded, Text, DecimalTextSize);
 }
 
 void ExtendedToHex(ExtendedReal X, char (&Text)[21])

@@ -1,6 +1,9 @@
-// ExtendedReal values as text: correctly rounded decimal with 21 significant
-// digits, and the 20 hexadecimal digits of the 10-byte pattern. Exact integer
-// arithmetic in fixed-size arrays; no allocation, no library conversion.
+// ExtendedReal values as text: the exact decimal expansion, a value rounded
+// once from it to a place or to a number of digits (the one rounding every
+// decimal text goes through), plain or with an exponent, the correctly
+// rounded 21-digit decimal of the JSON, and the 20 hexadecimal digits of the
+// 10-byte pattern. Exact integer arithmetic in fixed-size arrays; no
+// allocation, no library conversion.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +36,54 @@ uint32_t ExactDecimalDigits(ExtendedReal X, const char*& Digits, int32_t& Decima
 // is 0. Digits and DecimalExponent as ExactDecimalDigits gives them.
 uint32_t LeadingDecimalDigits(ExtendedReal X, uint32_t Wanted, const char*& Digits, int32_t& DecimalExponent,
                               bool& IsRestZero);
+
+// ---- A decimal rounded once -------------------------------------------------------
+
+// A decimal of count digits ('0' to '9'), digits[0] at the place 10^first and
+// the last at 10^last (first - last + 1 = count; only the first
+// DecimalDigitsCapacity are held).
+inline constexpr uint32_t DecimalDigitsCapacity = 48;
+struct DecimalDigits {
+    bool isNegative; // below 0, and not rounded to 0
+    uint32_t count;
+    int32_t first;
+    int32_t last;
+    char digits[DecimalDigitsCapacity];
+};
+
+// The first digits of X's exact expansion, at least Wanted of them (none of
+// a zero, whose first place is 0): where a rounding starts.
+struct DecimalLeading {
+    const char* digits;
+    uint32_t count;
+    int32_t first; // the place of digits[0]
+    bool isRestZero;
+};
+inline DecimalLeading LeadingDigitsOf(ExtendedReal X, uint32_t Wanted = 1)
+{
+    DecimalLeading Value{nullptr, 0, 0, true};
+    if ((X.signExponent & 0x7FFF) != 0 || X.significand != 0)
+        Value.count = LeadingDecimalDigits(X, Wanted, Value.digits, Value.first, Value.isRestZero);
+    return Value;
+}
+// X rounded once to a multiple of 10^Last, ties to the even digit, from its
+// first digits Leading (lengthened when the rounding needs more): a rounding
+// to 0 is the one digit "0" at the place Last; a carry into a new first
+// place makes a digit more. Last must leave at most DecimalDigitsCapacity
+// digits.
+void RoundToPlace(ExtendedReal X, const DecimalLeading& Leading, int32_t Last, DecimalDigits& Rounded);
+// X, not a zero, rounded once to Count significant digits (a carry into a
+// new first place moves the last place up instead).
+void RoundToDigits(ExtendedReal X, const DecimalLeading& Leading, uint32_t Count, DecimalDigits& Rounded);
+
+// Value as plain text, up to Capacity - 1 bytes and a byte 0 ("-0.062",
+// "1024.000", "50000000": the integer part, then the digits below place 0
+// down to the last place, which is at most 0); its length.
+uint32_t PlainDecimalText(const DecimalDigits& Value, char* Text, uint32_t Capacity);
+// Value's digits as d.ddd, then its first place as the exponent ("1.2345E+20",
+// "-5E-7", "1E+4932"), as far as Capacity - 1 bytes go, and a byte 0; its
+// length.
+uint32_t ExponentDecimalText(const DecimalDigits& Value, char* Text, uint32_t Capacity);
 
 // Whether X is neither an infinity nor a NaN: a value JSON can carry.
 inline bool IsFiniteValue(ExtendedReal X) { return (X.signExponent & 0x7FFF) != 0x7FFF; }

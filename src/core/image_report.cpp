@@ -4,6 +4,22 @@
 
 #include "core/decimal_text.h"
 
+uint32_t ImageTailCount(uint64_t Size)
+{
+    if (Size > ImageSizeLimit)
+        return 0;
+    return Size < TuningBlockSize ? static_cast<uint32_t>(Size) : TuningBlockSize;
+}
+
+OutputBasis OutputBasisOf(const BlockCrystals& Found, ExtendedReal& Crystal)
+{
+    const CrystalRange& Basis = Found.shared.isEmpty ? Found.agreed : Found.shared;
+    if (Basis.isEmpty)
+        return OutputBasis::None;
+    Crystal = RangeMiddle(Basis);
+    return Found.shared.isEmpty ? OutputBasis::Agreed : OutputBasis::Shared;
+}
+
 void ReportImageBlock(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageReport& Report)
 {
     Report = {};
@@ -15,6 +31,10 @@ void ReportImageBlock(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, Im
         Each.range.isEmpty = true;
     if (Size == 0) {
         Report.state = ImageState::Empty;
+        return;
+    }
+    if (Size > ImageSizeLimit) {
+        Report.state = ImageState::TooLarge;
         return;
     }
     if (Size < TuningBlockSize || TailCount < TuningBlockSize) {
@@ -48,21 +68,16 @@ void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageRe
     Report.isNegativeSide = Found.isNegativeSide;
     Report.shared = Found.shared;
     Report.agreed = Found.agreed;
-    if (!Found.shared.isEmpty) {
-        Report.basis = OutputBasis::Shared;
-        Report.outputCrystal = RangeMiddle(Found.shared);
-    } else if (!Found.agreed.isEmpty) {
-        Report.basis = OutputBasis::Agreed;
-        Report.outputCrystal = RangeMiddle(Found.agreed);
-    }
+    Report.basis = OutputBasisOf(Found, Report.outputCrystal);
     if (SimplestCrystal(Found.shared, Report.simplest)) {
-        uint32_t Length = 0;
-        while (Report.simplest[Length] != '\0')
-            ++Length;
-        Report.hasSimplest = ReadNumberOperand(reinterpret_cast<const uint8_t*>(Report.simplest), Length,
-                                               Report.simplestValue) == NumberText::Number;
-        CrystalInWords(Report.simplest, Report.simplestWords);
+        ReadableText Text;
+        const uint32_t Length = SimplestText(Report.simplest, Text);
+        Report.hasSimplest = ReadNumberOperand(reinterpret_cast<const uint8_t*>(Text), Length, Report.simplestValue) ==
+                             FieldStatus::Ok;
     }
+    Report.isUsable = !Found.shared.isEmpty;
+    for (TuningWord Word : Words)
+        Report.isUsable = Report.isUsable && Word >= 1;
     for (uint8_t Step = 0; Step < StepCount; ++Step) {
         StepReport& Each = Report.steps[Step];
         Each.range = Found.words[Step];

@@ -1,6 +1,6 @@
 // Why a typed number is not one, where a person can be told: a decimal comma
 // (how Polish users write 125,5) or a unit after the number (125 MHz).
-#include "core/core.h"
+#include "core/request.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ uint8_t Lower(uint8_t Byte) { return Byte >= 'A' && Byte <= 'Z' ? static_cast<ui
 
 } // namespace
 
-NumberHint HintForMalformed(const uint8_t* Bytes, uint32_t Length)
+FieldHint HintForMalformed(const uint8_t* Bytes, uint32_t Length)
 {
     uint32_t Start = 0, End = Length;
     while (Start < End && IsBlank(Bytes[Start]))
@@ -29,7 +29,7 @@ NumberHint HintForMalformed(const uint8_t* Bytes, uint32_t Length)
         while (After < End && IsDigit(Bytes[After]))
             ++After;
         if (After == End)
-            return NumberHint::DecimalComma;
+            return FieldHint::DecimalComma;
     }
     // A number, maybe blanks, then a unit of hertz.
     uint32_t UnitEnd = End;
@@ -51,8 +51,8 @@ NumberHint HintForMalformed(const uint8_t* Bytes, uint32_t Length)
         while (NumberEnd > Start && IsBlank(Bytes[NumberEnd - 1]))
             --NumberEnd;
         ExtendedReal Value{};
-        if (IsSame && NumberEnd > Start && ReadNumberOperand(Bytes + Start, NumberEnd - Start, Value) == NumberText::Number)
-            return NumberHint::Unit;
+        if (IsSame && NumberEnd > Start && ReadNumberOperand(Bytes + Start, NumberEnd - Start, Value) == FieldStatus::Ok)
+            return FieldHint::Unit;
     }
-    return NumberHint::None;
+    return FieldHint::None;
 }

@@ -38,10 +38,7 @@ void PlanOutputs(PatchPlan& Plan)
     if (!Plan.hasCrystal) {
         BlockCrystals Found;
         FindBlockCrystals(Plan.newWords, Found);
-        const CrystalRange& Basis = Found.shared.isEmpty ? Found.agreed : Found.shared;
-        Plan.hasOutputs = !Basis.isEmpty;
-        if (Plan.hasOutputs)
-            Plan.outputsCrystal = RangeMiddle(Basis);
+        Plan.hasOutputs = OutputBasisOf(Found, Plan.outputsCrystal) != OutputBasis::None;
     }
     if (!Plan.hasOutputs)
         return;
@@ -71,11 +68,11 @@ PatchRefusal CheckRequest(const PatchRequest& Request, PatchPlan& Plan)
         break;
     case PatchSource::Calibration:
         Plan.measurementCount = Request.measurementCount;
-        for (uint8_t At = 0; At < Request.measurementCount && At < MeasurementCapacity; ++At)
+        for (uint8_t At = 0; At < Request.measurementCount && At < ReadingLimit; ++At)
             Plan.measurements[At] = Request.measurements[At];
         Plan.setHz = Request.measurements[0].setHz;
         Plan.measured = Request.measurements[0].measured;
-        if (Request.measurementCount == 0 || Request.measurementCount > MeasurementCapacity)
+        if (Request.measurementCount == 0 || Request.measurementCount > ReadingLimit)
             Plan.refusal = PatchRefusal::NoSource;
         break;
     case PatchSource::None: Plan.refusal = PatchRefusal::NoSource; break;
@@ -91,6 +88,10 @@ void PlanPatch(const ImageReport& Image, const PatchRequest& Request, PatchPlan&
         return;
     if (Image.state == ImageState::Empty || Image.state == ImageState::Short) {
         Plan.refusal = PatchRefusal::ImageShort;
+        return;
+    }
+    if (Image.state == ImageState::TooLarge) {
+        Plan.refusal = PatchRefusal::ImageTooLarge;
         return;
     }
     if (Image.state == ImageState::Unframed) {

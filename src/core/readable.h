@@ -31,17 +31,20 @@ uint32_t RangeDecimals(const CrystalRange& Range);
 uint32_t ReadableRange(const CrystalRange& Range, ReadableText& LowText, ReadableText& HighText);
 
 // An error or deviation in ppm: three significant digits, all the integer
-// digits ("-10470", "7.61", "0.0466"). False, with Text "0.001", when
-// |X| rounds below 0.001: the face says "below 0.001 ppm".
+// digits ("-10470", "7.61", "0.0466"). False, with Text "0.001", the least
+// shown, when |X| lies below it: the face says "below 0.001 ppm".
 bool ReadablePpm(ExtendedReal X, ReadableText& Text);
 
 // The simplest crystal of Range: the decimal with the fewest significant
 // digits in [low, high], ends included and compared exactly, the one nearest
-// the middle among several; as plain text ("50000000", "12.288") or, beyond
-// 21 digits, with an exponent ("1E+4932"). False for an empty range or one
-// that reaches 0 or below.
-bool SimplestCrystal(const CrystalRange& Range, ReadableText& Text);
+// the middle among several (a tie to the lower). False for an empty range or
+// one that reaches 0 or below.
+bool SimplestCrystal(const CrystalRange& Range, DecimalDigits& Simplest);
 
-// The simplest crystal in words: "50 MHz", "12.288 MHz", "32.768 kHz",
-// "8 Hz" (the same digits, the point moved by the unit).
-void CrystalInWords(const ReadableText& Simplest, ReadableText& Words);
+// The simplest crystal as text: plain ("50000000", "12.288") up to 21 integer
+// digits and 38 digits in all, else with an exponent ("1E+4932").
+uint32_t SimplestText(const DecimalDigits& Simplest, ReadableText& Text);
+
+// The simplest crystal in words: "50 MHz", "12.288 MHz", "32.768 kHz", "8 Hz"
+// (the same digits, the point moved by the unit).
+void CrystalInWords(const DecimalDigits& Simplest, ReadableText& Words);

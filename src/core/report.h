@@ -11,6 +11,7 @@
 
 #include "core/core.h"
 #include "core/readable.h"
+#include "core/request.h"
 
 // ---- What an image holds ----------------------------------------------------
 
@@ -19,11 +20,14 @@ enum class ImageState : uint8_t {
     Short,    // fewer than 36 bytes: no block
     Unframed, // the last 36 bytes do not carry the frame 00 FF .. FF 00
     Framed,   // the last 36 bytes are a block
+    TooLarge, // more than ImageSizeLimit bytes: not read, no block
 };
 
 // The crystal the outputs are given for: the middle of the range all words
 // share, else of the range most of them share, else none.
 enum class OutputBasis : uint8_t { None, Shared, Agreed };
+// That basis for a block's crystals, and its crystal (unchanged for None).
+OutputBasis OutputBasisOf(const BlockCrystals& Found, ExtendedReal& Crystal);
 
 // One step of a framed block: its word, the crystals that give it, and what
 // the generator puts out for it at the output crystal.
@@ -39,8 +43,8 @@ struct StepReport {
 struct ImageReport {
     uint64_t size;
     ImageState state;
-    uint64_t offset;   // size - 36; meaningful unless Empty or Short
-    TuningBlock block; // the last 36 bytes; meaningful unless Empty or Short
+    uint64_t offset;   // size - 36; meaningful when Unframed or Framed
+    TuningBlock block; // the last 36 bytes; meaningful when Unframed or Framed
     // The rest only for a framed block.
     bool isNegativeSide;
     StepReport steps[StepCount];
@@ -50,16 +54,22 @@ struct ImageReport {
     OutputBasis basis;
     ExtendedReal outputCrystal; // the middle of the basis range, unless None
     // What the image is for: the decimal with the fewest significant digits
-    // in the shared range (SimplestCrystal), the value the number reader
-    // gives for it, and the same in words ("50 MHz").
+    // in the shared range (SimplestCrystal), and the value the number reader
+    // gives for its text.
     bool hasSimplest;
-    ReadableText simplest;
+    DecimalDigits simplest;
     ExtendedReal simplestValue;
-    ReadableText simplestWords;
+    // Whether a crystal a generator can use gives the block: its words share
+    // a crystal and none is below 1 (a word of 0 puts out nothing).
+    bool isUsable;
 };
 
-// The report of an image of Size bytes whose last min(Size, 36) bytes are
-// Tail[0..] (the image's last byte last).
+// How many of the last bytes of an image of Size bytes its report reads:
+// min(Size, 36), and none of an image too large to be one (ImageSizeLimit).
+uint32_t ImageTailCount(uint64_t Size);
+
+// The report of an image of Size bytes whose last ImageTailCount(Size) bytes
+// are Tail[0..] (the image's last byte last).
 void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageReport& Report);
 
 // The same report without the crystals: state, size, offset, block and each
@@ -69,42 +79,6 @@ void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageRe
 void ReportImageBlock(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageReport& Report);
 
 // ---- A planned patch --------------------------------------------------------
-
-// None: no source yet (a face's own mark, e.g. for an option that names none).
-enum class PatchSource : uint8_t { Crystal, Calibration, Block, None };
-
-inline constexpr uint8_t MeasurementCapacity = 16;
-
-// One measurement of a calibration: the generator set to setHz put out
-// measured on a counter that resolves resolution hertz.
-struct Measurement {
-    int32_t setHz;
-    ExtendedReal measured;
-    ExtendedReal resolution;
-};
-
-// What a face read from its user; the texts are read by the face with the
-// core's readers (ReadNumberOperand, ReadSetFrequency, ReadBlockHex,
-// ResolutionOfText).
-struct PatchRequest {
-    PatchSource source;
-    ExtendedReal crystal;  // Crystal
-    uint8_t measurementCount; // Calibration: 1 to MeasurementCapacity
-    Measurement measurements[MeasurementCapacity];
-    TuningBlock block;     // Block: bytes 1 to 36
-    bool isForced;         // a calibration far from the image's crystal is wanted
-};
-
-// One unit of the last digit written in a measured value's text, in hertz
-// ("1000002.5" gives 0.1, "1.0000025e6" 0.1, "1000002" 1): the counter's
-// resolution when the user gives none. False when Bytes is not one number.
-bool ResolutionOfText(const uint8_t* Bytes, uint32_t Length, ExtendedReal& Resolution);
-// The same as a power of ten (-30 to 30): 10^Power hertz.
-bool ResolutionPowerOfText(const uint8_t* Bytes, uint32_t Length, int32_t& Power);
-
-// How far a calibrated crystal may lie from the image's output crystal
-// before the patch needs to be forced: a slipped digit moves it much further.
-inline constexpr int32_t CalibrationLimitPpm = 1000;
 
 // Why a patch is not made, in the order the checks are made: the request's
 // own refusals come before the image's.
@@ -120,6 +94,7 @@ enum class PatchRefusal : uint8_t {
                                // measurement implies one of 0 Hz or below
     CalibrationTooFar,   // beyond CalibrationLimitPpm and not forced (deviation)
     NoSource,            // the request names no source of a block
+    ImageTooLarge,       // the image is larger than ImageSizeLimit
 };
 
 struct PatchPlan {
@@ -132,8 +107,8 @@ struct PatchPlan {
     ExtendedReal measured;
     int64_t increment;
     uint8_t measurementCount;
-    Measurement measurements[MeasurementCapacity];
-    int64_t increments[MeasurementCapacity]; // each measurement's increment
+    Measurement measurements[ReadingLimit];
+    int64_t increments[ReadingLimit]; // each measurement's increment
     // The crystal's uncertainty from the resolutions: the most the estimate
     // moves when each measurement is off by half its resolution.
     ExtendedReal uncertaintyHz;
@@ -178,5 +153,6 @@ bool IsWithin(ExtendedReal Difference, ExtendedReal Bound);
 
 // The request's own checks, before any image is read (a face that must not
 // touch the image for a request that cannot succeed calls this first): the
-// same refusals PlanPatch gives for the request alone.
+// same refusals PlanPatch gives for the request alone. Request is one the
+// reader read without a problem (ReadPatchTexts).
 PatchRefusal CheckRequest(const PatchRequest& Request, PatchPlan& Plan);

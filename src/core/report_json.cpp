@@ -3,53 +3,21 @@
 
 namespace {
 
-constexpr const char* ImageStateNames[] = {"empty", "short", "unframed", "framed"};
+constexpr const char* ImageStateNames[] = {"empty", "short", "unframed", "framed", "too_large"};
 constexpr const char* PatchSourceNames[] = {"crystal", "calibration", "block", nullptr};
 constexpr const char* PatchRefusalNames[] = {
     nullptr,         "crystal_not_positive", "crystal_gives_no_block",      "block_unframed",
     "image_short",   "image_unframed",       "calibration_failed",          "calibration_without_crystal",
-    "calibration_too_far", "no_source",
+    "calibration_too_far", "no_source",      "image_too_large",
 };
+constexpr const char* FieldStatusNames[] = {"ok",     "empty",    "malformed", "out_of_range", "not_positive",
+                                            "unused", "too_many", "unpaired",  "no_last_digit"};
+constexpr const char* FieldHintNames[] = {nullptr, "decimal_comma", "unit"};
 constexpr const char* OutputBasisNames[] = {nullptr, "shared", "agreed"};
 
 bool HasBlock(const ImageReport& Image)
 {
     return Image.state == ImageState::Unframed || Image.state == ImageState::Framed;
-}
-
-// Key and its pattern beside it, inside an object on one line.
-void InlineExtended(TextSink& Out, const char* Key, bool IsKnown, ExtendedReal Value)
-{
-    bool IsShown = IsKnown && IsFiniteValue(Value);
-    Put(Out, ", \"");
-    Put(Out, Key);
-    Put(Out, "\": ");
-    if (IsShown)
-        PutDecimal(Out, Value);
-    else
-        Put(Out, "null");
-    Put(Out, ", \"");
-    Put(Out, Key);
-    Put(Out, "_x80\": ");
-    if (!IsShown) {
-        Put(Out, "null");
-        return;
-    }
-    Put(Out, "\"");
-    PutX80(Out, Value);
-    Put(Out, "\"");
-}
-
-// A decimal value alone, or null.
-void InlineDecimal(TextSink& Out, const char* Key, bool IsKnown, ExtendedReal Value)
-{
-    Put(Out, ", \"");
-    Put(Out, Key);
-    Put(Out, "\": ");
-    if (IsKnown && IsFiniteValue(Value))
-        PutDecimal(Out, Value);
-    else
-        Put(Out, "null");
 }
 
 void JsonRange(JsonObject& Object, const char* MinKey, const char* MaxKey, const CrystalRange& Range)
@@ -58,43 +26,13 @@ void JsonRange(JsonObject& Object, const char* MinKey, const char* MaxKey, const
     JsonExtended(Object, MaxKey, !Range.isEmpty, Range.high);
 }
 
-// An array's item: on a line of its own, or after ", " on one line.
-void PutItemStart(TextSink& Out, uint8_t At, bool IsOnOneLine)
-{
-    if (IsOnOneLine)
-        Put(Out, At == 0 ? "{\"step_hz\": " : ", {\"step_hz\": ");
-    else
-        Put(Out, At == 0 ? "\n    {\"step_hz\": " : ",\n    {\"step_hz\": ");
-}
-
-void PutWord(TextSink& Out, uint8_t Step, const StepReport& Each, bool IsOnOneLine)
-{
-    PutItemStart(Out, Step, IsOnOneLine);
-    PutInteger(Out, DecadeSteps[Step]);
-    Put(Out, ", \"word\": ");
-    PutInteger(Out, Each.word);
-    Put(Out, ", \"hex\": \"");
-    uint32_t Pattern = static_cast<uint32_t>(Each.word);
-    const uint8_t Bytes[4] = {static_cast<uint8_t>(Pattern >> 24), static_cast<uint8_t>(Pattern >> 16),
-                              static_cast<uint8_t>(Pattern >> 8), static_cast<uint8_t>(Pattern)};
-    PutHexBytes(Out, Bytes, 4, false);
-    Put(Out, "\"");
-    InlineExtended(Out, "crystal_min", !Each.range.isEmpty, Each.range.low);
-    InlineExtended(Out, "crystal_max", !Each.range.isEmpty, Each.range.high);
-    Put(Out, ", \"outside\": ");
-    Put(Out, Each.isOutside ? "true" : "false");
-    InlineDecimal(Out, "output_hz", Each.hasOutput && Each.isOutputFinite, Each.output.hz);
-    InlineDecimal(Out, "error_ppm", Each.hasOutput && Each.isOutputFinite, Each.output.errorPpm);
-    if (Each.hasOutput && !Each.isOutputFinite)
-        Put(Out, ", \"output_note\": \"beyond the largest extended value\"");
-    Put(Out, "}");
-}
-
 } // namespace
 
 const char* ImageStateName(ImageState State) { return ImageStateNames[static_cast<uint8_t>(State)]; }
 const char* PatchSourceName(PatchSource Source) { return PatchSourceNames[static_cast<uint8_t>(Source)]; }
 const char* PatchRefusalName(PatchRefusal Refusal) { return PatchRefusalNames[static_cast<uint8_t>(Refusal)]; }
+const char* FieldStatusName(FieldStatus Status) { return FieldStatusNames[static_cast<uint8_t>(Status)]; }
+const char* FieldHintName(FieldHint Hint) { return FieldHintNames[static_cast<uint8_t>(Hint)]; }
 
 const char* ArithmeticModeName()
 {
@@ -104,12 +42,12 @@ const char* ArithmeticModeName()
 void JsonKey(JsonObject& Object, const char* Key)
 {
     if (Object.isOnOneLine)
-        Put(*Object.out, Object.hasMember ? ", " : "{");
+        Put(*Object.out, Object.hasMember ? ", \"" : "{\"");
     else
-        Put(*Object.out, Object.hasMember ? ",\n  " : "{\n  ");
+        Put(*Object.out, Object.hasMember ? ",\n  \"" : "{\n  \"");
     Object.hasMember = true;
-    PutJsonString(*Object.out, Key);
-    Put(*Object.out, ": ");
+    Put(*Object.out, Key);
+    Put(*Object.out, "\": ");
 }
 
 void JsonNull(JsonObject& Object, const char* Key)
@@ -133,20 +71,37 @@ void JsonInteger(JsonObject& Object, const char* Key, int64_t Value)
 void JsonText(JsonObject& Object, const char* Key, const char* Value)
 {
     JsonKey(Object, Key);
+    if (Value == nullptr) {
+        Put(*Object.out, "null");
+        return;
+    }
+    Put(*Object.out, "\"");
+    Put(*Object.out, Value);
+    Put(*Object.out, "\"");
+}
+
+void JsonName(JsonObject& Object, const char* Key, const char* Value)
+{
+    JsonKey(Object, Key);
     if (Value == nullptr)
         Put(*Object.out, "null");
     else
         PutJsonString(*Object.out, Value);
 }
 
-void JsonExtended(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value)
+void JsonDecimal(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value)
 {
-    bool IsShown = IsKnown && IsFiniteValue(Value);
     JsonKey(Object, Key);
-    if (IsShown)
+    if (IsKnown && IsFiniteValue(Value))
         PutDecimal(*Object.out, Value);
     else
         Put(*Object.out, "null");
+}
+
+void JsonExtended(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value)
+{
+    const bool IsShown = IsKnown && IsFiniteValue(Value);
+    JsonDecimal(Object, Key, IsShown, Value);
     Put(*Object.out, Object.isOnOneLine ? ", \"" : ",\n  \"");
     Put(*Object.out, Key);
     Put(*Object.out, "_x80\": ");
@@ -179,6 +134,25 @@ void JsonEnd(JsonObject& Object)
         Put(*Object.out, Object.isOnOneLine ? "}\n" : "\n}\n");
 }
 
+void JsonClose(JsonObject& Object) { Put(*Object.out, Object.hasMember ? "}" : "{}"); }
+
+void JsonArrayOf(JsonObject& Object, const char* Key, bool IsKnown, uint32_t Count, bool IsOfLines,
+                 void (*Each)(const void* Writer, uint32_t At), const void* Writer)
+{
+    JsonKey(Object, Key);
+    if (!IsKnown) {
+        Put(*Object.out, "null");
+        return;
+    }
+    const bool IsLines = IsOfLines && !Object.isOnOneLine;
+    Put(*Object.out, "[");
+    for (uint32_t At = 0; At < Count; ++At) {
+        Put(*Object.out, IsLines ? (At == 0 ? "\n    " : ",\n    ") : (At == 0 ? "" : ", "));
+        Each(Writer, At);
+    }
+    Put(*Object.out, IsLines ? "\n  ]" : "]");
+}
+
 void JsonImageMembers(JsonObject& Object, const ImageReport& Image)
 {
     TextSink& Out = *Object.out;
@@ -202,21 +176,32 @@ void JsonImageMembers(JsonObject& Object, const ImageReport& Image)
     JsonBoolean(Object, "framed", IsFramed);
     JsonBlock(Object, "block", IsFramed, Image.block);
     JsonText(Object, "arithmetic", ArithmeticModeName());
-
-    JsonKey(Object, "words");
-    if (IsFramed) {
-        Put(Out, "[");
-        for (uint8_t Step = 0; Step < StepCount; ++Step)
-            PutWord(Out, Step, Image.steps[Step], Object.isOnOneLine);
-        Put(Out, Object.isOnOneLine ? "]" : "\n  ]");
-    } else {
-        Put(Out, "null");
-    }
+    JsonArray(Object, "words", IsFramed, StepCount, true, [&](uint32_t Step) {
+        JsonItem(Out, [&](JsonObject& Item) {
+            const StepReport& Each = Image.steps[Step];
+            const bool IsShown = Each.hasOutput && Each.isOutputFinite;
+            JsonInteger(Item, "step_hz", DecadeSteps[Step]);
+            JsonInteger(Item, "word", Each.word);
+            JsonKey(Item, "hex");
+            Put(Out, "\"");
+            PutHex32(Out, static_cast<uint32_t>(Each.word));
+            Put(Out, "\"");
+            JsonRange(Item, "crystal_min", "crystal_max", Each.range);
+            JsonBoolean(Item, "outside", Each.isOutside);
+            JsonDecimal(Item, "output_hz", IsShown, Each.output.hz);
+            JsonDecimal(Item, "error_ppm", IsShown, Each.output.errorPpm);
+            if (Each.hasOutput && !Each.isOutputFinite)
+                JsonText(Item, "output_note", "beyond the largest extended value");
+        });
+    });
     JsonRange(Object, "crystal_min", "crystal_max", Image.shared);
-    // The simplest crystal exactly as a decimal, and the value the number
-    // reader gives for it.
+    // The simplest crystal exactly as a decimal, the value the number reader
+    // gives for it, and whether a generator can use the block.
+    ReadableText Simplest;
+    if (Image.hasSimplest)
+        SimplestText(Image.simplest, Simplest);
     JsonKey(Object, "crystal_simplest");
-    Put(Out, Image.hasSimplest ? Image.simplest : "null");
+    Put(Out, Image.hasSimplest ? Simplest : "null");
     JsonKey(Object, "crystal_simplest_x80");
     if (Image.hasSimplest) {
         Put(Out, "\"");
@@ -225,23 +210,18 @@ void JsonImageMembers(JsonObject& Object, const ImageReport& Image)
     } else {
         Put(Out, "null");
     }
+    JsonKey(Object, "crystal_usable");
+    Put(Out, !IsFramed ? "null" : Image.isUsable ? "true" : "false");
     JsonRange(Object, "agreed_min", "agreed_max", Image.agreed);
     JsonText(Object, "output_basis", OutputBasisNames[static_cast<uint8_t>(Image.basis)]);
     JsonExtended(Object, "output_crystal", Image.basis != OutputBasis::None, Image.outputCrystal);
-    JsonKey(Object, "outside_steps_hz");
-    if (!IsFramed) {
-        Put(Out, "null");
-        return;
-    }
-    Put(Out, "[");
-    bool IsFirst = true;
+    uint8_t Outside[StepCount];
+    uint32_t OutsideCount = 0;
     for (uint8_t Step = 0; Step < StepCount; ++Step)
-        if (Image.steps[Step].isOutside) {
-            Put(Out, IsFirst ? "" : ", ");
-            PutInteger(Out, DecadeSteps[Step]);
-            IsFirst = false;
-        }
-    Put(Out, "]");
+        if (Image.steps[Step].isOutside)
+            Outside[OutsideCount++] = Step;
+    JsonArray(Object, "outside_steps_hz", IsFramed, OutsideCount, false,
+              [&](uint32_t At) { PutInteger(Out, DecadeSteps[Outside[At]]); });
 }
 
 void JsonPatchMembers(JsonObject& Object, const ImageReport& Image, const PatchPlan& Plan)
@@ -252,45 +232,23 @@ void JsonPatchMembers(JsonObject& Object, const ImageReport& Image, const PatchP
     JsonText(Object, "source", PatchSourceName(Plan.source));
     JsonText(Object, "refusal", PatchRefusalName(Plan.refusal));
     JsonInteger(Object, "failure", Plan.failure);
-    JsonExtended(Object, "usable_min", !Plan.usable.isEmpty, Plan.usable.low);
-    JsonExtended(Object, "usable_max", !Plan.usable.isEmpty, Plan.usable.high);
+    JsonRange(Object, "usable_min", "usable_max", Plan.usable);
     JsonBlock(Object, "old_block", Image.state == ImageState::Framed, Image.block);
     JsonBlock(Object, "new_block", Plan.hasNewBlock, Plan.newBlock);
-    JsonKey(Object, "new_words");
-    if (IsPlanned) {
-        Put(Out, "[");
-        for (uint8_t Step = 0; Step < StepCount; ++Step) {
-            Put(Out, Step == 0 ? "" : ", ");
-            PutInteger(Out, Plan.newWords[Step]);
-        }
-        Put(Out, "]");
-    } else {
-        Put(Out, "null");
-    }
-    JsonKey(Object, "changed_offsets");
-    if (IsPlanned) {
-        Put(Out, "[");
-        bool IsFirst = true;
-        for (uint8_t At = 1; At <= TuningBlockSize; ++At)
-            if (Plan.isChanged[At]) {
-                Put(Out, IsFirst ? "" : ", ");
-                PutInteger(Out, static_cast<int64_t>(Image.offset + At - 1));
-                IsFirst = false;
-            }
-        Put(Out, "]");
-    } else {
-        Put(Out, "null");
-    }
+    JsonArray(Object, "new_words", IsPlanned, StepCount, false, [&](uint32_t Step) { PutInteger(Out, Plan.newWords[Step]); });
+    uint8_t Changed[TuningBlockSize];
+    uint32_t ChangedCount = 0;
+    for (uint8_t At = 1; At <= TuningBlockSize; ++At)
+        if (Plan.isChanged[At])
+            Changed[ChangedCount++] = At;
+    JsonArray(Object, "changed_offsets", IsPlanned, ChangedCount, false,
+              [&](uint32_t At) { PutInteger(Out, static_cast<int64_t>(Image.offset + Changed[At] - 1)); });
     JsonExtended(Object, "crystal", Plan.hasCrystal, Plan.crystal);
     if (IsCalibration)
         JsonInteger(Object, "set_hz", Plan.setHz);
     else
         JsonNull(Object, "set_hz");
-    JsonKey(Object, "measured_hz");
-    if (IsCalibration)
-        PutDecimal(Out, Plan.measured);
-    else
-        Put(Out, "null");
+    JsonDecimal(Object, "measured_hz", IsCalibration, Plan.measured);
     const bool HasIncrement = IsCalibration && Image.state == ImageState::Framed;
     if (HasIncrement)
         JsonInteger(Object, "increment", Plan.increment);
@@ -298,57 +256,30 @@ void JsonPatchMembers(JsonObject& Object, const ImageReport& Image, const PatchP
         JsonNull(Object, "increment");
     // Every measurement, and the crystal's uncertainty from their resolutions.
     const bool HasEstimate = HasIncrement && Plan.hasCrystal;
-    JsonKey(Object, "measurements");
-    if (IsCalibration) {
-        Put(Out, "[");
-        for (uint8_t At = 0; At < Plan.measurementCount; ++At) {
-            Put(Out, At == 0 ? "{\"set_hz\": " : ", {\"set_hz\": ");
-            PutInteger(Out, Plan.measurements[At].setHz);
-            InlineDecimal(Out, "measured_hz", true, Plan.measurements[At].measured);
-            InlineDecimal(Out, "resolution_hz", true, Plan.measurements[At].resolution);
-            Put(Out, ", \"increment\": ");
+    JsonArray(Object, "measurements", IsCalibration, Plan.measurementCount, false, [&](uint32_t At) {
+        JsonItem(Out, [&](JsonObject& Item) {
+            JsonInteger(Item, "set_hz", Plan.measurements[At].setHz);
+            JsonDecimal(Item, "measured_hz", true, Plan.measurements[At].measured);
+            JsonDecimal(Item, "resolution_hz", true, Plan.measurements[At].resolution);
             if (HasIncrement)
-                PutInteger(Out, Plan.increments[At]);
+                JsonInteger(Item, "increment", Plan.increments[At]);
             else
-                Put(Out, "null");
-            Put(Out, "}");
-        }
-        Put(Out, "]");
-    } else {
-        Put(Out, "null");
-    }
-    JsonKey(Object, "uncertainty_hz");
-    if (HasEstimate && IsFiniteValue(Plan.uncertaintyHz))
-        PutDecimal(Out, Plan.uncertaintyHz);
-    else
-        Put(Out, "null");
-    JsonKey(Object, "uncertainty_ppm");
-    if (HasEstimate && IsFiniteValue(Plan.uncertaintyPpm))
-        PutDecimal(Out, Plan.uncertaintyPpm);
-    else
-        Put(Out, "null");
+                JsonNull(Item, "increment");
+        });
+    });
+    JsonDecimal(Object, "uncertainty_hz", HasEstimate, Plan.uncertaintyHz);
+    JsonDecimal(Object, "uncertainty_ppm", HasEstimate, Plan.uncertaintyPpm);
     JsonKey(Object, "within_uncertainty");
     Put(Out, HasEstimate && Plan.hasDeviation ? (Plan.isWithinUncertainty ? "true" : "false") : "null");
     JsonExtended(Object, "reference_crystal", Plan.hasDeviation, Plan.reference);
-    JsonKey(Object, "deviation_ppm");
-    if (Plan.hasDeviation && IsFiniteValue(Plan.deviationPpm))
-        PutDecimal(Out, Plan.deviationPpm);
-    else
-        Put(Out, "null");
+    JsonDecimal(Object, "deviation_ppm", Plan.hasDeviation, Plan.deviationPpm);
     JsonBoolean(Object, "forced", Plan.isForced);
     JsonExtended(Object, "outputs_crystal", Plan.hasOutputs, Plan.outputsCrystal);
-    JsonKey(Object, "outputs");
-    if (!IsPlanned || !Plan.hasOutputs) {
-        Put(Out, "null");
-        return;
-    }
-    Put(Out, "[");
-    for (uint8_t Step = 0; Step < StepCount; ++Step) {
-        PutItemStart(Out, Step, Object.isOnOneLine);
-        PutInteger(Out, DecadeSteps[Step]);
-        InlineDecimal(Out, "output_hz", Plan.isOutputFinite[Step], Plan.outputs[Step].hz);
-        InlineDecimal(Out, "error_ppm", Plan.isOutputFinite[Step], Plan.outputs[Step].errorPpm);
-        Put(Out, "}");
-    }
-    Put(Out, Object.isOnOneLine ? "]" : "\n  ]");
+    JsonArray(Object, "outputs", IsPlanned && Plan.hasOutputs, StepCount, true, [&](uint32_t Step) {
+        JsonItem(Out, [&](JsonObject& Item) {
+            JsonInteger(Item, "step_hz", DecadeSteps[Step]);
+            JsonDecimal(Item, "output_hz", Plan.isOutputFinite[Step], Plan.outputs[Step].hz);
+            JsonDecimal(Item, "error_ppm", Plan.isOutputFinite[Step], Plan.outputs[Step].errorPpm);
+        });
+    });
 }

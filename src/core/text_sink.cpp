@@ -123,6 +123,13 @@ void PutX80(TextSink& Out, ExtendedReal Value)
     Put(Out, Hex);
 }
 
+void PutHex32(TextSink& Out, uint32_t Value)
+{
+    const uint8_t Bytes[4] = {static_cast<uint8_t>(Value >> 24), static_cast<uint8_t>(Value >> 16),
+                              static_cast<uint8_t>(Value >> 8), static_cast<uint8_t>(Value)};
+    PutHexBytes(Out, Bytes, 4, false);
+}
+
 void PutHexBytes(TextSink& Out, const uint8_t* Bytes, uint32_t Count, bool Spaced)
 {
     // Up to 32 bytes' text at a time.

@@ -34,6 +34,8 @@ void PutInteger(TextSink& Out, int64_t Value);
 void PutDecimal(TextSink& Out, ExtendedReal Value);
 // The 20 hexadecimal digits of the 10-byte pattern (ExtendedToHex).
 void PutX80(TextSink& Out, ExtendedReal Value);
+// Eight upper-case hexadecimal digits, the most significant first.
+void PutHex32(TextSink& Out, uint32_t Value);
 // Two upper-case hexadecimal digits a byte; a blank between bytes when Spaced.
 void PutHexBytes(TextSink& Out, const uint8_t* Bytes, uint32_t Count, bool Spaced);
 // A JSON string of the bytes, valid UTF-8 whatever they are: '"', '\' and

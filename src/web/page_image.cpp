@@ -40,6 +40,13 @@ uint32_t PageTextCapacityBytes() { return PageTextCapacity; }
 
 const uint8_t* PageResultBytes() { return AnswerBytes; }
 
+uint32_t PageLimit(uint32_t Index)
+{
+    static constexpr uint32_t Limits[] = {ReadingLimit,        SetHzLowest,     SetHzHighest,
+                                          CalibrationLimitPpm, ImageSizeLimit,  ResolutionPowerLimit};
+    return Index < sizeof Limits / sizeof Limits[0] ? Limits[Index] : 0;
+}
+
 void ReportPageImage(double Size, uint32_t TailCount, ImageReport& Image)
 {
     // A file's size in the browser is a whole number below 2^53.

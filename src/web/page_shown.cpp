@@ -1,49 +1,37 @@
 // What the page shows of a record, as the texts the commands show: each
 // frequency to the digits that matter and each error to three significant
 // digits (core/readable.h), in one member "shown" of the answer, so that the
-// script prints texts and rounds nothing itself. "<0.001" stands for an error
-// below 0.001 ppm, which the page words in its language.
+// script prints texts and rounds nothing itself. An error below the least
+// shown is {"below": "0.001"}, which the page words in its language.
 #include "web/web.h"
 
 namespace {
 
-void PutText(JsonObject& Object, const char* Key, const char* Text, bool& IsFirst)
-{
-    Put(*Object.out, IsFirst ? "\"" : ", \"");
-    IsFirst = false;
-    Put(*Object.out, Key);
-    Put(*Object.out, "\": ");
-    if (Text == nullptr)
-        Put(*Object.out, "null");
-    else
-        PutJsonString(*Object.out, Text);
-}
-
-void PutHz(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value, uint32_t Decimals, bool& IsFirst)
+void PutHz(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value, uint32_t Decimals = HzDecimals)
 {
     ReadableText Text;
-    if (IsKnown && IsFiniteValue(Value))
+    const bool IsShown = IsKnown && IsFiniteValue(Value);
+    if (IsShown)
         ReadableHz(Value, Decimals, Text);
-    PutText(Object, Key, IsKnown && IsFiniteValue(Value) ? Text : nullptr, IsFirst);
+    JsonText(Object, Key, IsShown ? Text : nullptr);
 }
 
-void PutPpm(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value, bool& IsFirst)
+void PutPpm(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value)
 {
     ReadableText Text;
-    bool IsShown = IsKnown && IsFiniteValue(Value);
-    if (IsShown && !ReadablePpm(Value, Text)) {
-        const char Below[] = "<0.001";
-        for (uint32_t At = 0; At < sizeof Below; ++At)
-            Text[At] = Below[At];
+    if (!IsKnown || !IsFiniteValue(Value) || ReadablePpm(Value, Text)) {
+        JsonText(Object, Key, IsKnown && IsFiniteValue(Value) ? Text : nullptr);
+        return;
     }
-    PutText(Object, Key, IsShown ? Text : nullptr, IsFirst);
+    JsonKey(Object, Key);
+    JsonItem(*Object.out, [&](JsonObject& Below) { JsonText(Below, "below", Text); });
 }
 
-void PutRange(JsonObject& Object, const char* MinKey, const char* MaxKey, const CrystalRange& Range, bool& IsFirst)
+void PutRange(JsonObject& Object, const char* MinKey, const char* MaxKey, const CrystalRange& Range)
 {
-    uint32_t Decimals = Range.isEmpty ? HzDecimals : RangeDecimals(Range);
-    PutHz(Object, MinKey, !Range.isEmpty, Range.low, Decimals, IsFirst);
-    PutHz(Object, MaxKey, !Range.isEmpty, Range.high, Decimals, IsFirst);
+    const uint32_t Decimals = Range.isEmpty ? HzDecimals : RangeDecimals(Range);
+    PutHz(Object, MinKey, !Range.isEmpty, Range.low, Decimals);
+    PutHz(Object, MaxKey, !Range.isEmpty, Range.high, Decimals);
 }
 
 } // namespace
@@ -52,54 +40,43 @@ void PutShown(JsonObject& Object, const ImageReport& Image, const PatchPlan* Pla
 {
     TextSink& Out = *Object.out;
     JsonKey(Object, "shown");
-    Put(Out, "{");
-    bool IsFirst = true;
-    PutText(Object, "made_for", Image.hasSimplest ? Image.simplestWords : nullptr, IsFirst);
-    PutText(Object, "simplest", Image.hasSimplest ? Image.simplest : nullptr, IsFirst);
-    PutRange(Object, "crystal_min", "crystal_max", Image.shared, IsFirst);
-    PutRange(Object, "agreed_min", "agreed_max", Image.agreed, IsFirst);
-    PutHz(Object, "output_crystal", Image.basis != OutputBasis::None, Image.outputCrystal, HzDecimals, IsFirst);
-    Put(Out, ", \"words\": ");
-    if (Image.state != ImageState::Framed) {
-        Put(Out, "null");
-    } else {
-        Put(Out, "[");
-        for (uint8_t Step = 0; Step < StepCount; ++Step) {
-            const StepReport& Each = Image.steps[Step];
-            Put(Out, Step == 0 ? "{" : ", {");
-            bool IsFirstOfWord = true;
-            PutRange(Object, "crystal_min", "crystal_max", Each.range, IsFirstOfWord);
-            bool HasOutput = Each.hasOutput && Each.isOutputFinite;
-            PutHz(Object, "output_hz", HasOutput, Each.output.hz, HzDecimals, IsFirstOfWord);
-            PutPpm(Object, "error_ppm", HasOutput, Each.output.errorPpm, IsFirstOfWord);
-            Put(Out, "}");
+    JsonItem(Out, [&](JsonObject& Shown) {
+        // What the image is for, for a crystal a generator can use.
+        ReadableText Words, Simplest;
+        const bool HasSimplest = Image.hasSimplest && Image.isUsable;
+        if (HasSimplest) {
+            CrystalInWords(Image.simplest, Words);
+            SimplestText(Image.simplest, Simplest);
         }
-        Put(Out, "]");
-    }
-    if (Plan != nullptr) {
-        PutHz(Object, "crystal", Plan->hasCrystal, Plan->crystal, HzDecimals, IsFirst);
-        PutHz(Object, "reference_crystal", Plan->hasDeviation, Plan->reference, HzDecimals, IsFirst);
-        PutPpm(Object, "deviation_ppm", Plan->hasDeviation, Plan->deviationPpm, IsFirst);
+        JsonText(Shown, "made_for", HasSimplest ? Words : nullptr);
+        JsonText(Shown, "simplest", HasSimplest ? Simplest : nullptr);
+        PutRange(Shown, "crystal_min", "crystal_max", Image.shared);
+        PutRange(Shown, "agreed_min", "agreed_max", Image.agreed);
+        PutHz(Shown, "output_crystal", Image.basis != OutputBasis::None, Image.outputCrystal);
+        JsonArray(Shown, "words", Image.state == ImageState::Framed, StepCount, false, [&](uint32_t Step) {
+            JsonItem(Out, [&](JsonObject& Word) {
+                const StepReport& Each = Image.steps[Step];
+                const bool HasOutput = Each.hasOutput && Each.isOutputFinite;
+                PutRange(Word, "crystal_min", "crystal_max", Each.range);
+                PutHz(Word, "output_hz", HasOutput, Each.output.hz);
+                PutPpm(Word, "error_ppm", HasOutput, Each.output.errorPpm);
+            });
+        });
+        if (Plan == nullptr)
+            return;
+        PutHz(Shown, "crystal", Plan->hasCrystal, Plan->crystal);
+        PutHz(Shown, "reference_crystal", Plan->hasDeviation, Plan->reference);
+        PutPpm(Shown, "deviation_ppm", Plan->hasDeviation, Plan->deviationPpm);
         const bool IsCalibrated = Plan->source == PatchSource::Calibration && Plan->hasCrystal;
-        PutHz(Object, "uncertainty_hz", IsCalibrated, Plan->uncertaintyHz, HzDecimals, IsFirst);
-        PutPpm(Object, "uncertainty_ppm", IsCalibrated, Plan->uncertaintyPpm, IsFirst);
+        PutHz(Shown, "uncertainty_hz", IsCalibrated, Plan->uncertaintyHz);
+        PutPpm(Shown, "uncertainty_ppm", IsCalibrated, Plan->uncertaintyPpm);
         const bool HasOutputs = Plan->refusal == PatchRefusal::None && Plan->hasOutputs;
-        PutHz(Object, "outputs_crystal", HasOutputs, Plan->outputsCrystal, HzDecimals, IsFirst);
-        Put(Out, ", \"outputs\": ");
-        if (!HasOutputs) {
-            Put(Out, "null");
-        } else {
-            Put(Out, "[");
-            for (uint8_t Step = 0; Step < StepCount; ++Step) {
-                Put(Out, Step == 0 ? "{" : ", {");
-                bool IsFirstOfStep = true;
-                PutHz(Object, "output_hz", Plan->isOutputFinite[Step], Plan->outputs[Step].hz, HzDecimals,
-                      IsFirstOfStep);
-                PutPpm(Object, "error_ppm", Plan->isOutputFinite[Step], Plan->outputs[Step].errorPpm, IsFirstOfStep);
-                Put(Out, "}");
-            }
-            Put(Out, "]");
-        }
-    }
-    Put(Out, "}");
+        PutHz(Shown, "outputs_crystal", HasOutputs, Plan->outputsCrystal);
+        JsonArray(Shown, "outputs", HasOutputs, StepCount, false, [&](uint32_t Step) {
+            JsonItem(Out, [&](JsonObject& Output) {
+                PutHz(Output, "output_hz", Plan->isOutputFinite[Step], Plan->outputs[Step].hz);
+                PutPpm(Output, "error_ppm", Plan->isOutputFinite[Step], Plan->outputs[Step].errorPpm);
+            });
+        });
+    });
 }

@@ -11,7 +11,8 @@
 
 #include "core/report_json.h"
 
-// The longest field text taken; a longer text is malformed whatever it holds.
+// The longest field text taken; a longer text is handed to the request
+// reader as cut, and is malformed whatever it holds.
 inline constexpr uint32_t PageTextCapacity = 4096;
 inline constexpr uint32_t PageResultCapacity = 16384;
 
@@ -59,21 +60,29 @@ extern "C" {
 // answer's length.
 [[clang::export_name("PageInspect")]] uint32_t PageInspect(double Size, uint32_t TailCount);
 
+// The limits of the core (core/limits.h) that the page's texts state, by
+// Index: 0 the most readings, 1 and 2 the lowest and the highest set
+// frequency, 3 a calibration's limit in ppm, 4 the largest image in bytes,
+// 5 the power of ten of the finest and the coarsest resolution; 0 beyond
+// (a uint32_t: the script reads it with >>> 0).
+[[clang::export_name("PageLimit")]] uint32_t PageLimit(uint32_t Index);
+
 // The planned patch for the crystal typed in text 0 (TextLength bytes): the
-// image's record, "crystal_field" ("ok", "empty" or "malformed") and, for a
-// number, the plan's members. Returns the answer's length.
+// image's record, "crystal_field" and "crystal_hint" (FieldStatusName and
+// FieldHintName of how the request reader read it) and, for a number, the
+// plan's members. Returns the answer's length.
 [[clang::export_name("PagePatchCrystal")]] uint32_t PagePatchCrystal(double Size, uint32_t TailCount,
                                                                      uint32_t TextLength);
 
-// The planned calibration from up to MeasurementCapacity measurements: line
-// N of text 0 the frequency the generator was set to, line N of text 1 the
-// frequency measured, text 2 the counter's resolution (empty: each measured
-// text's last digit gives its own). "set_field", "measured_field" and
-// "measured_hint" of the first pair, "pair_fields" [{set_field,
-// measured_field, measured_hint}] of each, "resolution_field" and
-// "resolution_hint"; with every field read, the plan's members (IsForced:
-// the user confirmed a crystal far from the image's). Returns the answer's
-// length.
+// The planned calibration from the readings, one a line: line N of text 0
+// the frequency the generator was set to, line N of text 1 the frequency
+// measured, text 2 the counter's resolution for all (blank: each measured
+// text's last digit gives its own). How the request reader read them:
+// "readings_field" (their number), "pair_fields" [{set_field, set_hint,
+// measured_field, measured_hint, resolution_field, resolution_hint}] of each
+// reading held, "resolution_field" and "resolution_hint"; with every field
+// read, the plan's members (IsForced: the user confirmed a crystal far from
+// the image's). Returns the answer's length.
 [[clang::export_name("PagePatchCalibration")]] uint32_t PagePatchCalibration(double Size, uint32_t TailCount,
                                                                              uint32_t SetLength,
                                                                              uint32_t MeasuredLength,

@@ -215,6 +215,24 @@ TEST(Inspect, NamesTheWordsOutsideTheRangeTheOthersShare)
     EXPECT_EQ(Member(Json.output, "outside_steps_hz"), "[1]");
 }
 
+// A block only crystals too large for any generator give: said so, and the
+// simplest of them not offered as what the image is for.
+TEST(Inspect, SaysThatNoUsableCrystalGivesABlockOfWordsOfZero)
+{
+    TempDir Dir;
+    Dir.write("fw.bin", Head + std::string("\x00\xFF", 2) + std::string(32, '\0') + std::string("\xFF\x00", 2));
+    BinaryRun Run = Command(Dir, {"inspect", "fw.bin"});
+    EXPECT_EQ(Run.status, 0) << Run.errors;
+    EXPECT_EQ(Run.output.substr(0, Run.output.find('\n')),
+              "Made for no usable crystal (the block is the same for any crystal from 8.589935E+16 to 1.189731E+4932 Hz, "
+              "none of which a generator can use)");
+    BinaryRun Json = Command(Dir, {"inspect", "fw.bin", "--json"});
+    EXPECT_EQ(Member(Json.output, "crystal_usable"), "false");
+    EXPECT_EQ(Member(Json.output, "crystal_simplest"), "1E+4932");
+    Dir.write("fw.bin", Head + Block125M);
+    EXPECT_EQ(Member(Command(Dir, {"inspect", "fw.bin", "--json"}).output, "crystal_usable"), "true");
+}
+
 // ---- patch ------------------------------------------------------------------
 
 TEST(Calibration, FindsTheCrystalTheMeasurementImpliesAndWritesItsBlock)
@@ -397,6 +415,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "quarzset: --at: '1.5' is not a whole number of hertz from 1 to 99999999\n" + Hint},
         RefusalCase{"SetFrequencyTooLarge", {"patch", "fw.bin", "--at", "100000000", "--measured", "1"}, Framed, 2,
                     "quarzset: --at: '100000000' is not a whole number of hertz from 1 to 99999999\n" + Hint},
+        // Readings and resolutions that mean nothing: usage errors, with the
+        // plain reason, before the image is touched.
+        RefusalCase{"NegativeReading", {"patch", "fw.bin", "--at", "1000000", "--measured", "-1000002"}, Framed, 2,
+                    "quarzset: --measured: '-1000002' is not above 0 Hz\n" + Hint},
+        RefusalCase{"ResolutionTooFine", {"patch", "fw.bin", "--at", "1000000", "--measured", "1000002", "--resolution", "1e-4950"},
+                    Framed, 2, "quarzset: --resolution: '1e-4950' is not a resolution from 1e-30 to 1e30 Hz\n" + Hint},
+        RefusalCase{"ResolutionTooCoarse", {"patch", "fw.bin", "--at", "1000000", "--measured", "1000002", "--resolution", "1e4932"},
+                    Framed, 2, "quarzset: --resolution: '1e4932' is not a resolution from 1e-30 to 1e30 Hz\n" + Hint},
+        RefusalCase{"ResolutionWithCrystal", {"patch", "fw.bin", "--crystal", "125000000", "--resolution", "garbage"}, Framed,
+                    2, "quarzset: patch: --resolution is the counter's, for a calibration: give it with --at SET --measured HZ\n" + Hint},
+        RefusalCase{"ResolutionWithBlock", {"patch", "fw.bin", "--block", BlockHex(OldBlock), "--resolution", "0.1"}, Framed,
+                    2, "quarzset: patch: --resolution is the counter's, for a calibration: give it with --at SET --measured HZ\n" + Hint},
         RefusalCase{"ShortBlockHex", {"patch", "fw.bin", "--block", "00FF"}, Framed, 2,
                     "quarzset: --block: '00FF' is not 72 hexadecimal digits\n" + Hint},
         RefusalCase{"BlockWithoutFrame", {"patch", "fw.bin", "--block", std::string(72, '0')}, Framed, 1,

@@ -1,7 +1,7 @@
 // The core the faces share: the crystal range of each word checked at its
 // ends and one extended value beyond each, the agreement of a block's words,
-// the operands as text, the calibration increment, and the decimal text of
-// extended values against exact values worked out by hand.
+// the calibration increment, and the decimal text of extended values against
+// exact values worked out by hand.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -57,7 +57,7 @@ ExtendedReal Read(const char* Text)
 {
     ExtendedReal Value{};
     EXPECT_EQ(ReadNumberOperand(reinterpret_cast<const uint8_t*>(Text), static_cast<uint32_t>(std::strlen(Text)), Value),
-              NumberText::Number)
+              FieldStatus::Ok)
         << Text;
     return Value;
 }
@@ -212,6 +212,10 @@ TEST(ImageReports, WithoutCrystalsHoldTheBlockAndPlanAPatchAlike)
         {"unframed", 36, Unframed, TuningBlockSize, ImageState::Unframed},
         {"framed", 36, Framed, TuningBlockSize, ImageState::Framed},
         {"framed after other bytes", 65536, Framed, TuningBlockSize, ImageState::Framed},
+        {"framed at the largest size", ImageSizeLimit, Framed, TuningBlockSize, ImageState::Framed},
+        // Larger than an image can be: its bytes are not read.
+        {"too large", ImageSizeLimit + 1, Framed, 0, ImageState::TooLarge},
+        {"too large, its bytes given", ImageSizeLimit + 1, Framed, TuningBlockSize, ImageState::TooLarge},
     };
     PatchRequest Requests[4]{};
     Requests[0].source = PatchSource::Crystal;
@@ -223,6 +227,8 @@ TEST(ImageReports, WithoutCrystalsHoldTheBlockAndPlanAPatchAlike)
     Requests[3].source = PatchSource::Block;
     std::memcpy(Requests[3].block.bytes + 1, Unframed, TuningBlockSize);
     for (const ImageCase& Case : Images) {
+        EXPECT_EQ(ImageTailCount(Case.size), Case.state == ImageState::TooLarge ? 0 : Case.size < 36 ? Case.size : 36)
+            << Case.name;
         ImageReport Whole, Alone;
         ReportImage(Case.size, Case.tail, Case.tailCount, Whole);
         ReportImageBlock(Case.size, Case.tail, Case.tailCount, Alone);
@@ -258,78 +264,47 @@ TEST(ImageReports, WithoutCrystalsHoldTheBlockAndPlanAPatchAlike)
             for (uint8_t Step = 0; Step < StepCount; ++Step)
                 EXPECT_TRUE(SameValue(FromAlone.outputs[Step].hz, FromWhole.outputs[Step].hz)) << Case.name;
         }
+        if (Case.state == ImageState::TooLarge) {
+            PatchPlan Plan;
+            PlanPatch(Whole, Requests[0], Plan);
+            EXPECT_EQ(Plan.refusal, PatchRefusal::ImageTooLarge) << Case.name;
+        }
     }
     PatchRequest Calibration{};
     Calibration.source = PatchSource::Calibration;
     EXPECT_TRUE(PlanReadsImageCrystals(Calibration));
 }
 
-// ---- Operands ----------------------------------------------------------------
-
-struct OperandCase {
-    const char* text;
-    NumberText read;
-};
-
-TEST(NumberOperands, AreOneTokenOfTheGrammarWithBlanksAround)
+// A block is for a usable crystal when its words share crystals and each puts
+// something out: not a block of words of 0, which huge crystals give, nor one
+// of a negative crystal, nor one whose words agree on no crystal.
+TEST(ImageReports, SayWhetherACrystalAGeneratorCanUseGivesTheBlock)
 {
-    const std::string Long64 = std::string(55, '0') + "125000000";
-    const std::string Long65 = "0" + Long64;
-    const OperandCase Cases[] = {
-        {"125000000", NumberText::Number}, {" \t125000000 ", NumberText::Number}, {"1.25E8", NumberText::Number},
-        {"125e$6", NumberText::Number},    {"-.5", NumberText::Number},           {Long64.c_str(), NumberText::Number},
-        {"", NumberText::Empty},           {"  \t ", NumberText::Empty},          {"abc", NumberText::Malformed},
-        {"125 000 000", NumberText::Malformed}, {"125,000,000", NumberText::Malformed}, {"1e", NumberText::Malformed},
-        {"1e4999", NumberText::Malformed}, {"2e4932", NumberText::Malformed},     {Long65.c_str(), NumberText::Malformed},
-        {"-", NumberText::Malformed},      {"125000000Hz", NumberText::Malformed},
+    const struct {
+        const char* name;
+        const char* crystal; // nullptr: words of 0
+        int32_t added;       // to the 100 Hz word
+        bool hasShared, isUsable;
+    } Cases[] = {
+        {"50 MHz", "50000000", 0, true, true},
+        {"the largest usable", "8589934591", 0, true, true},
+        {"words of 0", nullptr, 0, true, false},
+        {"a negative crystal", "-125000000", 0, true, false},
+        {"words that agree on none", "125000000", 7, false, false},
     };
-    for (const OperandCase& Each : Cases) {
-        ExtendedReal Value{};
-        EXPECT_EQ(ReadNumberOperand(reinterpret_cast<const uint8_t*>(Each.text),
-                                    static_cast<uint32_t>(std::strlen(Each.text)), Value),
-                  Each.read)
-            << '"' << Each.text << '"';
+    for (const auto& Case : Cases) {
+        TuningBlock Block{};
+        Block.bytes[2] = Block.bytes[35] = 0xFF;
+        if (Case.crystal != nullptr) {
+            ASSERT_EQ(BlockForCrystal(Read(Case.crystal), Block), 0) << Case.name;
+        }
+        Block.bytes[26] = static_cast<uint8_t>(Block.bytes[26] + Case.added);
+        ImageReport Image;
+        ReportImage(TuningBlockSize, Block.bytes + 1, TuningBlockSize, Image);
+        ASSERT_EQ(Image.state, ImageState::Framed) << Case.name;
+        EXPECT_EQ(!Image.shared.isEmpty, Case.hasShared) << Case.name;
+        EXPECT_EQ(Image.isUsable, Case.isUsable) << Case.name;
     }
-    EXPECT_TRUE(SameValue(Read(Long64.c_str()), ExtendedReal{0xEE6B280000000000, 0x4019}));
-    EXPECT_TRUE(SameValue(Read("125e$6"), ExtendedReal{0xEE6B280000000000, 0x4019}));
-}
-
-TEST(SetFrequencies, AreWholeNumbersFromOneTo99999999)
-{
-    auto Set = [](const char* Text, int32_t& Hz) {
-        return ReadSetFrequency(reinterpret_cast<const uint8_t*>(Text), static_cast<uint32_t>(std::strlen(Text)), Hz);
-    };
-    int32_t Hz = 0;
-    EXPECT_TRUE(Set("1", Hz));
-    EXPECT_EQ(Hz, 1);
-    EXPECT_TRUE(Set(" 99999999 ", Hz));
-    EXPECT_EQ(Hz, 99999999);
-    EXPECT_TRUE(Set("0010000000", Hz));
-    EXPECT_EQ(Hz, 10000000);
-    for (const char* Bad : {"0", "100000000", "", "1.5", "-1", "+1", "1e6", "12 34", "99999999999999999999"})
-        EXPECT_FALSE(Set(Bad, Hz)) << Bad;
-}
-
-TEST(BlockHex, TakesSeventyTwoDigitsWithBlanksAnywhere)
-{
-    const char* Spaced = "00 FF 14 7a E1 48 02 0C 49 BA 00 34 6D C6 00 05 3E 2D 00 00 86 38 00 00 0D 6C 00 00 01 58 "
-                         "00 00 00 22 FF 00";
-    TuningBlock Block{};
-    ASSERT_TRUE(ReadBlockHex(reinterpret_cast<const uint8_t*>(Spaced), static_cast<uint32_t>(std::strlen(Spaced)), Block));
-    EXPECT_TRUE(HasBlockFrame(Block));
-    BlockWords Words;
-    DecodeWords(Block, Words);
-    EXPECT_EQ(Words[0], 343597384);
-    EXPECT_EQ(Words[7], 34);
-    std::string Digits = "00FF147AE148020C49BA00346DC600053E2D0000863800000D6C0000015800000022FF00";
-    auto Hex = [&Block](const std::string& Text) {
-        return ReadBlockHex(reinterpret_cast<const uint8_t*>(Text.data()), static_cast<uint32_t>(Text.size()), Block);
-    };
-    EXPECT_TRUE(Hex(Digits));
-    EXPECT_FALSE(Hex(Digits.substr(1)));
-    EXPECT_FALSE(Hex(Digits + "0"));
-    EXPECT_FALSE(Hex(Digits.substr(0, 71) + "G"));
-    EXPECT_FALSE(Hex("0x" + Digits.substr(2)));
 }
 
 TEST(CalibrationIncrement, SumsDigitTimesWordOverTheSetFrequency)

@@ -9,6 +9,7 @@
 
 #include "core/decimal_text.h"
 #include "core/readable.h"
+#include "core/request.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ ExtendedReal Read(const char* Text)
 {
     ExtendedReal Value{};
     EXPECT_EQ(ReadNumberOperand(reinterpret_cast<const uint8_t*>(Text), static_cast<uint32_t>(std::strlen(Text)), Value),
-              NumberText::Number)
+              FieldStatus::Ok)
         << Text;
     return Value;
 }
@@ -206,12 +207,37 @@ TEST(Readable, TheSimplestCrystalIsTheShortestDecimalInTheRange)
         DecodeWords(Block, Words);
         BlockCrystals Found;
         FindBlockCrystals(Words, Found);
-        ReadableText Simplest, InWords;
+        DecimalDigits Simplest;
+        ReadableText Text, InWords;
         ASSERT_TRUE(SimplestCrystal(Found.shared, Simplest));
-        EXPECT_STREQ(Simplest, Case.simplest);
+        SimplestText(Simplest, Text);
+        EXPECT_STREQ(Text, Case.simplest);
         CrystalInWords(Simplest, InWords);
         EXPECT_STREQ(InWords, Case.words);
-        EXPECT_EQ(Searched(Found.shared), Simplest);
+        EXPECT_EQ(Searched(Found.shared), Text);
+    }
+    // Several candidates, the middle between two of them or just past: a tie
+    // goes to the lower one; the ends' digits below the place chosen sum to 0,
+    // to exactly one unit and to more.
+    const struct {
+        ExtendedReal low, high;
+        const char* simplest;
+    } Ties[] = {
+        {Dyadic(5, 2), Dyadic(15, 2), "2"},    // 1.25 to 3.75: the middle 2.5, a tie
+        {Dyadic(3, 1), Dyadic(7, 1), "2"},     // 1.5 to 3.5: the same from ends of one digit
+        {Dyadic(5, 2), Dyadic(61, 4), "3"},    // 1.25 to 3.8125: just past the tie
+        {Dyadic(1, 0), Dyadic(4, 0), "2"},     // 1 to 4, no digits below: 2.5, a tie
+        {Dyadic(1, 0), Dyadic(33, 3), "3"},    // 1 to 4.125
+        {Dyadic(25, 3), Dyadic(39, 3), "4"},   // 3.125 to 4.875: one candidate
+        {Dyadic(999, 3), Dyadic(1001, 3), "125"}, // 124.875 to 125.125
+    };
+    for (const auto& Tie : Ties) {
+        DecimalDigits Simplest;
+        ReadableText Text;
+        ASSERT_TRUE(SimplestCrystal(CrystalRange{false, Tie.low, Tie.high}, Simplest));
+        SimplestText(Simplest, Text);
+        EXPECT_STREQ(Text, Tie.simplest);
+        EXPECT_EQ(Searched(CrystalRange{false, Tie.low, Tie.high}), Text);
     }
     // Random ranges of one to a million units in the last place, around
     // crystals from 1 MHz to 1 GHz.
@@ -222,11 +248,13 @@ TEST(Readable, TheSimplestCrystalIsTheShortestDecimalInTheRange)
         uint64_t Width = uint64_t{1} << (Random() % 44);
         High.significand = Low.significand > UINT64_MAX - Width ? UINT64_MAX : Low.significand + Width;
         CrystalRange Range{false, Low, High};
-        ReadableText Simplest;
+        DecimalDigits Simplest;
+        ReadableText Text;
         ASSERT_TRUE(SimplestCrystal(Range, Simplest));
-        EXPECT_EQ(Searched(Range), Simplest) << Round;
+        SimplestText(Simplest, Text);
+        EXPECT_EQ(Searched(Range), Text) << Round;
     }
-    ReadableText Simplest;
+    DecimalDigits Simplest;
     EXPECT_FALSE(SimplestCrystal(CrystalRange{true, {}, {}}, Simplest));
     EXPECT_FALSE(SimplestCrystal(CrystalRange{false, Read("-5"), Read("5")}, Simplest));
 }

@@ -3,7 +3,7 @@
 // a disagreeing image, and patch by crystal, by calibration and by block, with
 // both arithmetics. Exit status 77 (skipped) when the validator is missing.
 //   node tests/docs/json_schema.mjs BINARY SCHEMA
-import { readFileSync, writeFileSync } from "node:fs";
+import { appendFileSync, readFileSync, truncateSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Block50MHz, image, fixtureFolder, runShell } from "./tool.mjs";
 
@@ -63,16 +63,21 @@ for (const [name, setup, command, status] of cases) {
 // (a dry run) with each input; several images at once, one object a line.
 const table = readFileSync(join(import.meta.dirname, "..", "equivalence", "table.txt"), "latin1").split("\n");
 const images = [], inputs = [];
+// The words of a line; one in double quotes may hold blanks or be empty.
+const wordsOf = line => [...line.matchAll(/"([^"]*)"|(\S+)/g)].map(found => found[1] ?? found[2]);
 for (const line of table) {
-  const words = line.trim().split(/\s+/);
+  const words = wordsOf(line.trim());
   if (words[0] === "image") images.push(words.slice(1));
   else if (["crystal", "calibration", "block"].includes(words[0])) inputs.push(words);
 }
-const optionsOf = input =>
-  input[0] === "crystal" ? `--crystal ${input[1]}` :
-  input[0] === "calibration"
-    ? input.slice(1).map((value, at) => (at % 2 === 0 ? `--at ${value}` : `--measured ${value}`)).join(" ")
-    : `--block ${input[1]}`;
+const quoted = value => `'${value}'`;
+const optionsOf = input => {
+  if (input[0] !== "calibration") return `--${input[0]} ${quoted(input[1])}`;
+  const at = input.indexOf("resolution");
+  const pairs = input.slice(1, at < 0 ? undefined : at);
+  return pairs.map((value, place) => `${place % 2 === 0 ? "--at" : "--measured"} ${quoted(value)}`).join(" ")
+    + (at < 0 ? "" : ` --resolution ${quoted(input[at + 1])}`);
+};
 // JSON numbers beyond a double's range (the largest extended value is about
 // 1.19E+4932) are numbers all the same: read as 0, so that the validator sees
 // a number and not Infinity.
@@ -83,15 +88,23 @@ let objects = 0;
 const tableFolder = fixtureFolder(binary);
 const names = [];
 for (const [name, size, block] of images) {
-  const bytes = Buffer.alloc(Number(size), 0x5a);
-  if (block !== "-") Buffer.from(block, "hex").copy(bytes, Number(size) - 36);
-  writeFileSync(join(tableFolder, `${name}.bin`), bytes);
+  // An image larger than an image can be is a sparse file: its block at its end.
+  const tail = Buffer.alloc(Math.min(Number(size), 36), 0x5a);
+  if (block !== "-") Buffer.from(block, "hex").copy(tail);
+  const path = join(tableFolder, `${name}.bin`);
+  writeFileSync(path, Buffer.alloc(0));
+  truncateSync(path, Number(size) - tail.length);
+  appendFileSync(path, tail);
   names.push(`${name}.bin`);
 }
+// Inputs refused before an image is read give no object whatever the image:
+// tried on the first image alone.
+const readInputs = inputs.filter(input =>
+  runShell(tableFolder, `quarzset patch ${names[0]} ${optionsOf(input)} --dry-run --json 2>/dev/null`).output.trim() !== "");
 const commands = [`quarzset inspect ${names.join(" ")} --json`];
 for (const name of names) {
   commands.push(`quarzset inspect ${name} --json`);
-  for (const input of inputs) commands.push(`quarzset patch ${name} ${optionsOf(input)} --dry-run --json`);
+  for (const input of readInputs) commands.push(`quarzset patch ${name} ${optionsOf(input)} --dry-run --json`);
 }
 for (const [at, command] of commands.entries()) {
   const run = runShell(tableFolder, `${command} 2>/dev/null`);

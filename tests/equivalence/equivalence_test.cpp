@@ -1,9 +1,14 @@
 // One table of images and inputs through every face: the commands (the built
 // binary, --json), the page's face (its exports, compiled natively here) and
 // the dialogue for crystals. Whatever two faces both show must be the same
-// value: the image's report member for member, the plan's new block, ranges,
-// deviation and refusal, and the block the dialogue writes.
+// value: the image's report member for member, how each typed field was read
+// (the commands' message names the field, its status and hint as the page's
+// answer has them), the plan's new block, ranges, deviation and refusal, and
+// the block the dialogue writes.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -19,19 +24,39 @@ namespace {
 
 struct TableImage {
     std::string name;
-    size_t size;
+    uint64_t size;
     std::string blockHex; // "-": none
 };
 
 struct TableInput {
     std::string kind; // crystal, calibration, block
     std::vector<std::string> values;
+    bool hasResolution = false;
+    std::string resolution;
 };
 
 struct Table {
     std::vector<TableImage> images;
     std::vector<TableInput> inputs;
 };
+
+// The words of a line; a word in double quotes may hold blanks or be empty.
+std::vector<std::string> Words(const std::string& Line)
+{
+    std::vector<std::string> Found;
+    for (size_t At = 0; At < Line.size();) {
+        if (Line[At] == ' ') {
+            ++At;
+            continue;
+        }
+        const bool IsQuoted = Line[At] == '"';
+        const size_t End = IsQuoted ? Line.find('"', At + 1) : Line.find(' ', At);
+        const size_t Stop = End == std::string::npos ? Line.size() : End;
+        Found.push_back(Line.substr(At + (IsQuoted ? 1 : 0), Stop - At - (IsQuoted ? 1 : 0)));
+        At = Stop + (IsQuoted ? 1 : 0);
+    }
+    return Found;
+}
 
 Table ReadTable()
 {
@@ -41,30 +66,72 @@ Table ReadTable()
     while (std::getline(File, Line)) {
         if (Line.empty() || Line[0] == '#')
             continue;
-        std::istringstream Words(Line);
-        std::string Kind;
-        Words >> Kind;
-        if (Kind == "image") {
-            TableImage Image;
-            Words >> Image.name >> Image.size >> Image.blockHex;
-            Read.images.push_back(Image);
-        } else {
-            TableInput Input{Kind, {}};
-            for (std::string Value; Words >> Value;)
-                Input.values.push_back(Value);
-            Read.inputs.push_back(Input);
+        std::vector<std::string> Each = Words(Line);
+        if (Each[0] == "image") {
+            Read.images.push_back(TableImage{Each[1], std::stoull(Each[2]), Each[3]});
+            continue;
         }
+        TableInput Input{Each[0], {}, false, ""};
+        for (size_t At = 1; At < Each.size(); ++At) {
+            if (Each[At] == "resolution" && At + 1 < Each.size()) {
+                Input.hasResolution = true;
+                Input.resolution = Each[++At];
+            } else {
+                Input.values.push_back(Each[At]);
+            }
+        }
+        Read.inputs.push_back(Input);
     }
     return Read;
 }
 
-std::string ImageBytes(const TableImage& Image)
+// The image's last min(size, 36) bytes: its block, after bytes 0x5A.
+std::string ImageTail(const TableImage& Image)
 {
-    std::string Bytes(Image.size, '\x5A');
+    std::string Tail(Image.size < 36 ? Image.size : 36, '\x5A');
     if (Image.blockHex != "-")
         for (size_t At = 0; At < 36; ++At)
-            Bytes[Image.size - 36 + At] = static_cast<char>(std::stoi(Image.blockHex.substr(2 * At, 2), nullptr, 16));
-    return Bytes;
+            Tail[At] = static_cast<char>(std::stoi(Image.blockHex.substr(2 * At, 2), nullptr, 16));
+    return Tail;
+}
+
+// An image larger than this is written as a sparse file.
+constexpr uint64_t WrittenWhole = 1 << 20;
+
+void WriteImage(const TempDir& Dir, const TableImage& Image)
+{
+    const std::string Tail = ImageTail(Image);
+    if (Image.size <= WrittenWhole) {
+        Dir.write("fw.bin", std::string(Image.size - Tail.size(), '\x5A') + Tail);
+        return;
+    }
+    const int File = open(Dir.file("fw.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(File, 0);
+    ASSERT_EQ(ftruncate(File, static_cast<off_t>(Image.size - Tail.size())), 0);
+    ASSERT_EQ(pwrite(File, Tail.data(), Tail.size(), static_cast<off_t>(Image.size - Tail.size())),
+              static_cast<ssize_t>(Tail.size()));
+    close(File);
+}
+
+// The image's size and last bytes now: what a face may have changed.
+std::string ImageNow(const TempDir& Dir, const TableImage& Image)
+{
+    if (Image.size <= WrittenWhole)
+        return Dir.read("fw.bin");
+    const int File = open(Dir.file("fw.bin").c_str(), O_RDONLY);
+    std::string Tail(36, '\0');
+    const ssize_t Got = pread(File, Tail.data(), 36, static_cast<off_t>(Image.size - 36));
+    const off_t Size = lseek(File, 0, SEEK_END);
+    close(File);
+    return std::to_string(Size) + ":" + Tail.substr(0, Got < 0 ? 0 : static_cast<size_t>(Got));
+}
+
+std::string ImageBefore(const TableImage& Image)
+{
+    const std::string Tail = ImageTail(Image);
+    if (Image.size <= WrittenWhole)
+        return std::string(Image.size - Tail.size(), '\x5A') + Tail;
+    return std::to_string(Image.size) + ":" + Tail;
 }
 
 // The members of a JSON object written one a line, by key (the words of a
@@ -89,32 +156,48 @@ std::map<std::string, std::string> Members(const std::string& Json)
     return Found;
 }
 
-// The page face's answer for an image and one input.
-std::string PageAnswerFor(const std::string& Bytes, const TableInput* Input)
+// The value of "Key" in a one-line object's text: a string without its
+// quotes, or the word (null, a number).
+std::string Inner(const std::string& Object, const std::string& Key)
 {
-    size_t Count = Bytes.size() < 36 ? Bytes.size() : 36;
-    std::memcpy(PageTail(), Bytes.data() + Bytes.size() - Count, Count);
+    size_t At = Object.find("\"" + Key + "\": ");
+    if (At == std::string::npos)
+        return "";
+    At += Key.size() + 4;
+    if (Object[At] == '"')
+        return Object.substr(At + 1, Object.find('"', At + 1) - At - 1);
+    return Object.substr(At, Object.find_first_of(",}", At) - At);
+}
+
+// The calibration's pairs: the sets in text 0, the measured values in text 1,
+// a line each; a set without its measured value ends the sets.
+std::string Lines(const TableInput& Input, size_t First)
+{
+    std::string Joined;
+    for (size_t At = First; At < Input.values.size(); At += 2)
+        Joined += (At == First ? "" : "\n") + Input.values[At];
+    return Joined;
+}
+
+// The page face's answer for an image and one input (none: inspect).
+std::string PageAnswerFor(const TableImage& Image, const TableInput* Input)
+{
+    const std::string Tail = ImageTail(Image);
+    std::memcpy(PageTail(), Tail.data(), Tail.size());
     auto HandText = [](uint32_t Index, const std::string& Text) {
         std::memcpy(PageText(Index), Text.data(), Text.size());
         return static_cast<uint32_t>(Text.size());
     };
-    const double Size = static_cast<double>(Bytes.size());
-    const uint32_t Tail = static_cast<uint32_t>(Count);
+    const double Size = static_cast<double>(Image.size);
+    const uint32_t Count = static_cast<uint32_t>(Tail.size());
     uint32_t Length = 0;
     if (Input == nullptr)
-        Length = PageInspect(Size, Tail);
+        Length = PageInspect(Size, Count);
     else if (Input->kind == "crystal")
-        Length = PagePatchCrystal(Size, Tail, HandText(0, Input->values[0]));
-    else {
-        // Every pair: the sets in text 0, the measured values in text 1, a
-        // line each.
-        std::string Sets, Measured;
-        for (size_t At = 0; At + 1 < Input->values.size(); At += 2) {
-            Sets += (At == 0 ? "" : "\n") + Input->values[At];
-            Measured += (At == 0 ? "" : "\n") + Input->values[At + 1];
-        }
-        Length = PagePatchCalibration(Size, Tail, HandText(0, Sets), HandText(1, Measured), HandText(2, ""), 0);
-    }
+        Length = PagePatchCrystal(Size, Count, HandText(0, Input->values[0]));
+    else
+        Length = PagePatchCalibration(Size, Count, HandText(0, Lines(*Input, 0)), HandText(1, Lines(*Input, 1)),
+                                      HandText(2, Input->resolution), 0);
     return std::string(reinterpret_cast<const char*>(PageResultBytes()), Length);
 }
 
@@ -122,13 +205,73 @@ std::vector<std::string> PatchArguments(const TableInput& Input)
 {
     if (Input.kind == "crystal")
         return {"--crystal", Input.values[0]};
-    if (Input.kind == "calibration") {
-        std::vector<std::string> Pairs;
-        for (size_t At = 0; At + 1 < Input.values.size(); At += 2)
-            Pairs.insert(Pairs.end(), {"--at", Input.values[At], "--measured", Input.values[At + 1]});
-        return Pairs;
+    if (Input.kind == "block")
+        return {"--block", Input.values[0]};
+    std::vector<std::string> Pairs;
+    for (size_t At = 0; At < Input.values.size(); At += 2) {
+        Pairs.insert(Pairs.end(), {"--at", Input.values[At]});
+        if (At + 1 < Input.values.size())
+            Pairs.insert(Pairs.end(), {"--measured", Input.values[At + 1]});
     }
-    return {"--block", Input.values[0]};
+    if (Input.hasResolution)
+        Pairs.insert(Pairs.end(), {"--resolution", Input.resolution});
+    return Pairs;
+}
+
+// ---- How the commands word a field that was not read --------------------------
+
+// A number field: the option, the text as typed and the words of its status
+// and hint.
+std::string NumberWords(const std::string& Option, const std::string& Text, const std::string& Status,
+                        const std::string& Hint)
+{
+    const std::string Said = Option + ": '" + Text + "' ";
+    if (Status == "empty")
+        return Said + "is empty: a number of hertz is needed";
+    if (Status == "not_positive")
+        return Said + "is not above 0 Hz";
+    if (Status == "out_of_range")
+        return Said + "is not a resolution from 1e-30 to 1e30 Hz";
+    if (Hint == "decimal_comma")
+        return Said + "is not a number: write the decimal point as a point, not a comma (125.5)";
+    if (Hint == "unit")
+        return Said + "is not a number: give plain hertz, without a unit (125 MHz is 125000000)";
+    return Said + "is not a number (digits, an optional point and exponent)";
+}
+
+// A member's word: a string's text without its quotes; "" for null.
+std::string Word(const std::string& Value) { return Value == "null" ? "" : Value.substr(1, Value.size() - 2); }
+
+// The message the commands must give for the first field the page's answer
+// says was not read, in the order the reader names them; "" when every field
+// was read.
+std::string FirstFieldWords(const TableInput& Input, std::map<std::string, std::string>& Page)
+{
+    if (Input.kind == "crystal") {
+        const std::string Status = Word(Page["crystal_field"]);
+        return Status == "ok" ? "" : NumberWords("--crystal", Input.values[0], Status, Word(Page["crystal_hint"]));
+    }
+    if (Word(Page["readings_field"]) == "too_many")
+        return "--at: given too often (at most 16 measurements)";
+    if (Word(Page["readings_field"]) == "unpaired")
+        return "patch: --at and --measured come in pairs, one of each for every measurement";
+    if (Word(Page["resolution_field"]) != "ok")
+        return NumberWords("--resolution", Input.resolution, Word(Page["resolution_field"]), Word(Page["resolution_hint"]));
+    const std::string Pairs = Page["pair_fields"];
+    size_t At = 0;
+    for (size_t Pair = 0; (At = Pairs.find('{', At)) != std::string::npos; ++Pair) {
+        const std::string Fields = Pairs.substr(At, Pairs.find('}', At) - At + 1);
+        At += Fields.size();
+        if (Inner(Fields, "set_field") != "ok")
+            return "--at: '" + Input.values[2 * Pair] + "' is not a whole number of hertz from 1 to 99999999";
+        if (Inner(Fields, "measured_field") != "ok")
+            return NumberWords("--measured", Input.values[2 * Pair + 1], Inner(Fields, "measured_field"),
+                               Inner(Fields, "measured_hint") == "null" ? "" : Inner(Fields, "measured_hint"));
+        if (Inner(Fields, "resolution_field") == "no_last_digit")
+            return "--measured: '" + Input.values[2 * Pair + 1] +
+                   "' has no last digit to take the counter's resolution from; give --resolution HZ";
+    }
+    return "";
 }
 
 BinaryRun Tool(const TempDir& Dir, std::vector<std::string> Arguments)
@@ -140,13 +283,11 @@ BinaryRun Tool(const TempDir& Dir, std::vector<std::string> Arguments)
 }
 
 // The members only one face has: the commands' name of the image and what
-// they did with it, the page's reading of its fields.
+// they did with it, the page's reading of its fields and its texts.
 bool IsFaceOwn(const std::string& Key)
 {
     return Key == "image" || Key == "dry_run" || Key == "written" || Key == "output" || Key == "backup" ||
-           Key == "crystal_field" || Key == "set_field" || Key == "measured_field" || Key == "crystal_hint" ||
-           Key == "measured_hint" || Key == "shown" || Key == "pair_fields" || Key == "resolution_field" ||
-           Key == "resolution_hint";
+           Key == "shown" || Key.ends_with("_field") || Key.ends_with("_fields") || Key.ends_with("_hint");
 }
 
 // Strict JSON text: valid UTF-8, and no number JSON does not have (an
@@ -192,6 +333,9 @@ void ExpectSameMembers(const std::string& Commands, const std::string& Page)
         EXPECT_TRUE(IsFaceOwn(Key) || FromCommands.count(Key)) << "the commands have no " << Key;
 }
 
+const std::string Usage = "\nTry 'quarzset --help'.\n";
+const std::string TooLarge = "quarzset: cannot read 'fw.bin' (file too large, code 98); the image is unchanged\n";
+
 class Equivalence : public testing::Test {
 protected:
     static void SetUpTestSuite() { PageStart(); }
@@ -202,11 +346,19 @@ TEST_F(Equivalence, InspectGivesTheSameReportInEveryFace)
     for (const TableImage& Image : ReadTable().images) {
         SCOPED_TRACE(Image.name);
         TempDir Dir;
-        const std::string Bytes = ImageBytes(Image);
-        Dir.write("fw.bin", Bytes);
+        WriteImage(Dir, Image);
         BinaryRun Inspect = Tool(Dir, {"inspect", "fw.bin", "--json"});
+        const std::string Page = PageAnswerFor(Image, nullptr);
+        if (Image.size > ImageSizeLimit) {
+            // Neither face reads a block from an image too large to be one.
+            EXPECT_EQ(Inspect.status, 2);
+            EXPECT_EQ(Inspect.errors, TooLarge);
+            EXPECT_EQ(Inspect.output, "");
+            EXPECT_EQ(Members(Page)["image_state"], "\"too_large\"");
+            EXPECT_EQ(Members(Page)["framed"], "false");
+            continue;
+        }
         EXPECT_EQ(Inspect.status, Image.blockHex == "-" || Image.name == "unframed" ? 1 : 0) << Inspect.errors;
-        const std::string Page = PageAnswerFor(Bytes, nullptr);
         ExpectSameMembers(Inspect.output, Page);
         // An image without a block has no crystals at all.
         if (Members(Page)["framed"] == "false") {
@@ -218,9 +370,11 @@ TEST_F(Equivalence, InspectGivesTheSameReportInEveryFace)
         const std::string Shown = Members(Page)["shown"];
         for (size_t At = Shown.find(": \""); At != std::string::npos; At = Shown.find(": \"", At + 1)) {
             std::string Value = Shown.substr(At + 3, Shown.find('"', At + 3) - At - 3);
-            EXPECT_NE(Text.find(Value == "<0.001" ? "below 0.001" : Value), std::string::npos)
-                << Value << " is not in\n" << Text;
+            EXPECT_NE(Text.find(Value), std::string::npos) << Value << " is not in\n" << Text;
         }
+        // An error below the least shown is below it in the text as well.
+        for (size_t At = Shown.find("{\"below\": \""); At != std::string::npos; At = Shown.find("{\"below\": \"", At + 1))
+            EXPECT_NE(Text.find("below " + Shown.substr(At + 11, Shown.find('"', At + 11) - At - 11)), std::string::npos);
     }
 }
 
@@ -229,22 +383,57 @@ TEST_F(Equivalence, APatchIsPlannedAndRefusedAlikeInEveryFace)
     const Table Cases = ReadTable();
     for (const TableImage& Image : Cases.images)
         for (const TableInput& Input : Cases.inputs) {
-            SCOPED_TRACE(Image.name + " with " + Input.kind + " " + Input.values[0]);
+            SCOPED_TRACE(Image.name + " with " + Input.kind + " '" + (Input.values.empty() ? "" : Input.values[0]) +
+                         "' ...");
+            std::map<std::string, std::string> Page;
+            if (Input.kind != "block") // the page takes no block
+                Page = Members(PageAnswerFor(Image, &Input));
+            const std::string Refused = Input.kind == "block" ? "" : FirstFieldWords(Input, Page);
+            // A field not read is refused before the image is touched: seen
+            // on two images, one of them too large to read.
+            const bool IsNotRead = !Refused.empty() || (Input.kind == "block" && Input.values[0].size() != 72);
+            if (IsNotRead && Image.name != "framed-125mhz" && Image.size <= ImageSizeLimit)
+                continue;
             TempDir Dir;
-            const std::string Bytes = ImageBytes(Image);
-            Dir.write("fw.bin", Bytes);
+            WriteImage(Dir, Image);
             std::vector<std::string> Arguments = {"patch", "fw.bin", "--dry-run", "--json"};
             for (const std::string& Each : PatchArguments(Input))
                 Arguments.push_back(Each);
             BinaryRun Patch = Tool(Dir, Arguments);
-            ASSERT_TRUE(Patch.status == 0 || Patch.status == 1) << Patch.errors;
             // The text reads less of the image than the JSON (no crystal
-            // ranges); it plans and refuses alike all the same.
+            // ranges); it reads, plans and refuses alike all the same.
             Arguments.erase(Arguments.begin() + 3);
             BinaryRun AsText = Tool(Dir, Arguments);
             EXPECT_EQ(AsText.status, Patch.status) << AsText.errors;
             EXPECT_EQ(AsText.errors, Patch.errors);
-            EXPECT_EQ(Dir.read("fw.bin"), Bytes);
+            EXPECT_EQ(ImageNow(Dir, Image), ImageBefore(Image));
+            if (!Refused.empty()) {
+                EXPECT_EQ(Patch.status, 2);
+                EXPECT_EQ(Patch.errors, "quarzset: " + Refused + Usage);
+                EXPECT_EQ(Patch.output, "");
+                EXPECT_EQ(Page.count("refusal"), 0u) << "the page planned a patch of fields not read";
+                continue;
+            }
+            if (IsNotRead) {
+                EXPECT_EQ(Patch.status, 2);
+                EXPECT_EQ(Patch.errors, "quarzset: --block: '" + Input.values[0] + "' is not 72 hexadecimal digits" + Usage);
+                continue;
+            }
+            if (Image.size > ImageSizeLimit) {
+                // Refused for the image, unless the request refuses itself first.
+                if (Patch.status == 1) {
+                    EXPECT_TRUE(Patch.errors.ends_with("; nothing written\n")) << Patch.errors;
+                    EXPECT_NE(Page["refusal"], "\"image_too_large\"");
+                    continue;
+                }
+                EXPECT_EQ(Patch.status, 2);
+                EXPECT_EQ(Patch.errors, TooLarge);
+                if (Input.kind != "block") {
+                    EXPECT_EQ(Page["refusal"], "\"image_too_large\"");
+                }
+                continue;
+            }
+            ASSERT_TRUE(Patch.status == 0 || Patch.status == 1) << Patch.errors;
             if (Patch.status == 0)
                 EXPECT_EQ(Patch.errors, "");
             else
@@ -258,33 +447,30 @@ TEST_F(Equivalence, APatchIsPlannedAndRefusedAlikeInEveryFace)
                     << AsText.output;
             }
             if (Input.kind == "block")
-                continue; // the page takes no block
-            const std::string Page = PageAnswerFor(Bytes, &Input);
+                continue;
             if (!Patch.output.empty()) {
-                ExpectSameMembers(Patch.output, Page);
+                ExpectSameMembers(Patch.output, PageAnswerFor(Image, &Input));
             } else {
                 // Refused before the image was read: the request's own refusal.
-                std::map<std::string, std::string> FromPage = Members(Page);
-                ASSERT_NE(FromPage["refusal"], "null") << Page;
-                EXPECT_NE(Patch.errors.find(FromPage["usable_min"]), std::string::npos) << Patch.errors;
+                ASSERT_NE(Page["refusal"], "null");
+                EXPECT_NE(Patch.errors.find(Page["usable_min"]), std::string::npos) << Patch.errors;
             }
             if (Input.kind != "crystal")
                 continue;
             // The dialogue writes the block the commands plan, for every
             // crystal they accept.
-            std::map<std::string, std::string> Planned = Members(Page);
-            if (Planned["refusal"] != "null")
+            if (Page["refusal"] != "null")
                 continue;
             BinaryRun Dialogue = RunBinary(Input.values[0] + "\r\nfw.bin\r\n", Dir.path());
             ASSERT_EQ(Dialogue.status, 0) << Dialogue.output;
-            std::string Written = Dir.read("fw.bin").substr(Bytes.size() - 36);
+            std::string Written = Dir.read("fw.bin").substr(Image.size - 36);
             std::string Hex;
             for (char Each : Written) {
                 static const char Digits[] = "0123456789ABCDEF";
                 Hex += Digits[static_cast<uint8_t>(Each) >> 4];
                 Hex += Digits[static_cast<uint8_t>(Each) & 0xF];
             }
-            EXPECT_EQ("\"" + Hex + "\"", Planned["new_block"]);
+            EXPECT_EQ("\"" + Hex + "\"", Page["new_block"]);
         }
 }
 

@@ -20,6 +20,17 @@ import {
 const Messages = new Function(`${readFileSync(join(ProjectRoot, 'src/web/page/messages.js'), 'utf8')}; return Messages;`)();
 const English = Messages.en;
 
+// The core's limits as the commands state them: the page's texts, made from
+// the module's, must state the same. The largest image is 2^32 - 1 bytes.
+const Limits = (() => {
+  const Said = (...Arguments) => RunTool('patch', 'no-such.bin', ...Arguments).stderr;
+  const [, setLow, setHigh] = Said('--at', '0', '--measured', '1').match(/from (\d+) to (\d+)$/m).map(Number);
+  const readings = Number(Said(...Array(40).fill(['--at', '1', '--measured', '1']).flat()).match(/at most (\d+) /)[1]);
+  const ppm = Number(RunTool('--help').stdout.match(/than (\d+) ppm/)[1]);
+  const power = Number(Said('--at', '1', '--measured', '1', '--resolution', '0.9e-4000').match(/from 1e-(\d+) /)[1]);
+  return { readings, setLow, setHigh, ppm, imageSize: 2 ** 32 - 1, power };
+})();
+
 let Browser;
 let Folder;
 before(async () => {
@@ -119,7 +130,7 @@ function ToolSays(...Arguments) {
 // The page's note for a calibration the tool's text described.
 function CalibrationNote(Said, IsForced = false) {
   return English.calibrationResult(Said.crystal, Said.deviation) + English.uncertainty(Said.uncertaintyHz, Said.uncertaintyPpm)
-    + (Said.within ? ` ${English.withinUncertainty}` : '') + (IsForced ? ` ${English.forcedNote}` : '');
+    + (Said.within ? ` ${English.withinUncertainty}` : '') + (IsForced ? ` ${English.forcedNote(Limits)}` : '');
 }
 
 function Patched(Image, NewBlock) {
@@ -171,6 +182,8 @@ describe('the page gives the bytes and the words the native tool gives', () => {
     ['made for -125 MHz', ImageBytes(200, '00FFEB851EB8FDF3B646FFCB923AFFFAC1D3FFFF79C8FFFFF294FFFFFEA8FFFFFFDEFF00')],
     // the 1 Hz word of another crystal: the words agree on none
     ['words of two crystals', ImageBytes(300, `${Block125MHz.slice(0, 60)}${Block50MHz.slice(60)}`)],
+    // made for crystals no generator can use
+    ['of words of 0', ImageBytes(100, `00FF${'0'.repeat(64)}FF00`)],
   ];
   for (const [Name, Bytes] of Images) {
     test(`image ${Name}: words and ranges equal inspect --json`, async () => {
@@ -243,7 +256,7 @@ describe('the page gives the bytes and the words the native tool gives', () => {
           assert.equal(await Page.isDisabled('#download'), true, 'no download before the confirmation');
           await Page.keyboard.press('Tab'); // a field's problem is said once the field is left
           const Refused = RunTool(...Arguments).stderr.match(/crystal at (\S+) Hz, (\S+) ppm/);
-          assert.equal(await TextOf(Page, '#measured-alert'), English.calibrationTooFar(Refused[1], Refused[2]));
+          assert.equal(await TextOf(Page, '#measured-alert'), English.calibrationTooFar(Refused[1], Refused[2], Limits));
           await Page.check('#force');
         }
         assert.equal(await ShownNewBlock(Page), Expected.new_block);
@@ -385,11 +398,12 @@ describe('what the new block puts out and what the measurements say, before the 
     });
   });
 
-  test('at most 16 pairs, as the core takes', async () => {
+  test(`at most ${Limits.readings} pairs, as the core takes`, async () => {
     await WithPage(async Page => {
       await Page.check('#mode-calibration');
-      for (let Added = 1; Added < 16; ++Added) await Page.click('#add-pair');
-      assert.equal(await Page.locator('#pairs .pair').count(), 16);
+      assert.equal(await TextOf(Page, '#set-hint'), English.setHint(Limits));
+      for (let Added = 1; Added < Limits.readings; ++Added) await Page.click('#add-pair');
+      assert.equal(await Page.locator('#pairs .pair').count(), Limits.readings);
       assert.equal(await Page.isDisabled('#add-pair'), true);
     });
   });
@@ -410,7 +424,7 @@ describe('what the new block puts out and what the measurements say, before the 
       await Page.waitForTimeout(1000); // past the settle delay
       await Page.focus('#measured');
       await Page.keyboard.press('Tab');
-      await ExpectRefused(Page, Downloads, '#measured-alert', English.calibrationTooFar(Crystal, Ppm));
+      await ExpectRefused(Page, Downloads, '#measured-alert', English.calibrationTooFar(Crystal, Ppm, Limits));
       assert.equal(await Page.isVisible('#outputs'), false, 'no outputs before the confirmation');
       await Page.check('#force');
       await Page.waitForTimeout(1000);
@@ -451,7 +465,7 @@ describe('what the new block puts out and what the measurements say, before the 
           await Page.focus(Field);
         }
         await Page.keyboard.press('Tab');
-        const Said = Field === '#resolution' ? English.resolutionMalformed(Typed) : English.notNumber(Typed);
+        const Said = Field === '#resolution' ? English.resolutionMalformed(Typed, Limits) : English.notNumber(Typed);
         await ExpectRefused(Page, Downloads, `${Field}-alert`, `${Said} ${Hint}`);
       });
     });
@@ -467,7 +481,7 @@ describe('what the new block puts out and what the measurements say, before the 
       for (const Resolution of ['0', '-1']) {
         await FillPairs(Page, [['10000000', '10000010']], Resolution);
         await Page.keyboard.press('Tab');
-        await ExpectRefused(Page, Downloads, '#resolution-alert', English.resolutionMalformed(Resolution));
+        await ExpectRefused(Page, Downloads, '#resolution-alert', English.resolutionMalformed(Resolution, Limits));
       }
     });
   });
@@ -546,9 +560,9 @@ describe('the page refuses what cannot be written, with the reason', () => {
   const Block2To33 = '00FF004C4B400007A1200000C35000001388000001F40000003200000005' + '00000000FF00';
   const Calibrations = [
     ['', '10000000', '#set-alert', English.setEmpty, Block125MHz],
-    ['0', '10000000', '#set-alert', English.setMalformed, Block125MHz],
-    ['1.5', '10000000', '#set-alert', English.setMalformed, Block125MHz],
-    ['100000000', '10000000', '#set-alert', English.setMalformed, Block125MHz],
+    ['0', '10000000', '#set-alert', English.setMalformed(Limits), Block125MHz],
+    ['1.5', '10000000', '#set-alert', English.setMalformed(Limits), Block125MHz],
+    ['100000000', '10000000', '#set-alert', English.setMalformed(Limits), Block125MHz],
     ['10000000', '', '#measured-alert', English.measuredEmpty, Block125MHz],
     ['10000000', 'ten', '#measured-alert', English.notNumber('ten'), Block125MHz],
     ['1', '1', '#set-alert', English.incrementZero, Block2To33],
@@ -691,7 +705,7 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
       assert.ok(Shown.startsWith('Obliczony dla kwarcu 125 MHz (125000000 Hz; blok jest taki sam'), Shown);
       await Page.fill('#crystal', '50e6');
       assert.equal(await TextOf(Page, '#outputs-caption'), Messages.pl.outputsCaption('50000000.000'));
-      assert.equal(await TextOf(Page, '#outputs tbody tr:first-child td:last-child'), Messages.pl.below);
+      assert.equal(await TextOf(Page, '#outputs tbody tr:first-child td:last-child'), Messages.pl.below('0.001'));
       await Page.fill('#crystal', '50,5');
       await Page.keyboard.press('Tab');
       assert.equal(await TextOf(Page, '#crystal-alert'), `${Messages.pl.notNumber('50,5')} ${Messages.pl.decimalComma}`);
@@ -702,6 +716,8 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
                             ...PairArguments([['10000000', '10000010'], ['1000', '1000.02']]), '--dry-run');
       assert.equal(await TextOf(Page, '#calibration-result'), Messages.pl.calibrationResult(Said.crystal, Said.deviation)
         + Messages.pl.uncertainty(Said.uncertaintyHz, Said.uncertaintyPpm));
+      await ChooseImage(Page, WriteImage(Folder, 'polski-zero.bin', ImageBytes(100, `00FF${'0'.repeat(64)}FF00`)));
+      assert.ok((await TextOf(Page, '#made-for')).startsWith(Messages.pl.madeForNone('8.589935E+16', '1.189731E+4932')));
     });
     // Every text has its Polish counterpart.
     assert.deepEqual(Object.keys(Messages.pl).sort(), Object.keys(English).sort());
@@ -906,7 +922,7 @@ describe('every value shown and every download belong to the file the chooser na
       await WithPage(async (Page, Downloads) => {
         await ChooseImage(Page, Huge);
         await Page.fill('#crystal', '50000000');
-        await ExpectRefused(Page, Downloads, '#image-alert', English.tooLarge);
+        await ExpectRefused(Page, Downloads, '#image-alert', English.tooLarge(Limits));
       });
       unlinkSync(Huge);
     } finally {

@@ -11,7 +11,6 @@ const StepNames = ['10 MHz', '1 MHz', '100 kHz', '10 kHz', '1 kHz', '100 Hz', '1
 // The fields in the order of the page: the crystal, each measurement's set
 // and measured frequency (the first pair's ids are "set" and "measured", a
 // pair added later's "set-N" and "measured-N"), the counter's resolution.
-const PairLimit = 16; // the most measurements the core takes
 const Fields = () => ['crystal', ...Page.pairs.flatMap(Suffix => [`set${Suffix}`, `measured${Suffix}`]), 'resolution'];
 const SettleDelay = 900; // ms without typing after which a field's problem is said
 
@@ -31,6 +30,7 @@ const Page = {
   timers: {},
   pairs: [''], // the id suffix of each measurement's fields, in order
   pairsMade: 1, // pairs ever made, for the next one's ids
+  limits: null, // the core's limits the texts state
 };
 
 const ById = Id => document.getElementById(Id);
@@ -47,6 +47,8 @@ function Started(Instance) {
   const Core = Instance.exports;
   Core._initialize();
   Core.PageStart();
+  const [readings, setLow, setHigh, ppm, imageSize, power] = [0, 1, 2, 3, 4, 5].map(Index => Core.PageLimit(Index) >>> 0);
+  Page.limits = { readings, setLow, setHigh, ppm, imageSize, power };
   return Core;
 }
 
@@ -106,7 +108,7 @@ function Ask(Question) {
 }
 
 function Inspect() {
-  Page.inspect = Page.image && Page.image.tail && Page.image.size <= 0xFFFFFFFF ? Ask(Core => Answer(Core, Core.PageInspect(...HandImage(Core)))) : null;
+  Page.inspect = Page.image && Page.image.tail ? Ask(Core => Answer(Core, Core.PageInspect(...HandImage(Core)))) : null;
 }
 
 function Preview() {
@@ -148,19 +150,19 @@ function Quoted(Value, Hint = null, Message = Say('notNumber')) {
 
 function ImageProblem() {
   if (Page.readError) return Say('readFailed');
-  if (Page.image && Page.image.size > 0xFFFFFFFF) return Say('tooLarge');
   const Facts = Page.inspect;
   if (!Facts) return null;
   switch (Facts.image_state) {
     case 'empty': return Say('emptyFile');
     case 'short': return Say('shortFile')(Say('bytes')(Facts.size));
     case 'unframed': return Say('unframed');
+    case 'too_large': return Say('tooLarge')(Page.limits);
     default: return null;
   }
 }
 
-// An error as the page words it: "<0.001" is below 0.001 ppm.
-const Ppm = Text => (Text === '<0.001' ? Say('below') : Text);
+// An error as the page words it: {below: "0.001"} is below 0.001 ppm.
+const Ppm = Shown => (Shown?.below ? Say('below')(Shown.below) : Shown);
 // A figure in a sentence: its readable text, or its exact value once asked for.
 const Figure = (Readable, Exact) => (ById('exact').checked && Exact !== null && Exact !== undefined ? Exact : Ppm(Readable));
 
@@ -191,13 +193,15 @@ function Assess() {
     return Result;
   }
   (Answer.pair_fields ?? []).forEach((Pair, At) => {
-    const Suffix = Page.pairs[At];
-    FieldProblem(`set${Suffix}`, Pair.set_field, 'setEmpty');
-    if (Pair.set_field === 'malformed') Result.problems[`set${Suffix}`] = Say('setMalformed');
-    FieldProblem(`measured${Suffix}`, Pair.measured_field, 'measuredEmpty', Pair.measured_hint);
+    const Set = `set${Page.pairs[At]}`, Measured = `measured${Page.pairs[At]}`;
+    FieldProblem(Set, Pair.set_field, 'setEmpty');
+    if (/^(malformed|out_of_range)$/.test(Pair.set_field)) Result.problems[Set] = Say('setMalformed')(Page.limits);
+    FieldProblem(Measured, Pair.measured_field, 'measuredEmpty', Pair.measured_hint);
+    if (Pair.measured_field === 'not_positive') Result.problems[Measured] = Quoted(ById(Measured).value, null, Say('notAboveZero'));
+    if (Pair.resolution_field === 'no_last_digit') Result.problems[Measured] = Quoted(ById(Measured).value, null, Say('noLastDigit'));
   });
-  if (Answer.resolution_field === 'malformed')
-    Result.problems.resolution = Quoted(ById('resolution').value, Answer.resolution_hint, Say('resolutionMalformed'));
+  if (Answer.resolution_field && Answer.resolution_field !== 'ok')
+    Result.problems.resolution = Quoted(ById('resolution').value, Answer.resolution_hint, Text => Say('resolutionMalformed')(Text, Page.limits));
   if (Answer.refusal === undefined || Answer.refusal === 'image_short' || Answer.refusal === 'image_unframed')
     return Result;
   if (Answer.refusal === 'calibration_failed') {
@@ -215,7 +219,7 @@ function Assess() {
   }
   Result.confirm = Answer.refusal === 'calibration_too_far' || Answer.forced;
   if (Answer.refusal === 'calibration_too_far') {
-    Result.problems.measured = Say('calibrationTooFar')(Figure(Shown.crystal, Answer.crystal), Figure(Shown.deviation_ppm, Answer.deviation_ppm));
+    Result.problems.measured = Say('calibrationTooFar')(Figure(Shown.crystal, Answer.crystal), Figure(Shown.deviation_ppm, Answer.deviation_ppm), Page.limits);
     return Result;
   }
   if (Answer.new_block) {
@@ -223,7 +227,7 @@ function Assess() {
     Result.note = Say('calibrationResult')(Figure(Shown.crystal, Answer.crystal), Figure(Shown.deviation_ppm, Answer.deviation_ppm))
       + Say('uncertainty')(Figure(Shown.uncertainty_hz, Answer.uncertainty_hz), Figure(Shown.uncertainty_ppm, Answer.uncertainty_ppm))
       + (Answer.within_uncertainty ? ` ${Say('withinUncertainty')}` : '')
-      + (Answer.forced ? ` ${Say('forcedNote')}` : '');
+      + (Answer.forced ? ` ${Say('forcedNote')(Page.limits)}` : '');
   }
   return Result;
 }
@@ -264,7 +268,10 @@ function PutText(Element, Text, FileName = '') {
 
 function ShowFixedTexts() {
   document.documentElement.lang = Page.language;
-  for (const Each of document.querySelectorAll('[data-text]')) PutText(Each, Say(Each.dataset.text));
+  for (const Each of document.querySelectorAll('[data-text]')) {
+    const Text = Say(Each.dataset.text); // a text that states a limit, from the core's
+    PutText(Each, typeof Text !== 'function' ? Text : Page.limits ? Text(Page.limits) : '');
+  }
   for (const Button of document.querySelectorAll('[data-language]'))
     Button.setAttribute('aria-pressed', String(Button.dataset.language === Page.language));
 }
@@ -272,7 +279,7 @@ function ShowFixedTexts() {
 function ShowInspect() {
   const Facts = Page.inspect;
   const Section = ById('inspect');
-  if (!Facts) {
+  if (!Facts || Facts.image_state === 'too_large') {
     // Nothing of the image shown before stays, not even hidden.
     if (Section.hidden) return;
     Section.hidden = true;
@@ -317,12 +324,12 @@ function ShowInspect() {
     Body.appendChild(Row);
   });
   const Shown = Facts.shown;
-  if (Shown.made_for !== null) {
-    MadeFor.textContent = Say('madeFor')(Shown.made_for, Shown.simplest, Figure(Shown.crystal_min, Facts.crystal_min),
-                                         Figure(Shown.crystal_max, Facts.crystal_max), Figure(Shown.output_crystal, Facts.output_crystal));
-  } else if (Shown.crystal_min !== null) {
-    MadeFor.textContent = Say('madeForRange')(Figure(Shown.crystal_min, Facts.crystal_min), Figure(Shown.crystal_max, Facts.crystal_max),
-                                              Figure(Shown.output_crystal, Facts.output_crystal));
+  const Range = [Figure(Shown.crystal_min, Facts.crystal_min), Figure(Shown.crystal_max, Facts.crystal_max)];
+  if (Shown.crystal_min !== null) {
+    // For a crystal in words, for one no generator can use, or for a range.
+    MadeFor.textContent = (Shown.made_for !== null ? Say('madeFor')(Shown.made_for, Shown.simplest, ...Range)
+      : Say(Facts.crystal_usable ? 'madeForRange' : 'madeForNone')(...Range))
+      + Say('outputsMiddle')(Figure(Shown.output_crystal, Facts.output_crystal));
   } else if (Shown.agreed_min === null) {
     MadeFor.textContent = Say('noCrystal');
   } else {
@@ -345,9 +352,11 @@ function ShowBlocks(NewBlock) {
   BlocksShown = From;
   const Old = Page.inspect && Page.inspect.block ? Page.inspect.block.match(/../g) : null;
   const New = NewBlock ? NewBlock.match(/../g) : null;
+  // The bytes the plan changes, by their place in the block.
+  const Plan = Page.preview;
+  const Changed = new Set((Plan?.changed_offsets ?? []).map(Offset => Offset - Plan.offset));
   const Body = ById('blocks').tBodies[0];
   Body.replaceChildren();
-  let Changed = 0;
   for (const [Name, First, Count] of BlockParts()) {
     const Row = document.createElement('tr');
     Cell(Row, Name, 'th').scope = 'row';
@@ -359,16 +368,14 @@ function ShowBlocks(NewBlock) {
         continue;
       }
       for (let Index = First; Index < First + Count; ++Index) {
-        const IsChanged = Other !== null && Other[Index] !== Bytes[Index];
-        const Byte = document.createElement(IsChanged ? 'mark' : 'span');
+        const Byte = document.createElement(Other !== null && Changed.has(Index) ? 'mark' : 'span');
         Byte.textContent = Bytes[Index];
         Place.appendChild(Byte);
-        if (IsChanged && Bytes === New) ++Changed;
       }
     }
     Body.appendChild(Row);
   }
-  ById('changed-count').textContent = Old && New ? Say('changedCount')(Changed) : '';
+  ById('changed-count').textContent = Old && New ? Say('changedCount')(Changed.size) : '';
 }
 
 // What the new block puts out at each step, from the preview's answer.
@@ -518,7 +525,7 @@ function FieldOf(Kind, Suffix) {
 }
 
 function AddPair() {
-  if (Page.pairs.length >= PairLimit) return;
+  if (!(Page.pairs.length < Page.limits?.readings)) return; // none beyond what the core takes, nor without it
   const Suffix = `-${++Page.pairsMade}`;
   const Group = document.createElement('fieldset');
   Group.className = 'pair';
@@ -555,7 +562,7 @@ function ShowPairs() {
   Page.pairs.forEach((Suffix, At) => {
     if (At > 0) PutText(ById(`pair${Suffix}`).querySelector('legend'), Say('pairLegend')(At + 1));
   });
-  ById('add-pair').disabled = Page.pairs.length >= PairLimit;
+  ById('add-pair').disabled = !(Page.pairs.length < Page.limits?.readings);
 }
 
 // A field left by a press elsewhere is settled once the press ends: a

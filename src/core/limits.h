@@ -1,0 +1,28 @@
+// Every limit the core holds a request or an image to, each named once: the
+// request reader (core/request.h) and the reports keep to them, and every
+// text that states one, in each face and language, is made from them.
+#pragma once
+
+#include <cstdint>
+
+// The most readings (--at/--measured pairs) one calibration takes.
+inline constexpr uint8_t ReadingLimit = 16;
+
+// The frequencies a generator can be set to: whole hertz, one digit for each
+// step (10 MHz down to 1 Hz).
+inline constexpr int32_t SetHzLowest = 1;
+inline constexpr int32_t SetHzHighest = 99999999;
+
+// How far a calibrated crystal may lie from the image's output crystal, in
+// ppm, before the patch must be forced: a slipped digit moves it much further.
+inline constexpr int32_t CalibrationLimitPpm = 1000;
+
+// The largest image, in bytes: the block's offset is a 32-bit number.
+inline constexpr uint64_t ImageSizeLimit = 0xFFFFFFFF;
+
+// The longest number token, in bytes, as the dialogue collects one.
+inline constexpr uint32_t NumberTokenLimit = 64;
+
+// A counter's resolution lies from 10^-ResolutionPowerLimit to
+// 10^ResolutionPowerLimit hertz, given or taken from a reading's last digit.
+inline constexpr int32_t ResolutionPowerLimit = 30;

@@ -1,0 +1,276 @@
+// The request reader: the grammar of each field, and a table of typed
+// requests with the status and hint each field is read with and the first
+// field not read, in the order the faces name it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/report.h"
+
+namespace {
+
+uint32_t LengthOf(const char* Text) { return static_cast<uint32_t>(std::strlen(Text)); }
+
+const uint8_t* BytesOf(const char* Text) { return reinterpret_cast<const uint8_t*>(Text); }
+
+bool SameValue(ExtendedReal A, ExtendedReal B) { return A.significand == B.significand && A.signExponent == B.signExponent; }
+
+// ---- The grammars ------------------------------------------------------------------
+
+TEST(NumberOperands, AreOneTokenOfTheGrammarWithBlanksAround)
+{
+    const std::string Long64 = std::string(55, '0') + "125000000";
+    const std::string Long65 = "0" + Long64;
+    const struct {
+        const char* text;
+        FieldStatus read;
+    } Cases[] = {
+        {"125000000", FieldStatus::Ok}, {" \t125000000 ", FieldStatus::Ok},   {"1.25E8", FieldStatus::Ok},
+        {"125e$6", FieldStatus::Ok},    {"-.5", FieldStatus::Ok},             {Long64.c_str(), FieldStatus::Ok},
+        {"", FieldStatus::Empty},       {"  \t ", FieldStatus::Empty},        {"abc", FieldStatus::Malformed},
+        {"125 000 000", FieldStatus::Malformed}, {"125,000,000", FieldStatus::Malformed}, {"1e", FieldStatus::Malformed},
+        {"1e4999", FieldStatus::Malformed}, {"2e4932", FieldStatus::Malformed}, {Long65.c_str(), FieldStatus::Malformed},
+        {"-", FieldStatus::Malformed},  {"125000000Hz", FieldStatus::Malformed},
+    };
+    for (const auto& Each : Cases) {
+        ExtendedReal Value{};
+        EXPECT_EQ(ReadNumberOperand(BytesOf(Each.text), LengthOf(Each.text), Value), Each.read) << '"' << Each.text << '"';
+    }
+    ExtendedReal Value{};
+    ASSERT_EQ(ReadNumberOperand(BytesOf(Long64.c_str()), LengthOf(Long64.c_str()), Value), FieldStatus::Ok);
+    EXPECT_TRUE(SameValue(Value, ExtendedReal{0xEE6B280000000000, 0x4019}));
+    ASSERT_EQ(ReadNumberOperand(BytesOf("125e$6"), 6, Value), FieldStatus::Ok);
+    EXPECT_TRUE(SameValue(Value, ExtendedReal{0xEE6B280000000000, 0x4019}));
+}
+
+TEST(SetFrequencies, AreWholeNumbersFromTheLowestToTheHighest)
+{
+    const struct {
+        const char* text;
+        FieldStatus read;
+        int32_t hz;
+    } Cases[] = {
+        {"1", FieldStatus::Ok, 1}, {" 99999999 ", FieldStatus::Ok, 99999999}, {"0010000000", FieldStatus::Ok, 10000000},
+        {"", FieldStatus::Empty, 0}, {" ", FieldStatus::Empty, 0},
+        {"1.5", FieldStatus::Malformed, 0}, {"-1", FieldStatus::Malformed, 0}, {"+1", FieldStatus::Malformed, 0},
+        {"1e6", FieldStatus::Malformed, 0}, {"12 34", FieldStatus::Malformed, 0},
+        {"0", FieldStatus::OutOfRange, 0}, {"100000000", FieldStatus::OutOfRange, 0},
+        {"99999999999999999999", FieldStatus::OutOfRange, 0},
+    };
+    for (const auto& Each : Cases) {
+        int32_t Hz = -1;
+        EXPECT_EQ(ReadSetFrequency(BytesOf(Each.text), LengthOf(Each.text), Hz), Each.read) << Each.text;
+        EXPECT_EQ(Hz, Each.hz) << Each.text;
+    }
+}
+
+TEST(BlockHex, TakesSeventyTwoDigitsWithBlanksAnywhere)
+{
+    const char* Spaced = "00 FF 14 7a E1 48 02 0C 49 BA 00 34 6D C6 00 05 3E 2D 00 00 86 38 00 00 0D 6C 00 00 01 58 "
+                         "00 00 00 22 FF 00";
+    TuningBlock Block{};
+    ASSERT_EQ(ReadBlockHex(BytesOf(Spaced), LengthOf(Spaced), Block), FieldStatus::Ok);
+    EXPECT_TRUE(HasBlockFrame(Block));
+    BlockWords Words;
+    DecodeWords(Block, Words);
+    EXPECT_EQ(Words[0], 343597384);
+    EXPECT_EQ(Words[7], 34);
+    std::string Digits = "00FF147AE148020C49BA00346DC600053E2D0000863800000D6C0000015800000022FF00";
+    auto Hex = [&Block](const std::string& Text) {
+        return ReadBlockHex(BytesOf(Text.c_str()), static_cast<uint32_t>(Text.size()), Block);
+    };
+    EXPECT_EQ(Hex(Digits), FieldStatus::Ok);
+    EXPECT_EQ(Hex(""), FieldStatus::Empty);
+    EXPECT_EQ(Hex(" \t"), FieldStatus::Empty);
+    EXPECT_EQ(Hex(Digits.substr(1)), FieldStatus::Malformed);
+    EXPECT_EQ(Hex(Digits + "0"), FieldStatus::Malformed);
+    EXPECT_EQ(Hex(Digits.substr(0, 71) + "G"), FieldStatus::Malformed);
+    EXPECT_EQ(Hex("0x" + Digits.substr(2)), FieldStatus::Malformed);
+}
+
+// ---- The reader ----------------------------------------------------------------------
+
+// A request as typed; nullptr: a text not given.
+struct Typing {
+    PatchSource source;
+    const char* crystal;
+    std::vector<const char*> sets;
+    std::vector<const char*> measured;
+    const char* resolution;
+    const char* block;
+};
+
+TypedText Typed(const char* Text) { return Text == nullptr ? TypedText{} : TypedText{BytesOf(Text), LengthOf(Text), false}; }
+
+PatchRequest Reading(const Typing& Typed_)
+{
+    PatchTexts Texts{};
+    Texts.source = Typed_.source;
+    Texts.crystal = Typed(Typed_.crystal);
+    Texts.block = Typed(Typed_.block);
+    Texts.resolution = Typed(Typed_.resolution);
+    Texts.setCount = static_cast<uint32_t>(Typed_.sets.size());
+    Texts.measuredCount = static_cast<uint32_t>(Typed_.measured.size());
+    for (size_t At = 0; At < Typed_.sets.size() && At < ReadingLimit; ++At)
+        Texts.sets[At] = Typed(Typed_.sets[At]);
+    for (size_t At = 0; At < Typed_.measured.size() && At < ReadingLimit; ++At)
+        Texts.measured[At] = Typed(Typed_.measured[At]);
+    PatchRequest Request;
+    ReadPatchTexts(Texts, Request);
+    return Request;
+}
+
+const char* const Block50MHz = "00FF33333333051EB8520083126F000D1B7100014F8B0000218E0000035B00000056FF00";
+
+struct ReaderCase {
+    const char* name;
+    Typing typed;
+    RequestField field; // the first field not read
+    uint8_t reading;
+    FieldStatus status;
+    FieldHint hint;
+};
+
+const auto Crystal = PatchSource::Crystal;
+const auto Calibration = PatchSource::Calibration;
+const auto Block = PatchSource::Block;
+const std::vector<const char*> Seventeen(17, "1000000");
+
+const ReaderCase ReaderCases[] = {
+    // Everything read.
+    {"a crystal", {Crystal, "125000000", {}, {}, nullptr, nullptr}, RequestField::None, 0, FieldStatus::Ok, FieldHint::None},
+    {"a crystal and a blank resolution", {Crystal, "1.25E8", {}, {}, "  ", nullptr}, RequestField::None, 0, FieldStatus::Ok,
+     FieldHint::None},
+    {"a reading", {Calibration, nullptr, {"1000000"}, {"1000002.5"}, nullptr, nullptr}, RequestField::None, 0,
+     FieldStatus::Ok, FieldHint::None},
+    {"readings up to the limit", {Calibration, nullptr, std::vector<const char*>(16, "10"), std::vector<const char*>(16, "10.1"), "0.1", nullptr},
+     RequestField::None, 0, FieldStatus::Ok, FieldHint::None},
+    {"resolutions at the ends", {Calibration, nullptr, {"10"}, {"10.1"}, "1e30", nullptr}, RequestField::None, 0,
+     FieldStatus::Ok, FieldHint::None},
+    {"a block", {Block, nullptr, {}, {}, nullptr, Block50MHz}, RequestField::None, 0, FieldStatus::Ok, FieldHint::None},
+    // The crystal.
+    {"an empty crystal", {Crystal, "", {}, {}, nullptr, nullptr}, RequestField::Crystal, 0, FieldStatus::Empty, FieldHint::None},
+    {"a blank crystal", {Crystal, " \t", {}, {}, nullptr, nullptr}, RequestField::Crystal, 0, FieldStatus::Empty, FieldHint::None},
+    {"no crystal", {Crystal, nullptr, {}, {}, nullptr, nullptr}, RequestField::Crystal, 0, FieldStatus::Empty, FieldHint::None},
+    {"a decimal comma", {Crystal, "125,5", {}, {}, nullptr, nullptr}, RequestField::Crystal, 0, FieldStatus::Malformed,
+     FieldHint::DecimalComma},
+    {"a unit", {Crystal, "125 MHz", {}, {}, nullptr, nullptr}, RequestField::Crystal, 0, FieldStatus::Malformed, FieldHint::Unit},
+    {"no number", {Crystal, "12abc", {}, {}, nullptr, nullptr}, RequestField::Crystal, 0, FieldStatus::Malformed, FieldHint::None},
+    {"a resolution with a crystal", {Crystal, "125000000", {}, {}, "garbage", nullptr}, RequestField::Resolution, 0,
+     FieldStatus::Unused, FieldHint::None},
+    {"a resolution with a block", {Block, nullptr, {}, {}, "0.1", Block50MHz}, RequestField::Resolution, 0,
+     FieldStatus::Unused, FieldHint::None},
+    // The readings.
+    {"too many readings", {Calibration, nullptr, Seventeen, Seventeen, nullptr, nullptr}, RequestField::Readings, 0,
+     FieldStatus::TooMany, FieldHint::None},
+    {"too many measured values", {Calibration, nullptr, {"1"}, Seventeen, nullptr, nullptr}, RequestField::Readings, 0,
+     FieldStatus::TooMany, FieldHint::None},
+    {"unpaired readings", {Calibration, nullptr, {"1", "2"}, {"1"}, nullptr, nullptr}, RequestField::Readings, 0,
+     FieldStatus::Unpaired, FieldHint::None},
+    {"a set frequency of 0", {Calibration, nullptr, {"0"}, {"1"}, nullptr, nullptr}, RequestField::Set, 0,
+     FieldStatus::OutOfRange, FieldHint::None},
+    {"a set frequency too high", {Calibration, nullptr, {"100000000"}, {"1"}, nullptr, nullptr}, RequestField::Set, 0,
+     FieldStatus::OutOfRange, FieldHint::None},
+    {"a set frequency not whole", {Calibration, nullptr, {"1.5"}, {"1"}, nullptr, nullptr}, RequestField::Set, 0,
+     FieldStatus::Malformed, FieldHint::None},
+    {"an empty set frequency", {Calibration, nullptr, {""}, {"1"}, nullptr, nullptr}, RequestField::Set, 0,
+     FieldStatus::Empty, FieldHint::None},
+    {"a negative reading", {Calibration, nullptr, {"1000000"}, {"-1000002"}, nullptr, nullptr}, RequestField::Measured, 0,
+     FieldStatus::NotPositive, FieldHint::None},
+    {"a reading of 0", {Calibration, nullptr, {"1000000"}, {"0"}, nullptr, nullptr}, RequestField::Measured, 0,
+     FieldStatus::NotPositive, FieldHint::None},
+    {"a reading with a comma", {Calibration, nullptr, {"1000000"}, {"1000002,5"}, nullptr, nullptr}, RequestField::Measured,
+     0, FieldStatus::Malformed, FieldHint::DecimalComma},
+    {"a reading whose last digit is beyond the resolutions", {Calibration, nullptr, {"1000000"}, {"1e40"}, nullptr, nullptr},
+     RequestField::ReadingResolution, 0, FieldStatus::NoLastDigit, FieldHint::None},
+    {"the first problem is the first reading's", {Calibration, nullptr, {"1000000", "x"}, {"", "1"}, nullptr, nullptr},
+     RequestField::Measured, 0, FieldStatus::Empty, FieldHint::None},
+    {"the second reading's", {Calibration, nullptr, {"1000000", "x"}, {"1", "1"}, nullptr, nullptr}, RequestField::Set, 1,
+     FieldStatus::Malformed, FieldHint::None},
+    // The resolution for all.
+    {"a malformed resolution", {Calibration, nullptr, {"10"}, {"10.1"}, "garbage", nullptr}, RequestField::Resolution, 0,
+     FieldStatus::Malformed, FieldHint::None},
+    {"a resolution with a unit", {Calibration, nullptr, {"10"}, {"10.1"}, "1Hz", nullptr}, RequestField::Resolution, 0,
+     FieldStatus::Malformed, FieldHint::Unit},
+    {"a resolution of 0", {Calibration, nullptr, {"10"}, {"10.1"}, "0", nullptr}, RequestField::Resolution, 0,
+     FieldStatus::NotPositive, FieldHint::None},
+    {"a negative resolution", {Calibration, nullptr, {"10"}, {"10.1"}, "-1", nullptr}, RequestField::Resolution, 0,
+     FieldStatus::NotPositive, FieldHint::None},
+    {"a resolution below the finest", {Calibration, nullptr, {"10"}, {"10.1"}, "1e-4950", nullptr}, RequestField::Resolution,
+     0, FieldStatus::OutOfRange, FieldHint::None},
+    {"a resolution just below the finest", {Calibration, nullptr, {"10"}, {"10.1"}, "0.99e-30", nullptr},
+     RequestField::Resolution, 0, FieldStatus::OutOfRange, FieldHint::None},
+    {"a resolution above the coarsest", {Calibration, nullptr, {"10"}, {"10.1"}, "1e4932", nullptr}, RequestField::Resolution,
+     0, FieldStatus::OutOfRange, FieldHint::None},
+    {"the resolution before the readings", {Calibration, nullptr, {"0"}, {"10.1"}, "0", nullptr}, RequestField::Resolution,
+     0, FieldStatus::NotPositive, FieldHint::None},
+    // The block.
+    {"an empty block", {Block, nullptr, {}, {}, nullptr, ""}, RequestField::Block, 0, FieldStatus::Empty, FieldHint::None},
+    {"a short block", {Block, nullptr, {}, {}, nullptr, "00FF"}, RequestField::Block, 0, FieldStatus::Malformed,
+     FieldHint::None},
+};
+
+TEST(RequestReader, NamesTheFirstFieldNotReadWithItsStatusAndHint)
+{
+    for (const ReaderCase& Case : ReaderCases) {
+        const PatchRequest Request = Reading(Case.typed);
+        EXPECT_EQ(Request.problem.field, Case.field) << Case.name;
+        EXPECT_EQ(Request.problem.reading, Case.reading) << Case.name;
+        EXPECT_EQ(Request.problem.read.status, Case.status) << Case.name;
+        EXPECT_EQ(Request.problem.read.hint, Case.hint) << Case.name;
+    }
+}
+
+// Every field is read, not only up to the first problem: a face shows each.
+TEST(RequestReader, ReadsEveryFieldOfEveryReading)
+{
+    const PatchRequest Request = Reading({Calibration, nullptr, {"", "1.5", "10"}, {"1,5", "-2", "10.25"}, "", nullptr});
+    ASSERT_EQ(Request.measurementCount, 3);
+    EXPECT_EQ(Request.readingFields[0].set.status, FieldStatus::Empty);
+    EXPECT_EQ(Request.readingFields[0].measured.status, FieldStatus::Malformed);
+    EXPECT_EQ(Request.readingFields[0].measured.hint, FieldHint::DecimalComma);
+    EXPECT_EQ(Request.readingFields[1].set.status, FieldStatus::Malformed);
+    EXPECT_EQ(Request.readingFields[1].measured.status, FieldStatus::NotPositive);
+    EXPECT_EQ(Request.readingFields[2].set.status, FieldStatus::Ok);
+    EXPECT_EQ(Request.readingFields[2].measured.status, FieldStatus::Ok);
+    EXPECT_EQ(Request.readingFields[2].resolution.status, FieldStatus::Ok);
+    EXPECT_EQ(Request.resolutionField.status, FieldStatus::Ok);
+    EXPECT_EQ(Request.problem.field, RequestField::Set);
+}
+
+// A reading's resolution: the one for all when given, else its last digit's.
+TEST(RequestReader, TakesEachReadingsResolutionFromTheOneForAllOrItsLastDigit)
+{
+    const PatchRequest Digits = Reading({Calibration, nullptr, {"1000000", "10"}, {"1000002.5", "1.0000025e1"}, nullptr, nullptr});
+    ASSERT_EQ(Digits.problem.field, RequestField::None);
+    EXPECT_EQ(Digits.measurements[0].setHz, 1000000);
+    EXPECT_TRUE(Digits.measurements[0].isResolutionFromDigit);
+    EXPECT_EQ(Digits.measurements[0].resolutionPower, -1);
+    EXPECT_EQ(Digits.measurements[1].resolutionPower, -6);
+    ExtendedReal Tenth{};
+    ASSERT_EQ(ReadNumberOperand(BytesOf("0.1"), 3, Tenth), FieldStatus::Ok);
+    EXPECT_TRUE(SameValue(Digits.measurements[0].resolution, Tenth));
+
+    const PatchRequest Given = Reading({Calibration, nullptr, {"1000000"}, {"1000002.5"}, " 0.01 ", nullptr});
+    ASSERT_EQ(Given.problem.field, RequestField::None);
+    EXPECT_FALSE(Given.measurements[0].isResolutionFromDigit);
+    ExtendedReal Hundredth{};
+    ASSERT_EQ(ReadNumberOperand(BytesOf("0.01"), 4, Hundredth), FieldStatus::Ok);
+    EXPECT_TRUE(SameValue(Given.measurements[0].resolution, Hundredth));
+}
+
+// A text the face could not hold whole is malformed, whatever part it holds.
+TEST(RequestReader, TakesATextCutByTheFaceAsMalformed)
+{
+    PatchTexts Texts{};
+    Texts.source = PatchSource::Crystal;
+    Texts.crystal = TypedText{BytesOf("   "), 3, true};
+    PatchRequest Request;
+    ReadPatchTexts(Texts, Request);
+    EXPECT_EQ(Request.problem.field, RequestField::Crystal);
+    EXPECT_EQ(Request.problem.read.status, FieldStatus::Malformed);
+}
+
+} // namespace
