@@ -51,9 +51,7 @@ void PutReason(FailureCode Code);
 
 enum class CommandKind : uint8_t { Help, Version, Inspect, Patch };
 
-// The most images one inspect takes, and the most measurements one
-// calibration takes.
-inline constexpr uint32_t MaxImages = 256;
+// The most measurements one calibration takes.
 inline constexpr uint32_t MaxMeasurements = 16;
 // The lists of a repeated option: the pairs of a calibration, in order.
 inline constexpr int8_t SetList = 0;
@@ -63,8 +61,10 @@ struct CommandLine {
     CommandKind kind;
     PatchSource source;
     const char* image;    // the first (patch: the only) image
-    const char* images[MaxImages];
-    uint32_t imageCount;
+    uint32_t imageCount;  // the image operands: any number (NextImage walks them)
+    int argumentCount;    // the command line as given, for NextImage
+    char** arguments;
+    int wordAt;           // where the command word stands
     const char* lists[2][MaxMeasurements]; // every --at, every --measured
     uint32_t listCounts[2];
     const char* resolution; // --resolution HZ
@@ -86,6 +86,14 @@ struct CommandLine {
 // lone argument that is no option and no command word but names a file (not
 // a directory; opened and closed again, without waiting) is inspect of it.
 void ParseCommandLine(int Count, char** Arguments, CommandLine& Line);
+// The image operands of a parsed command line in order, read from the
+// arguments themselves (no list is kept): Cursor starts at {}; nullptr after
+// the last.
+struct OperandCursor {
+    int at;
+    bool isEndOfOptions;
+};
+const char* NextImage(const CommandLine& Line, OperandCursor& Cursor);
 
 void RunInspect(const CommandLine& Line);
 void RunPatch(const CommandLine& Line);

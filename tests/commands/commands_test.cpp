@@ -485,6 +485,46 @@ TEST(Inspect, OfAnImageWithoutABlockShowsWhatItHoldsAndRefuses)
               "quarzset: 'fw.bin' holds no block: its last 36 bytes do not carry the frame 00 FF .. FF 00; the image is unchanged\n");
 }
 
+// Any number of images, each read from the command line in turn: past the
+// 256 that once were the most, options and "--" among them, the status the
+// worst of them, and the output each image's own, in order.
+TEST(Inspect, AnyNumberOfImagesOneAfterTheOther)
+{
+    TempDir Dir;
+    Dir.write("fw.bin", Head + Block125M);
+    Dir.write("short.bin", "short");
+    Dir.write("-dash.bin", Head + OldBlock);
+    // Three images give each image's line (one object a line) and message.
+    BinaryRun Three = Command(Dir, {"inspect", "--json", "fw.bin", "short.bin", "--", "-dash.bin"});
+    ASSERT_EQ(Three.status, 1);
+    const size_t FirstEnd = Three.output.find('\n') + 1;
+    const size_t SecondEnd = Three.output.find('\n', FirstEnd) + 1;
+    const std::string Whole = Three.output.substr(0, FirstEnd);
+    const std::string Short = Three.output.substr(FirstEnd, SecondEnd - FirstEnd);
+    const std::string Dashed = Three.output.substr(SecondEnd);
+    ASSERT_EQ(Dashed.find("{\"image\": \"-dash.bin\""), 0u) << Dashed;
+    for (int Count : {300, 1000}) {
+        SCOPED_TRACE(Count);
+        std::vector<std::string> Arguments = {"inspect"};
+        std::string Output, Errors;
+        for (int At = 0; At < Count; ++At) {
+            if (At == Count / 2)
+                Arguments.push_back("--json");
+            const bool IsShort = At % 97 == 5;
+            Arguments.push_back(IsShort ? "short.bin" : "fw.bin");
+            Output += IsShort ? Short : Whole;
+            Errors += IsShort ? Three.errors : "";
+        }
+        Arguments.push_back("--");
+        Arguments.push_back("-dash.bin");
+        Output += Dashed;
+        BinaryRun Run = Command(Dir, Arguments);
+        EXPECT_EQ(Run.status, 1);
+        EXPECT_EQ(Run.errors, Errors);
+        EXPECT_TRUE(Run.output == Output) << Run.output.size() << " bytes, not " << Output.size();
+    }
+}
+
 TEST(HelpAndVersion, GoToStandardOutput)
 {
     TempDir Dir;
