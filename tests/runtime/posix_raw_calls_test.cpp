@@ -234,6 +234,10 @@ std::string ReasonFor(int Error, Call Kind)
     case ELOOP: return "(too many levels of symbolic links, code 3)";
     case EBADF: return "(invalid handle, code 6)";
     case EROFS: return "(read-only file system, code 150)";
+    // Errors without a code of their own: the tool's words, never the host's capitals.
+    case EBUSY: return "(busy: in use by the system or another program, code 99)";
+    case ENOTEMPTY: return "(the directory is not empty, code 99)";
+    case EHWPOISON: return "(system error " + std::to_string(EHWPOISON) + ", code 99)";
     default: return "?";
     }
 }
@@ -272,7 +276,8 @@ TEST_F(PosixRawCallsTest, EveryFailingCallOfTheCommandsGivesTheHostsReasonAndThe
         const bool Writes = Clean.image == Patched;
         int Failed = 0;
         for (int At = 1; At <= Clean.countdown.calls; ++At)
-            for (int Error : {EIO, ENOSPC, EFBIG, EACCES, ENOENT, ENAMETOOLONG, ELOOP, EBADF, EROFS}) {
+            for (int Error : {EIO, ENOSPC, EFBIG, EACCES, ENOENT, ENAMETOOLONG, ELOOP, EBADF, EROFS, EBUSY, ENOTEMPTY,
+                              EHWPOISON}) {
                 const Outcome Run = RunFaulted(Dir, Image, "", At, Error, Body);
                 const Call Hit = Run.countdown.faulted;
                 SCOPED_TRACE(std::string(CallName(Hit)) + " call " + std::to_string(At) + " errno " +

@@ -114,6 +114,40 @@ OsError MapHostError(int Error, RequestKind Kind)
     return LastHostCode;
 }
 
+// A host error without a code of its own (99), in the tool's words; one
+// this table does not know by its number ("system error 135").
+const char* OtherHostReason(int Error)
+{
+    switch (Error) {
+    case EBUSY: return "busy: in use by the system or another program";
+    case ENOTEMPTY: return "the directory is not empty";
+    case EXDEV: return "not on the same file system";
+    case EMLINK: return "too many links to the file";
+    case ENOLCK: return "no lock available";
+    case EAGAIN: return "the resource is busy for now";
+    case ENOMEM: return "out of memory";
+    case ETIMEDOUT: return "timed out";
+    case ESTALE: return "the network file is gone (stale handle)";
+    case ENOTCONN: return "the file system is disconnected";
+    case EOPNOTSUPP: return "not supported by the file system";
+    case ENOSYS: return "not supported by the system";
+    case EDEADLK: return "the lock would deadlock";
+    default: break;
+    }
+    static char Number[] = "system error 0000000000";
+    char* End = Number + sizeof "system error " - 1;
+    unsigned Rest = Error > 0 ? static_cast<unsigned>(Error) : 0;
+    char Digits[10];
+    int Count = 0;
+    do
+        Digits[Count++] = static_cast<char>('0' + Rest % 10);
+    while ((Rest /= 10) != 0 && Count < 10);
+    while (Count > 0)
+        *End++ = Digits[--Count];
+    *End = '\0';
+    return Number;
+}
+
 // Where the host's error says more than the code it maps onto.
 const char* PosixHostReason(OsError Code)
 {
@@ -135,8 +169,7 @@ const char* PosixHostReason(OsError Code)
     case ENOSPC: return LastHostKind == RequestKind::Write ? nullptr : "no space left on the device";
     default: break;
     }
-    // A host error without a counterpart: the host's own words.
-    return Code == Failure::Other ? std::strerror(LastHostError) : nullptr;
+    return Code == Failure::Other ? OtherHostReason(LastHostError) : nullptr;
 }
 
 FaultHandlers Handlers;
