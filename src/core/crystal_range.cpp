@@ -201,7 +201,7 @@ CrystalRange WordCrystalRange(uint8_t Step, TuningWord Word, bool IsNegativeSide
     return WordCrystalRangeOn(ArithmeticEngine::Exact, ControlWordCoprocessor, Step, Word, IsNegativeSide);
 }
 
-CrystalRange UsableCrystals()
+CrystalRange UsableCrystalExtremes()
 {
     const ArithmeticEngine Engine = EngineOfMode();
     const ArithmeticControl Control = GetArithmeticControl();
@@ -216,6 +216,45 @@ CrystalRange UsableCrystals()
     if (LastWordOne.isEmpty)
         return CrystalRange{true, {}, {}};
     return CrystalRange{false, ValueAt(Small, false), LastWordOne.high};
+}
+
+namespace {
+
+// Whether End's 21-digit text, read back as an operand, is a crystal of Usable.
+bool ReadsBackInside(ExtendedReal End, const CrystalRange& Usable)
+{
+    char Text[DecimalTextSize];
+    const uint32_t Length = ExtendedToDecimal(End, Text);
+    ExtendedReal Read{};
+    return ReadNumberOperand(reinterpret_cast<const uint8_t*>(Text), Length, Read) == NumberText::Number &&
+           Contains(Usable, Read);
+}
+
+// The end nearest End, stepping inwards (Step +1 from the low end, -1 from
+// the high one), whose text reads back inside. The number reader need not
+// round a 21-digit text to the value it was written from, so an end written
+// exactly may read back one value outside. A few steps suffice; End itself
+// when none of them does.
+ExtendedReal StatedEnd(ExtendedReal End, const CrystalRange& Usable, int Step)
+{
+    constexpr int MaxSteps = 64;
+    ValueIndex Index = IndexOf(End);
+    for (int Taken = 0; Taken < MaxSteps && Contains(Usable, ValueAt(Index, false)); ++Taken) {
+        if (ReadsBackInside(ValueAt(Index, false), Usable))
+            return ValueAt(Index, false);
+        Index = Step > 0 ? Index + 1 : Index - 1;
+    }
+    return End;
+}
+
+} // namespace
+
+CrystalRange UsableCrystals()
+{
+    const CrystalRange Extremes = UsableCrystalExtremes();
+    if (Extremes.isEmpty)
+        return Extremes;
+    return CrystalRange{false, StatedEnd(Extremes.low, Extremes, +1), StatedEnd(Extremes.high, Extremes, -1)};
 }
 
 void FindBlockCrystals(const BlockWords& Words, BlockCrystals& Found)

@@ -105,6 +105,10 @@ TEST_P(SameBlockAsTheDialogue, ForEveryCrystalOfTheTable)
         {"125000000", true}, {"50000000", true}, {"20000001", true}, {"125001887.11", true},
         {"125001887.5", true}, {"1.25E8", true}, {"125e$6", true}, {"0.5e9", true},
         {"99999999.99999999999999", true}, {"180000000.000000001", true}, {"8589934591", true},
+        // the ends the refusals state, each itself usable
+        {"20000000.0046566128767", true}, {"8589934591.99999999907", true},
+        // the very last crystal whose 1 Hz word is 1, written exactly: read back one value beyond
+        {"8589934591.99999999953", false},
         // the dialogue writes them; no generator can use them
         {"8589934592", false}, {"-125000000", false}, {"1e18", false}, {"1e4000", false}, {"-20000000", false},
         {"1.1E4932", false}, {"1.18973149535723176502E4932", false},
@@ -112,7 +116,7 @@ TEST_P(SameBlockAsTheDialogue, ForEveryCrystalOfTheTable)
         {"20000000", false}, {"0", false}, {"-0", false}, {"10000000", false}, {"1e-4940", false},
         {"1e-4900", false}, {"-1", false},
     };
-    const std::string Usable = "; usable crystals are from 20000000.0046566128767 to 8589934591.99999999953 Hz; "
+    const std::string Usable = "; usable crystals are from 20000000.0046566128767 to 8589934591.99999999907 Hz; "
                                "nothing written\n";
     for (const CrystalCase& Case : Crystals) {
         SCOPED_TRACE(Case.crystal);
