@@ -54,6 +54,7 @@ uint8_t InspectOne(const CommandLine& Line, const char* Name, bool IsOneOfSevera
 
 void RunInspect(const CommandLine& Line)
 {
+    CheckStreams(Line);
     // Each image in turn, read from the command line itself, so that any
     // number of them takes the same state; the status is the worst of them.
     uint8_t Worst = ExitDone;

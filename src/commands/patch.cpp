@@ -299,6 +299,7 @@ void RunPatch(const CommandLine& Line)
 {
     // The operands first: a usage error, or a request that cannot succeed,
     // never touches the image.
+    CheckStreams(Line);
     CheckCopyOptions(Line);
     PatchRequest Request{};
     Request.source = Line.source;
