@@ -645,13 +645,15 @@ TEST(CommandsCopy, KillsAtRandomMomentsLeaveOnlyWholeFilesAndNoTemporaryOne)
     std::mt19937 Random(20260512);
     for (const Scenario& Each : Scenarios) {
         SCOPED_TRACE(Each.name);
+        // The run's own output beside, so that the folder shows only what the tool made.
+        TempDir Streams;
         auto Start = [&](const TempDir& Dir) {
             Dir.write("fw.bin", Big);
             if (!Each.before.empty())
                 Dir.write(Each.made, Each.before);
             SpawnOptions Options;
             Options.workDir = Dir.path();
-            Options.outputFile = Dir.file(".out");
+            Options.outputFile = Streams.file("out");
             Options.arguments = With(To125M, Each.options);
             return std::make_unique<Spawned>(Options);
         };
@@ -681,7 +683,7 @@ TEST(CommandsCopy, KillsAtRandomMomentsLeaveOnlyWholeFilesAndNoTemporaryOne)
             SCOPED_TRACE("killed after " + std::to_string(Delay) + " us");
             Killed += Done.signal == SIGKILL;
             std::vector<std::string> Names = Listing(Dir.path());
-            std::vector<std::string> Expected = {".out", ".out.in", "fw.bin"};
+            std::vector<std::string> Expected = {"fw.bin"};
             const bool IsMade = std::find(Names.begin(), Names.end(), Each.made) != Names.end();
             if (IsMade)
                 Expected.push_back(Each.made);

@@ -396,9 +396,9 @@ TEST(Win32StandardHandles, TextToAPipeIsItsUtf8Bytes)
 }
 
 // The commands' names are UTF-8 in every request that takes one: the file
-// of that name is made, renamed, opened, locked, known as itself and
-// removed, whatever the ANSI code page holds (Polish, Cyrillic, a character
-// beyond 16 bits, blanks).
+// of that name is made, named, told regular, opened, locked, known as itself
+// and removed, whatever the ANSI code page holds (Polish, Cyrillic, a
+// character beyond 16 bits, blanks).
 TEST(Win32Names, TheCommandsNamesAreUtf8InEveryRequest)
 {
     Scratch Dir;
@@ -409,15 +409,19 @@ TEST(Win32Names, TheCommandsNamesAreUtf8InEveryRequest)
         SCOPED_TRACE(Name);
         const std::string Made = Dir.file(std::string(Name) + ".tmp"), Final = Dir.file(Name);
         OsHandle Handle = -1;
-        ASSERT_EQ(Os.createFile(Made.c_str(), 0644, Handle), 0);
+        bool IsNamed = false;
+        ASSERT_EQ(Os.makeFile(Dir.file("").c_str(), Made.c_str(), 0644, Handle, IsNamed), 0);
         uint32_t Done = 0;
         EXPECT_EQ(Os.write(Handle, reinterpret_cast<const uint8_t*>("abc"), 3, Done), 0);
         EXPECT_EQ(Os.flushFile(Handle), 0);
-        EXPECT_EQ(Os.close(Handle), 0);
         EXPECT_TRUE(ExistsByWideName(Made));
-        EXPECT_EQ(Os.renameFile(Made.c_str(), Final.c_str()), 0);
+        EXPECT_EQ(Os.publishFile(Handle, Made.c_str(), IsNamed, Final.c_str(), false), 0);
+        EXPECT_EQ(Os.close(Handle), 0);
         EXPECT_FALSE(ExistsByWideName(Made));
         EXPECT_TRUE(ExistsByWideName(Final));
+        NameKind Named = NameKind::Missing;
+        EXPECT_EQ(Os.nameKind(Final.c_str(), Named), 0);
+        EXPECT_EQ(Named, NameKind::Regular);
         FileKind Kind = FileKind::Other;
         ASSERT_EQ(Os.openImage(Final.c_str(), 2, Handle, Kind), 0);
         EXPECT_EQ(Kind, FileKind::Regular);
