@@ -31,12 +31,12 @@ const OptionRow OptionRows[] = {
     {"--dry-run", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isDryRun,
      "show, but do not write (the image opened for reading)"},
     {"--output", "FILE", ForPatch, PatchSource::None, &CommandLine::output, nullptr,
-     "write the patched image to a new FILE, with the image's\n"
-     "permission bits; the image itself stays as it is\n"
-     "(opened for reading)"},
+     "write the patched image to a new FILE, with the\n"
+     "image's permission bits; the image itself stays as it\n"
+     "is (opened for reading)"},
     {"--replace", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isReplacing,
-     "let --output replace a FILE that exists (in one step;\n"
-     "a regular file only: never a link, a folder or a device)"},
+     "let --output replace a FILE that exists, in one step;\n"
+     "a regular file only, never a link, folder or device"},
     {"--backup", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isBackup,
      "before a patch in place, keep the whole image as\n"
      "IMAGE~ (or the first free IMAGE.~N~)"},
