@@ -155,10 +155,24 @@ OsError InProcessOpenImage(const char* Name, uint8_t AccessMode, OsHandle& Handl
 
 // The one image is all the host holds: the copies' requests are counted and
 // refused (the dialogue never makes them).
-OsError InProcessCreateFile(const char*, uint32_t, OsHandle& Handle)
+OsError InProcessNameKind(const char*, NameKind& Kind)
+{
+    ++Result->requestCount;
+    Kind = NameKind::Missing;
+    return 0;
+}
+
+OsError InProcessMakeFile(const char*, const char*, uint32_t, OsHandle& Handle, bool& IsNamed)
 {
     ++Result->requestCount;
     Handle = -1;
+    IsNamed = false;
+    return Failure::AccessDenied;
+}
+
+OsError InProcessPublishFile(OsHandle, const char*, bool, const char*, bool)
+{
+    ++Result->requestCount;
     return Failure::AccessDenied;
 }
 
@@ -180,12 +194,6 @@ OsError InProcessSetPermissionBits(OsHandle, uint32_t)
 {
     ++Result->requestCount;
     return Failure::InvalidFunction;
-}
-
-OsError InProcessRenameFile(const char*, const char*)
-{
-    ++Result->requestCount;
-    return Failure::AccessDenied;
 }
 
 OsError InProcessNameRequest(const char*)
@@ -224,11 +232,12 @@ void RunInProcess(const InProcessSetup& Given, void (*Body)(), InProcessResult& 
                        .lockFileShared = InProcessLockFile,
                        .flushFile = InProcessFlushFile,
                        .fileSizeLimit = InProcessFileSizeLimit,
-                       .createFile = InProcessCreateFile,
+                       .nameKind = InProcessNameKind,
+                       .makeFile = InProcessMakeFile,
+                       .publishFile = InProcessPublishFile,
                        .isSameFile = InProcessIsSameFile,
                        .permissionBits = InProcessPermissionBits,
                        .setPermissionBits = InProcessSetPermissionBits,
-                       .renameFile = InProcessRenameFile,
                        .removeFile = InProcessNameRequest,
                        .flushFolder = InProcessNameRequest,
                        .holdSignals = InProcessHoldSignals,

@@ -35,7 +35,7 @@ _quarzset()
     local options
     case $command in
         inspect) options="--json --exact --help" ;;
-        patch) options="--crystal --at --measured --block --resolution --dry-run --output --backup --force --json --exact --help" ;;
+        patch) options="--crystal --at --measured --block --resolution --dry-run --output --replace --backup --force --json --exact --help" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then

@@ -51,6 +51,28 @@ const char* AttachedValue(const char* Argument)
     FailUsage();
 }
 
+// An option whose value is the next argument (not attached after "=").
+bool TakesNextArgument(const char* Argument)
+{
+    const OptionRow* Row = FindOption(Argument);
+    return Row != nullptr && Row->valueName != nullptr && AttachedValue(Argument) == nullptr;
+}
+
+enum class ArgumentRole : uint8_t { Word, EndOfOptions, Operand, Option };
+
+// What the argument at At is, past the command's options: the first "--"
+// ends the options, and everything after it is an operand.
+ArgumentRole RoleAt(char** Arguments, int At, int WordAt, bool& IsEndOfOptions)
+{
+    if (At == WordAt)
+        return ArgumentRole::Word;
+    if (!IsEndOfOptions && Same(Arguments[At], "--")) {
+        IsEndOfOptions = true;
+        return ArgumentRole::EndOfOptions;
+    }
+    return IsEndOfOptions || !IsOption(Arguments[At]) ? ArgumentRole::Operand : ArgumentRole::Option;
+}
+
 const CommandRow* FindCommand(const char* Word)
 {
     for (uint32_t At = 0; At < CommandRowCount; ++At)
@@ -184,8 +206,10 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
     // program, inspected.
     if (Count == 2 && !IsOption(Arguments[1]) && FindCommand(Arguments[1]) == nullptr && NamesFile(Arguments[1])) {
         Line.kind = CommandKind::Inspect;
-        Line.image = Line.images[0] = Arguments[1];
+        Line.image = Arguments[1];
         Line.imageCount = 1;
+        Line.argumentCount = Count;
+        Line.arguments = Arguments; // no command word: the one argument is the image
         return;
     }
     // First the help and the command word: options and their values are
@@ -210,8 +234,7 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
         }
         if (FirstOptionAt == 0)
             FirstOptionAt = At;
-        const OptionRow* Row = FindOption(Argument);
-        if (Row != nullptr && Row->valueName != nullptr && AttachedValue(Argument) == nullptr)
+        if (TakesNextArgument(Argument))
             ++At;
     }
     if (Same(Arguments[1], "--version")) {
@@ -230,26 +253,25 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
     if (Command == nullptr)
         Unknown(IsOption(Arguments[WordAt]) ? "unknown option" : "unknown command", Arguments[WordAt]);
     Line.kind = Command->kind;
+    Line.argumentCount = Count;
+    Line.arguments = Arguments;
+    Line.wordAt = WordAt;
     const char* Word = Command->word;
     const uint8_t Bit = CommandBit(Command->kind);
 
     bool IsEndOfOptions = false;
     for (int At = 1; At < Count; ++At) {
         const char* Argument = Arguments[At];
-        if (At == WordAt)
+        const ArgumentRole Role = RoleAt(Arguments, At, WordAt, IsEndOfOptions);
+        if (Role == ArgumentRole::Word || Role == ArgumentRole::EndOfOptions)
             continue;
-        if (!IsEndOfOptions && Same(Argument, "--")) {
-            IsEndOfOptions = true;
-            continue;
-        }
-        if (IsEndOfOptions || !IsOption(Argument)) {
+        if (Role == ArgumentRole::Operand) {
+            // inspect takes any number of images (NextImage walks them), patch one.
             if (Line.image != nullptr && !Command->takesSeveralImages)
                 Unknown("extra operand", Argument, Word);
-            if (Line.imageCount == MaxImages)
-                Problem(Word, "too many images (at most 256 at once)");
             if (Line.image == nullptr)
                 Line.image = Argument;
-            Line.images[Line.imageCount++] = Argument;
+            ++Line.imageCount;
             continue;
         }
         const OptionRow* Row = FindOption(Argument);
@@ -288,4 +310,21 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
     if (Command->kind != CommandKind::Patch)
         return;
     CheckSource(Word, Line);
+}
+
+const char* NextImage(const CommandLine& Line, OperandCursor& Cursor)
+{
+    while (++Cursor.at < Line.argumentCount) {
+        const char* Argument = Line.arguments[Cursor.at];
+        switch (RoleAt(Line.arguments, Cursor.at, Line.wordAt, Cursor.isEndOfOptions)) {
+        case ArgumentRole::Operand: return Argument;
+        case ArgumentRole::Option:
+            if (TakesNextArgument(Argument))
+                ++Cursor.at; // its value
+            break;
+        case ArgumentRole::Word:
+        case ArgumentRole::EndOfOptions: break;
+        }
+    }
+    return nullptr;
 }

@@ -33,9 +33,12 @@ const OptionRow OptionRows[] = {
     {"--dry-run", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isDryRun,
      "show, but do not write (the image opened for reading)"},
     {"--output", "FILE", ForPatch, PatchSource::None, &CommandLine::output, nullptr,
-     "write the patched image to FILE (replaced in one step,\n"
-     "with the image's permission bits); the image itself\n"
-     "stays as it is (opened for reading)"},
+     "write the patched image to a new FILE, with the\n"
+     "image's permission bits; the image itself stays as it\n"
+     "is (opened for reading)"},
+    {"--replace", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isReplacing,
+     "let --output replace a FILE that exists, in one step;\n"
+     "a regular file only, never a link, folder or device"},
     {"--backup", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isBackup,
      "before a patch in place, keep the whole image as\n"
      "IMAGE~ (or the first free IMAGE.~N~)"},

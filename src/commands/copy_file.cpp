@@ -1,10 +1,11 @@
 // The copies a patch makes beside an image: --output writes the patched image
-// into a new file that is then renamed over FILE, --backup keeps the whole
-// image under a name nothing holds before the block is written in place.
-// A new file is always created exclusively, filled, given the image's
-// permission bits and flushed before it is relied on; any failure removes it
-// again, so that no partial file is left behind. The termination signals are
-// held while a file is being made, so that none ends the run in between.
+// into a new file that is then named FILE, --backup keeps the whole image
+// under a name nothing holds before the block is written in place. A new file
+// is made unnamed where the host can (else under a temporary name of the
+// tool's own, which a later run takes over), filled, given the image's
+// permission bits and flushed before it gets its name, in one step that
+// replaces nothing (or, for --output --replace, only a regular FILE): so a
+// name only ever holds a whole copy, and a failure leaves nothing behind.
 #include "commands/face.h"
 
 namespace {
@@ -82,27 +83,28 @@ void FolderOf(const char* Name, NameBuffer& Folder)
         Append(Folder, Name, Length > 1 ? Length - 1 : Length);
 }
 
-// The copies' state: the file being made (its name, and its handle while it
-// is open), removed again when the run fails before it is done; the buffer
-// the image is copied through; the name a backup was kept as.
+// The copies' state: the file being made (its handle while it is open, and
+// its temporary name where it has one), removed again when the run fails
+// before it has its name; the buffer the image is copied through; the name a
+// backup was kept as.
 struct CopyState {
-    NameBuffer madeName;
+    NameBuffer temporary;
     OsHandle madeHandle;
     bool isMadeOpen;
-    bool isMade;
+    bool isNamed;    // made under the temporary name
+    bool isUnnamed;  // not yet published: removed on a failure
     uint8_t chunk[4096];
     NameBuffer backupName;
 };
-CopyState Copy = {{}, -1, false, false, {}, {}};
+CopyState Copy = {{}, -1, false, false, false, {}, {}};
 
 void DropMade()
 {
+    if (Copy.isMadeOpen && Copy.isUnnamed && Copy.isNamed)
+        Os.removeFile(Copy.temporary.text); // while still held
     if (Copy.isMadeOpen)
         Os.close(Copy.madeHandle);
-    Copy.isMadeOpen = false;
-    if (Copy.isMade)
-        Os.removeFile(Copy.madeName.text);
-    Copy.isMade = false;
+    Copy.isMadeOpen = Copy.isUnnamed = false;
 }
 
 [[noreturn]] void MadeFailure(const char* Doing, const char* Name, FailureCode Code)
@@ -118,21 +120,36 @@ void DropMade()
     FailWith(ExitTrouble);
 }
 
-// Creates Copy.madeName as a new file; false when the name is taken.
-bool TryMake(const char* Doing, const char* Name, uint32_t Permissions)
+// ".NAME.quarzset.tmp" beside Name: the temporary name of a file made for
+// Name where the host has no unnamed files; always the same, so that one an
+// ended run left behind is taken over by the next.
+void SpellTemporary(NameBuffer& Made, const char* Name, const char* Suffix)
 {
-    if (Copy.madeName.isTooLong)
-        NameTooLong(Doing, Name);
-    OsError Error = Os.createFile(Copy.madeName.text, Permissions, Copy.madeHandle);
-    if (Error == Failure::FileExists)
-        return false;
-    if (Error != 0)
-        FileFailure(Doing, Name, Error);
-    Copy.isMade = Copy.isMadeOpen = true;
-    return true;
+    Made.length = 0;
+    Made.isTooLong = false;
+    const uint32_t Folder = FolderLength(Name);
+    Append(Made, Name, Folder);
+    Append(Made, ".");
+    Append(Made, Name + Folder);
+    Append(Made, Suffix);
+    Append(Made, ".quarzset.tmp");
 }
 
-void WriteMade(const char* Target, const uint8_t* Bytes, uint32_t Count)
+// A new file for Name (Suffix added to its temporary name) in Name's
+// folder, open as Copy.madeHandle.
+void MakeFor(const char* Doing, const char* Name, const char* Suffix, uint32_t Permissions)
+{
+    NameBuffer Folder;
+    FolderOf(Name, Folder);
+    SpellTemporary(Copy.temporary, Name, Suffix);
+    if (Folder.isTooLong || Copy.temporary.isTooLong)
+        NameTooLong(Doing, Name);
+    if (OsError Error = Os.makeFile(Folder.text, Copy.temporary.text, Permissions, Copy.madeHandle, Copy.isNamed))
+        FileFailure(Doing, Name, Error);
+    Copy.isMadeOpen = Copy.isUnnamed = true;
+}
+
+void WriteMade(const char* Doing, const char* Target, const uint8_t* Bytes, uint32_t Count)
 {
     uint32_t Sent = 0;
     while (Sent < Count) {
@@ -141,7 +158,7 @@ void WriteMade(const char* Target, const uint8_t* Bytes, uint32_t Count)
         if (Error == 0 && Done == 0)
             Error = Failure::DiskFull;
         if (Error != 0)
-            MadeFailure("cannot write", Target, Error);
+            MadeFailure(Doing, Target, Error);
         Sent += Done;
     }
 }
@@ -149,7 +166,8 @@ void WriteMade(const char* Target, const uint8_t* Bytes, uint32_t Count)
 // Bytes 0 .. Count of the image into the file being made, and then the image
 // checked to have the size it was read with: a program that does not lock
 // may have written to it meanwhile.
-void CopyImageBytes(const char* Image, OsHandle Handle, const ImageReport& Held, uint32_t Count, const char* Target)
+void CopyImageBytes(const char* Image, OsHandle Handle, const ImageReport& Held, uint32_t Count, const char* Doing,
+                    const char* Target)
 {
     uint64_t Position = 0;
     if (OsError Error = Os.seek(Handle, 0, SeekOrigin::Start, Position))
@@ -161,7 +179,7 @@ void CopyImageBytes(const char* Image, OsHandle Handle, const ImageReport& Held,
             MadeFailure("cannot read", Image, Error);
         if (Got < Want)
             MadeFailure("cannot read", Image, Failure::ReadPastEnd);
-        WriteMade(Target, Copy.chunk, Got);
+        WriteMade(Doing, Target, Copy.chunk, Got);
         Copied += Got;
     }
     uint64_t Size = 0;
@@ -185,26 +203,41 @@ uint32_t ImagePermissions(const char* Image, OsHandle Handle)
     return Permissions;
 }
 
-// The permission bits set, the data handed to the medium, the file closed.
-void FinishMade(const char* Target, uint32_t Permissions)
+// The permission bits set and the data handed to the medium, before the
+// file gets its name.
+void FinishMade(const char* Doing, const char* Target, uint32_t Permissions)
 {
     if (OsError Error = Os.setPermissionBits(Copy.madeHandle, Permissions))
-        MadeFailure("cannot write", Target, Error);
+        MadeFailure(Doing, Target, Error);
     if (OsError Error = Os.flushFile(Copy.madeHandle))
-        MadeFailure("cannot write", Target, Error);
-    Copy.isMadeOpen = false;
-    if (OsError Error = Os.close(Copy.madeHandle))
-        MadeFailure("cannot write", Target, Error);
+        MadeFailure(Doing, Target, Error);
 }
 
+// The file made has its name: it is no longer removed on a failure, and is
+// closed (a failure of the close is said with what was made).
+void CloseNamed(const char* Target)
+{
+    Copy.isUnnamed = false;
+    Copy.isMadeOpen = false;
+    if (OsError Error = Os.close(Copy.madeHandle))
+        FileFailure("cannot close", Target, Error);
+}
+
+// The folder's entries handed to the medium, so that the new name survives a
+// power cut. A folder that cannot be flushed (one that may not be read, say)
+// is said as such: the file has its name, which may not yet be on the medium.
 void FlushFolderOf(const char* Name)
 {
     NameBuffer Folder;
     FolderOf(Name, Folder);
     if (Folder.isTooLong)
         NameTooLong("cannot flush the folder of", Name);
-    if (OsError Error = Os.flushFolder(Folder.text))
-        FileFailure("cannot flush the folder of", Name, Error);
+    if (OsError Error = Os.flushFolder(Folder.text)) {
+        StartAbout("cannot flush the folder of", Name);
+        PutReason(Error);
+        Put(StandardError, ": its new name may not yet survive a power cut");
+        FailWith(ExitTrouble);
+    }
 }
 
 // The block read back from the file being made, at Offset.
@@ -224,22 +257,11 @@ void CheckMadeBlock(const char* Target, uint32_t Offset, const TuningBlock& Bloc
     }
 }
 
-// ".NAME.N.tmp" in FILE's folder, N from 1: the rename stays within one file
-// system.
-void SpellTemporary(NameBuffer& Made, const char* File, uint32_t Try)
-{
-    const uint32_t Folder = FolderLength(File);
-    Append(Made, File, Folder);
-    Append(Made, ".");
-    Append(Made, File + Folder);
-    Append(Made, ".");
-    AppendNumber(Made, Try + 1);
-    Append(Made, ".tmp");
-}
-
 // "IMAGE~" first, then "IMAGE.~1~", "IMAGE.~2~" ...
 void SpellBackup(NameBuffer& Made, const char* Image, uint32_t Try)
 {
+    Made.length = 0;
+    Made.isTooLong = false;
     Append(Made, Image);
     if (Try == 0) {
         Append(Made, "~");
@@ -250,20 +272,32 @@ void SpellBackup(NameBuffer& Made, const char* Image, uint32_t Try)
     Append(Made, "~");
 }
 
-// Creates the first of the names Spell gives for Name (Try 0, 1, ...) that
-// nothing holds, as Copy.madeName.
-void MakeFirstFree(const char* Doing, const char* Name, uint32_t Permissions,
-                   void (*Spell)(NameBuffer& Made, const char* Name, uint32_t Try))
+// "--output: 'FILE' exists; give --replace ...", what an existing FILE is.
+[[noreturn]] void OutputRefused(const char* File, const char* What)
 {
-    for (uint32_t Try = 0;; ++Try) {
-        if (Try == MaxNameTries)
-            FileFailure(Doing, Name, Failure::FileExists);
-        Copy.madeName.length = 0;
-        Copy.madeName.isTooLong = false;
-        Spell(Copy.madeName, Name, Try);
-        if (TryMake(Doing, Name, Permissions))
-            return;
+    StartError();
+    Put(StandardError, "--output: '");
+    PutNameText(StandardError, File);
+    Put(StandardError, "' ");
+    Put(StandardError, What);
+    FailWith(ExitTrouble);
+}
+
+// What an existing FILE that is never replaced is, and why.
+const char* KindWords(NameKind Kind)
+{
+    switch (Kind) {
+    case NameKind::SymbolicLink: return "is a symbolic link: one is neither followed nor replaced; name the file itself";
+    case NameKind::Directory: return "is a directory: only a regular file is replaced";
+    case NameKind::Fifo: return "is a FIFO: only a regular file is replaced";
+    case NameKind::Socket: return "is a socket: only a regular file is replaced";
+    case NameKind::CharacterDevice: return "is a character device: only a regular file is replaced";
+    case NameKind::BlockDevice: return "is a block device: only a regular file is replaced";
+    case NameKind::Other: return "is not a regular file: only a regular file is replaced";
+    case NameKind::Missing:
+    case NameKind::Regular: break;
     }
+    return "";
 }
 
 } // namespace
@@ -279,6 +313,11 @@ void CheckCopyOptions(const CommandLine& Line)
         StartError();
         Put(StandardError, "patch: --backup keeps the image before a patch in place; with --output the image stays "
                            "as it is");
+        FailUsage();
+    }
+    if (Line.isReplacing && Line.output == nullptr) {
+        StartError();
+        Put(StandardError, "patch: --replace lets --output replace an existing FILE; give --output FILE");
         FailUsage();
     }
 }
@@ -302,36 +341,67 @@ OsHandle OpenPatchImage(const CommandLine& Line)
             Put(StandardError, "' is the image itself; give the name of another file; the image is unchanged");
             FailUsage();
         }
+        // Only a regular file is ever replaced, and only when asked.
+        NameKind Kind = NameKind::Missing;
+        if (OsError Error = Os.nameKind(Line.output, Kind))
+            FileFailure("cannot write", Line.output, Error);
+        if (Kind == NameKind::Regular && !Line.isReplacing)
+            OutputRefused(Line.output, "exists; give --replace to replace it");
+        if (Kind != NameKind::Regular && Kind != NameKind::Missing)
+            OutputRefused(Line.output, KindWords(Kind));
     }
     return Handle;
 }
 
 void WriteImageCopy(const char* Image, OsHandle Handle, const ImageReport& Held, const TuningBlock& Block,
-                    const char* File)
+                    const char* File, bool IsReplacing)
 {
     const uint32_t Permissions = ImagePermissions(Image, Handle);
+    MakeFor("cannot write", File, "", Permissions);
     Os.holdSignals();
-    MakeFirstFree("cannot write", File, Permissions, SpellTemporary);
-    CopyImageBytes(Image, Handle, Held, static_cast<uint32_t>(Held.offset), File);
-    WriteMade(File, Block.bytes + 1, TuningBlockSize);
+    CopyImageBytes(Image, Handle, Held, static_cast<uint32_t>(Held.offset), "cannot write", File);
+    WriteMade("cannot write", File, Block.bytes + 1, TuningBlockSize);
     CheckMadeBlock(File, static_cast<uint32_t>(Held.offset), Block);
-    FinishMade(File, Permissions);
-    if (OsError Error = Os.renameFile(Copy.madeName.text, File))
+    FinishMade("cannot write", File, Permissions);
+    if (OsError Error = Os.publishFile(Copy.madeHandle, Copy.temporary.text, Copy.isNamed, File, IsReplacing)) {
+        if (Error == Failure::FileExists && !IsReplacing) {
+            DropMade(); // made meanwhile by another program
+            OutputRefused(File, "exists; give --replace to replace it");
+        }
         MadeFailure("cannot write", File, Error);
-    Copy.isMade = false;
+    }
+    CommandCopies.copy = File;
+    CloseNamed(File);
     Os.releaseSignals();
     FlushFolderOf(File);
 }
 
 const char* KeepBackup(const char* Image, OsHandle Handle, const ImageReport& Held)
 {
+    constexpr const char* Doing = "cannot keep a backup of";
     const uint32_t Permissions = ImagePermissions(Image, Handle);
+    MakeFor(Doing, Image, "~", Permissions);
     Os.holdSignals();
-    MakeFirstFree("cannot keep a backup of", Image, Permissions, SpellBackup);
-    Copy.backupName = Copy.madeName;
-    CopyImageBytes(Image, Handle, Held, static_cast<uint32_t>(Held.size), Copy.backupName.text);
-    FinishMade(Copy.backupName.text, Permissions);
-    Copy.isMade = false;
+    CopyImageBytes(Image, Handle, Held, static_cast<uint32_t>(Held.size), Doing, Image);
+    FinishMade(Doing, Image, Permissions);
+    // The first of the names that nothing holds, each taken in the one step
+    // that would refuse it.
+    for (uint32_t Try = 0;; ++Try) {
+        if (Try == MaxNameTries)
+            MadeFailure(Doing, Image, Failure::FileExists);
+        SpellBackup(Copy.backupName, Image, Try);
+        if (Copy.backupName.isTooLong) {
+            DropMade();
+            NameTooLong(Doing, Image);
+        }
+        OsError Error = Os.publishFile(Copy.madeHandle, Copy.temporary.text, Copy.isNamed, Copy.backupName.text, false);
+        if (Error == 0)
+            break;
+        if (Error != Failure::FileExists)
+            MadeFailure(Doing, Image, Error);
+    }
+    CommandCopies.backup = Copy.backupName.text;
+    CloseNamed(Copy.backupName.text);
     Os.releaseSignals();
     FlushFolderOf(Copy.backupName.text);
     return Copy.backupName.text;

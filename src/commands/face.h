@@ -23,6 +23,15 @@ extern CommandOutput StandardError;
 // written".
 enum class ImageFate : uint8_t { NotOpened, Unchanged, Written };
 extern ImageFate CommandImage;
+// What the run has made beside the image, once it has its name: the copy of
+// --output (FILE) and the backup of --backup; every failure from then on
+// says so after the image's fate ("; the patched copy was written to
+// 'FILE'", "; the original is kept as 'IMAGE~'").
+struct CopyFate {
+    const char* copy;
+    const char* backup;
+};
+extern CopyFate CommandCopies;
 
 // Hands over both outputs and ends the process with Status. An output that
 // failed makes it status 2, with a line on standard error (while that still
@@ -46,13 +55,16 @@ const char* FailureReason(FailureCode Code);
 // for its last failed request when it says more (Os.hostReason), else
 // FailureReason.
 void PutReason(FailureCode Code);
+// No message and no result may land in a file the command line names: the
+// arguments a message before CheckStreams is checked against (RunCommands
+// gives them first); until then standard error, at its first hand-over, is
+// dropped whole when it is a file any argument names.
+void GuardStreams(int Count, char** Arguments);
 
 // ---- The command line ---------------------------------------------------------
 
 enum class CommandKind : uint8_t { Help, Version, Inspect, Patch };
 
-// The most images one inspect takes.
-inline constexpr uint32_t MaxImages = 256;
 // The lists of a repeated option: the readings of a calibration, in order.
 inline constexpr int8_t SetList = 0;
 inline constexpr int8_t MeasuredList = 1;
@@ -61,8 +73,10 @@ struct CommandLine {
     CommandKind kind;
     PatchSource source;
     const char* image;    // the first (patch: the only) image
-    const char* images[MaxImages];
-    uint32_t imageCount;
+    uint32_t imageCount;  // the image operands: any number (NextImage walks them)
+    int argumentCount;    // the command line as given, for NextImage
+    char** arguments;
+    int wordAt;           // where the command word stands
     // Every --at and every --measured, in order: how many were given, and
     // the first ReadingLimit of them (the request reader refuses more).
     const char* lists[2][ReadingLimit];
@@ -75,6 +89,7 @@ struct CommandLine {
     bool isJson;
     bool isExact; // --exact: every frequency to 21 significant digits
     const char* output; // --output FILE: the patched image goes there, IMAGE stays
+    bool isReplacing;   // --replace: an existing FILE of --output is replaced
     bool isBackup;      // --backup: IMAGE kept as IMAGE~ (or IMAGE.~N~) first
 };
 // Parses Arguments[1..Count-1] by the command table below; a usage error
@@ -84,9 +99,24 @@ struct CommandLine {
 // lone argument that is no option and no command word but names a file (not
 // a directory; opened and closed again, without waiting) is inspect of it.
 void ParseCommandLine(int Count, char** Arguments, CommandLine& Line);
+// The image operands of a parsed command line in order, read from the
+// arguments themselves (no list is kept): Cursor starts at {}; nullptr after
+// the last.
+struct OperandCursor {
+    int at;
+    bool isEndOfOptions;
+};
+const char* NextImage(const CommandLine& Line, OperandCursor& Cursor);
 
 void RunInspect(const CommandLine& Line);
 void RunPatch(const CommandLine& Line);
+// Before anything is written: standard output or error that is an image of
+// the command line or the FILE of --output (the same file, by any name:
+// appended to, opened for reading and writing) is refused, status 2. Standard
+// error that is one is never written to, so that refusal is silent; one
+// about standard output is said on standard error. Standard input is never
+// read or written by the commands and is left alone.
+void CheckStreams(const CommandLine& Line);
 
 // ---- The command table --------------------------------------------------------
 // One row for each command and each option drives the parser, the dispatch
@@ -213,18 +243,27 @@ void CheckCopyOptions(const CommandLine& Line);
 // Opens the image for a patch and locks it: for reading only, under a shared
 // lock, with --dry-run or --output (the image is only read); else for
 // reading and writing under the exclusive lock. With --output, FILE naming
-// the image itself by any path (a link, "./", a hard link) is a usage error.
+// the image itself by any path (a link, "./", a hard link) is a usage error;
+// a FILE that exists is refused (status 2) unless it is a regular file and
+// --replace is given: a symbolic link (never followed), a directory, a FIFO,
+// a socket or a device is never touched.
 OsHandle OpenPatchImage(const CommandLine& Line);
 // Writes Bytes 0 .. Held.offset of the image and then Block into a new file
-// beside File, flushes it, gives it the image's permission bits and renames
-// it over File. Any failure removes the new file and ends the process; File
-// is then as it was. The image itself is never written.
+// in File's folder (Os.makeFile), reads the block back, gives it the image's
+// permission bits, flushes it and names it File (Os.publishFile): replacing
+// a regular File in one step with IsReplacing, else refusing a File that
+// exists by then. Any failure before the name is given removes the new file
+// and ends the process, File as it was; after it, every message says that
+// the copy was written (CommandCopies). The image itself is never written.
 void WriteImageCopy(const char* Image, OsHandle Handle, const ImageReport& Held, const TuningBlock& Block,
-                    const char* File);
+                    const char* File, bool IsReplacing);
 // Keeps the whole image as IMAGE~, or the first free IMAGE.~N~ when that
-// exists (an existing file is never overwritten), flushed with its folder
-// before it returns; the name kept as (valid to the end of the run). A
-// failure removes the partial copy and ends the process.
+// exists: filled and flushed without a name of its own, then given the
+// first name nothing holds in the one step that refuses a name that exists,
+// so that an existing file is never overwritten and a backup name only ever
+// holds a whole copy; its folder flushed before it returns; the name kept as
+// (valid to the end of the run). A failure before the name is given removes
+// the copy and ends the process.
 const char* KeepBackup(const char* Image, OsHandle Handle, const ImageReport& Held);
 // The JSON members "output" (FILE as given, or null) and "backup" (the name
 // the original was kept as, or null); Done is nullptr for a refused patch.

@@ -271,7 +271,7 @@ void WritePatch(const CommandLine& Line, OsHandle Handle, const ImageReport& Hel
     Done.isUnchanged = Plan.changedCount == 0;
     // The copy is what was asked for, even of an image that needs no change.
     if (Line.output != nullptr) {
-        WriteImageCopy(Line.image, Handle, Held, Plan.newBlock, Line.output);
+        WriteImageCopy(Line.image, Handle, Held, Plan.newBlock, Line.output, Line.isReplacing);
         Done.isWritten = true;
         return;
     }

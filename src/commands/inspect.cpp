@@ -44,7 +44,7 @@ uint8_t InspectOne(const CommandLine& Line, const char* Name, bool IsOneOfSevera
         JsonImageMembers(Object, Image);
         JsonEnd(Object);
     } else {
-        if (IsOneOfSeveral && Name != Line.images[0])
+        if (IsOneOfSeveral && Name != Line.image)
             Put(StandardOut, "\n");
         TextImageReport(Name, Image, Line.isExact);
     }
@@ -55,10 +55,13 @@ uint8_t InspectOne(const CommandLine& Line, const char* Name, bool IsOneOfSevera
 
 void RunInspect(const CommandLine& Line)
 {
-    // Each image in turn; the status is the worst of them.
+    CheckStreams(Line);
+    // Each image in turn, read from the command line itself, so that any
+    // number of them takes the same state; the status is the worst of them.
     uint8_t Worst = ExitDone;
-    for (uint32_t At = 0; At < Line.imageCount; ++At) {
-        uint8_t Status = InspectOne(Line, Line.images[At], Line.imageCount > 1);
+    OperandCursor Cursor{};
+    while (const char* Name = NextImage(Line, Cursor)) {
+        uint8_t Status = InspectOne(Line, Name, Line.imageCount > 1);
         Worst = Status > Worst ? Status : Worst;
     }
     EndCommands(Worst);

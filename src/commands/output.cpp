@@ -6,13 +6,54 @@
 #include "runtime/closing_pause.h"
 
 ImageFate CommandImage = ImageFate::NotOpened;
+CopyFate CommandCopies = {nullptr, nullptr};
 
 namespace {
+
+// The command line the standard streams are checked against.
+struct StreamGuard {
+    int argumentCount;
+    char** arguments;
+    bool isChecked; // by CheckStreams, or standard error against every argument
+};
+StreamGuard Guard = {0, nullptr, false};
+
+// Whether the standard handle Stream is the file Name. A stream that is
+// closed, a terminal or a pipe is no file; a name that cannot be looked at
+// is no stream either (its open fails later, and says why).
+bool IsStreamFile(OsHandle Stream, const char* Name)
+{
+    bool IsSame = false;
+    return Os.isSameFile(Stream, Name, IsSame) == 0 && IsSame;
+}
+
+// Nothing more reaches standard error: what it holds and what comes is dropped.
+void MuteStandardError()
+{
+    StandardError.length = 0;
+    StandardError.failure = Failure::AccessDenied;
+}
+
+void HandOver(TextSink& Out);
+
+// A message before the streams were checked (a usage error): against every
+// argument, since which of them are files is not yet known.
+void GuardErrorStream()
+{
+    Guard.isChecked = true;
+    for (int At = 1; At < Guard.argumentCount; ++At)
+        if (IsStreamFile(2, Guard.arguments[At])) {
+            MuteStandardError();
+            return;
+        }
+}
 
 // Hands the sink's bytes to its handle in as many writes as it takes; after a
 // failure the rest is dropped.
 void HandOver(TextSink& Out)
 {
+    if (&Out == &StandardError && !Guard.isChecked && Out.length > 0)
+        GuardErrorStream();
     uint32_t Sent = 0;
     while (Sent < Out.length && Out.failure == 0) {
         uint32_t Done = 0;
@@ -35,10 +76,21 @@ CommandOutput StandardError{StandardErrorBytes, sizeof StandardErrorBytes, 0, Ha
 
 namespace {
 
+void PutQuotedName(const char* Before, const char* Name)
+{
+    Put(StandardError, Before);
+    PutNameText(StandardError, Name);
+    Put(StandardError, "'");
+}
+
 void PutImageState()
 {
+    if (CommandCopies.copy != nullptr)
+        PutQuotedName("; the patched copy was written to '", CommandCopies.copy);
     if (CommandImage != ImageFate::NotOpened)
         Put(StandardError, CommandImage == ImageFate::Written ? "; the image was written" : "; the image is unchanged");
+    if (CommandCopies.backup != nullptr)
+        PutQuotedName("; the original is kept as '", CommandCopies.backup);
 }
 
 } // namespace
@@ -122,4 +174,39 @@ void PutReason(FailureCode Code)
     Put(StandardError, ", code ");
     PutInteger(StandardError, Code);
     Put(StandardError, ")");
+}
+
+void GuardStreams(int Count, char** Arguments)
+{
+    Guard = {Count, Arguments, false};
+}
+
+void CheckStreams(const CommandLine& Line)
+{
+    Guard.isChecked = true;
+    const char* OutputIn = nullptr; // the file standard output is
+    bool IsErrorInOne = false;
+    auto Check = [&](const char* Name) {
+        IsErrorInOne = IsErrorInOne || IsStreamFile(2, Name);
+        if (OutputIn == nullptr && IsStreamFile(1, Name))
+            OutputIn = Name;
+    };
+    OperandCursor Cursor{};
+    while (const char* Name = NextImage(Line, Cursor))
+        Check(Name);
+    if (Line.output != nullptr)
+        Check(Line.output);
+    if (IsErrorInOne)
+        MuteStandardError();
+    if (OutputIn != nullptr) {
+        StartError();
+        PutQuotedName("standard output is '", OutputIn);
+        Put(StandardError, OutputIn == Line.output             ? ", the file of --output"
+                           : Line.kind == CommandKind::Patch ? ", the image"
+                                                             : ", an image");
+        Put(StandardError, ": the results would land in it; give them another place; nothing written");
+        EndErrorLine();
+    }
+    if (OutputIn != nullptr || IsErrorInOne)
+        EndCommands(ExitTrouble);
 }

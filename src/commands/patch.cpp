@@ -389,6 +389,7 @@ void RunPatch(const CommandLine& Line)
 {
     // The operands first: a usage error, or a request that cannot succeed,
     // never touches the image.
+    CheckStreams(Line);
     CheckCopyOptions(Line);
     PatchRequest Request;
     ReadRequest(Line, Request);

@@ -11,6 +11,7 @@ void RunCommands(int Count, char** Arguments)
     Os.quietOutputSignals(); // a broken pipe or the file-size limit fails a write instead
     StartArithmetic();
 
+    GuardStreams(Count, Arguments);
     CommandLine Line{};
     ParseCommandLine(Count, Arguments, Line);
     if (Line.kind == CommandKind::Help)

@@ -61,6 +61,14 @@ ExtendedReal RangeMiddle(const CrystalRange& Range);
 // use: every step succeeds and every word is at least 1. From the smallest
 // positive crystal whose 10 MHz word fits to the largest whose 1 Hz word is
 // still 1. Reads CurrentArithmeticMode and the setting in force.
+CrystalRange UsableCrystalExtremes();
+// The same range as it is stated, so that each end, written to 21 digits
+// and given back as a crystal, is accepted: each end moved inwards (by a few
+// values at most) to the nearest usable crystal whose 21-digit text
+// (ExtendedToDecimal) reads back (ReadNumberOperand, in the mode in force)
+// to a usable crystal. Two fixed values, the same in both modes (the tests
+// derive them from UsableCrystalExtremes and the number reader in each), so
+// that a face stating the range runs no search.
 CrystalRange UsableCrystals();
 
 // ---- What the generator puts out ------------------------------------------

@@ -201,7 +201,7 @@ CrystalRange WordCrystalRange(uint8_t Step, TuningWord Word, bool IsNegativeSide
     return WordCrystalRangeOn(ArithmeticEngine::Exact, ControlWordCoprocessor, Step, Word, IsNegativeSide);
 }
 
-CrystalRange UsableCrystals()
+CrystalRange UsableCrystalExtremes()
 {
     const ArithmeticEngine Engine = EngineOfMode();
     const ArithmeticControl Control = GetArithmeticControl();
@@ -216,6 +216,16 @@ CrystalRange UsableCrystals()
     if (LastWordOne.isEmpty)
         return CrystalRange{true, {}, {}};
     return CrystalRange{false, ValueAt(Small, false), LastWordOne.high};
+}
+
+CrystalRange UsableCrystals()
+{
+    // UsableCrystalExtremes moved inwards to the nearest values whose 21-digit
+    // text reads back usable: the low extreme itself, and one value below the
+    // high one. The same in both modes; the core's tests check these against
+    // the search and the number reader in each.
+    constexpr CrystalRange Stated{false, {0x9896800098968002, 0x4017}, {0xFFFFFFFFFFFFFFFE, 0x401F}};
+    return Stated;
 }
 
 void FindBlockCrystals(const BlockWords& Words, BlockCrystals& Found)

@@ -8,13 +8,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "support/binary_harness.h"
@@ -154,7 +167,7 @@ TEST(CommandsCopy, OutputWritesTheCopyWithTheImagesBitsAndLeavesTheImageAsItWas)
     }
 }
 
-TEST(CommandsCopy, OutputReplacesAnExistingFileInOneStepNeverWritingIntoIt)
+TEST(CommandsCopy, OutputReplacesAnExistingFileOnlyWithReplaceInOneStepNeverWritingIntoIt)
 {
     TempDir Dir;
     PutImage(Dir, "fw.bin", Image, 0640);
@@ -164,7 +177,22 @@ TEST(CommandsCopy, OutputReplacesAnExistingFileInOneStepNeverWritingIntoIt)
     ASSERT_EQ(link(Dir.file("out.bin").c_str(), Dir.file("old-copy").c_str()), 0);
     const ino_t OldInode = StatOf(Dir.file("out.bin")).st_ino;
 
-    Ran Run = RunIn(Dir, With(To125M, {"--output", "out.bin", "--json"}));
+    // Unasked, an existing FILE is refused, a dry run too, the option named.
+    for (bool IsDryRun : {false, true}) {
+        SCOPED_TRACE(IsDryRun ? "a dry run" : "a patch");
+        std::vector<std::string> Arguments = With(To125M, {"--output", "out.bin"});
+        if (IsDryRun)
+            Arguments.push_back("--dry-run");
+        Ran Refused = RunIn(Dir, Arguments);
+        EXPECT_EQ(Refused.status, 2);
+        EXPECT_EQ(Refused.output, "");
+        EXPECT_EQ(Refused.errors, "quarzset: --output: 'out.bin' exists; give --replace to replace it; the image is "
+                                  "unchanged\n");
+        ExpectImageUntouched(Dir, "an older copy, longer than the image is, with other bytes in it", "out.bin");
+        EXPECT_EQ(StatOf(Dir.file("out.bin")).st_ino, OldInode);
+    }
+
+    Ran Run = RunIn(Dir, With(To125M, {"--output", "out.bin", "--json", "--replace"}));
     EXPECT_EQ(Run.status, 0) << Run.errors;
     ExpectWrote(Run.output, "true", "\"out.bin\"", "null");
     EXPECT_EQ(Member(Run.output, "dry_run"), "false");
@@ -203,6 +231,132 @@ TEST(CommandsCopy, OutputNamingTheImageByAnyPathIsAUsageErrorAndWritesNothing)
     }
 }
 
+// What lstat says of a name: its kind, inode and device number, so that a
+// name that was left alone compares equal.
+struct NameState {
+    mode_t mode;
+    ino_t inode;
+    dev_t device;
+    std::string target; // a link's target
+    bool operator==(const NameState&) const = default;
+};
+
+NameState StateOf(const std::string& Path)
+{
+    struct stat Info = StatOf(Path);
+    char Target[256] = {};
+    if (S_ISLNK(Info.st_mode)) {
+        EXPECT_GT(readlink(Path.c_str(), Target, sizeof Target - 1), 0);
+    }
+    return {Info.st_mode, Info.st_ino, Info.st_rdev, Target};
+}
+
+// A socket bound to Path, closed again (the name stays).
+void MakeSocket(const std::string& Path)
+{
+    int Socket = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(Socket, 0);
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    ASSERT_LT(Path.size(), sizeof Address.sun_path);
+    std::memcpy(Address.sun_path, Path.c_str(), Path.size());
+    ASSERT_EQ(bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+    close(Socket);
+}
+
+// A FILE that exists and is no regular file is never touched, with or
+// without --replace, in a dry run too: a link (to a file, to a folder, to
+// standard output, dangling) is neither followed nor replaced, a folder, a
+// FIFO, a socket and devices are refused by their kind. Status 2, the image,
+// FILE and the folder as they were.
+TEST(CommandsCopy, OutputNeverTouchesALinkAFolderAFifoASocketOrADevice)
+{
+    TempDir Dir;
+    PutImage(Dir, "fw.bin", Image, 0644);
+    PutImage(Dir, "kept.bin", "a file a link names", 0644);
+    ASSERT_EQ(mkdir(Dir.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("kept.bin", Dir.file("to-file").c_str()), 0);
+    ASSERT_EQ(symlink("folder", Dir.file("to-folder").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/self/fd/1", Dir.file("to-stdout").c_str()), 0);
+    ASSERT_EQ(symlink("nothing", Dir.file("dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo(Dir.file("fifo").c_str(), 0644), 0);
+    MakeSocket(Dir.file("socket"));
+    const bool IsRoot = geteuid() == 0;
+    if (IsRoot) {
+        ASSERT_EQ(mknod(Dir.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        ASSERT_EQ(mknod(Dir.file("loop").c_str(), S_IFBLK | 0600, makedev(7, 200)), 0);
+    }
+    const std::string Link = "is a symbolic link: one is neither followed nor replaced; name the file itself";
+    const std::string Only = ": only a regular file is replaced";
+    struct Case {
+        std::string name;
+        std::string what;
+    };
+    std::vector<Case> Cases = {
+        {"to-file", Link},       {"to-folder", Link},
+        {"dangling", Link},      {"folder", "is a directory" + Only},
+        {"fifo", "is a FIFO" + Only}, {"socket", "is a socket" + Only},
+    };
+    if (IsRoot) {
+        Cases.push_back({"null", "is a character device" + Only});
+        Cases.push_back({"loop", "is a block device" + Only});
+    }
+    const std::vector<std::string> Before = Listing(Dir.path());
+    for (const Case& Each : Cases) {
+        const NameState Was = StateOf(Dir.file(Each.name));
+        for (const std::vector<std::string>& More :
+             {std::vector<std::string>{}, std::vector<std::string>{"--replace"},
+              std::vector<std::string>{"--replace", "--dry-run"}, std::vector<std::string>{"--json", "--replace"}}) {
+            SCOPED_TRACE(Each.name + (More.empty() ? "" : " " + More[0]) + (More.size() > 1 ? " " + More[1] : ""));
+            Ran Run = RunIn(Dir, With(With(To125M, {"--output", Each.name}), More));
+            EXPECT_EQ(Run.status, 2);
+            EXPECT_EQ(Run.output, "");
+            EXPECT_EQ(Run.errors, "quarzset: --output: '" + Each.name + "' " + Each.what + "; the image is unchanged\n");
+            EXPECT_TRUE(StateOf(Dir.file(Each.name)) == Was);
+            ExpectImageUntouched(Dir, Image);
+            ExpectImageUntouched(Dir, "a file a link names", "kept.bin");
+            EXPECT_EQ(Listing(Dir.path()), Before);
+        }
+    }
+}
+
+// A link to the run's own standard output: that is the stream check's, before
+// the image is opened.
+TEST(CommandsCopy, OutputThroughALinkToStandardOutputIsRefusedAsTheStream)
+{
+    TempDir Dir;
+    PutImage(Dir, "fw.bin", Image, 0644);
+    ASSERT_EQ(symlink("/proc/self/fd/1", Dir.file("to-stdout").c_str()), 0);
+    for (const char* More : {"--dry-run", "--replace"}) {
+        SCOPED_TRACE(More);
+        Ran Run = RunIn(Dir, With(To125M, {"--output", "to-stdout", More}));
+        EXPECT_EQ(Run.status, 2);
+        EXPECT_EQ(Run.output, "");
+        EXPECT_EQ(Run.errors, "quarzset: standard output is 'to-stdout', the file of --output: the results would land "
+                              "in it; give them another place; nothing written\n");
+        EXPECT_TRUE(S_ISLNK(StatOf(Dir.file("to-stdout")).st_mode));
+        ExpectImageUntouched(Dir, Image);
+    }
+}
+
+// Root may replace anything: the system's own /dev/null stays the device it
+// is, and nothing is made in /dev.
+TEST(CommandsCopy, OutputOntoTheSystemsNullDeviceLeavesItAloneEvenForRoot)
+{
+    TempDir Dir;
+    PutImage(Dir, "fw.bin", Image, 0644);
+    const NameState Was = StateOf("/dev/null");
+    const std::vector<std::string> Devices = Listing("/dev");
+    Ran Run = RunIn(Dir, With(To125M, {"--output", "/dev/null", "--replace"}));
+    EXPECT_EQ(Run.status, 2);
+    EXPECT_EQ(Run.errors, "quarzset: --output: '/dev/null' is a character device: only a regular file is replaced; "
+                          "the image is unchanged\n");
+    EXPECT_TRUE(StateOf("/dev/null") == Was);
+    EXPECT_TRUE(S_ISCHR(StatOf("/dev/null").st_mode));
+    EXPECT_EQ(Listing("/dev"), Devices);
+    ExpectImageUntouched(Dir, Image);
+}
+
 TEST(CommandsCopy, OutputIntoAFolderThatIsMissingOrNotWritableFailsAndLeavesNothingBehind)
 {
     TempDir Dir;
@@ -234,6 +388,69 @@ TEST(CommandsCopy, OutputIntoAFolderThatIsMissingOrNotWritableFailsAndLeavesNoth
         EXPECT_EQ(Listing(Dir.path()), (std::vector<std::string>{"fw.bin", "locked"}));
         EXPECT_TRUE(Listing(Dir.file("locked")).empty());
     }
+}
+
+// A folder its user may write and search but not read (0300) cannot be
+// opened to be flushed: the copy and the backup have their names all the
+// same, and the message says so, not that the copy failed. A backup that is
+// not flushed is no reason to write the image.
+TEST(CommandsCopy, AFolderThatCannotBeFlushedIsSaidAsSuchWithTheCopyInPlace)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the folder must belong to another user than the test's";
+    TempDir Dir;
+    PutImage(Dir, "fw.bin", Image, 0644);
+    ASSERT_EQ(mkdir(Dir.file("sub").c_str(), 0700), 0);
+    PutImage(Dir, "sub/fw.bin", Image, 0644);
+    for (const char* Name : {"sub/fw.bin", "sub"})
+        ASSERT_EQ(chown(Dir.file(Name).c_str(), Unprivileged, Unprivileged), 0);
+    ASSERT_EQ(chmod(Dir.file("sub").c_str(), 0300), 0);
+    auto AsNobody = [] {
+        if (setgid(Unprivileged) != 0 || setuid(Unprivileged) != 0)
+            _exit(125);
+    };
+    Ran Copy = RunIn(Dir, With(To125M, {"--output", "sub/out.bin"}), AsNobody);
+    EXPECT_EQ(Copy.status, 2);
+    EXPECT_EQ(Copy.output, "");
+    EXPECT_EQ(Copy.errors, "quarzset: cannot flush the folder of 'sub/out.bin' (access denied, code 5): its new name "
+                           "may not yet survive a power cut; the patched copy was written to 'sub/out.bin'; the "
+                           "image is unchanged\n");
+    Ran Backup = RunIn(Dir, {"patch", "sub/fw.bin", "--crystal", "125000000", "--backup"}, AsNobody);
+    EXPECT_EQ(Backup.status, 2);
+    EXPECT_EQ(Backup.errors, "quarzset: cannot flush the folder of 'sub/fw.bin~' (access denied, code 5): its new "
+                             "name may not yet survive a power cut; the image is unchanged; the original is kept as "
+                             "'sub/fw.bin~'\n");
+    ASSERT_EQ(chmod(Dir.file("sub").c_str(), 0700), 0);
+    EXPECT_EQ(Dir.read("sub/out.bin"), Patched);
+    EXPECT_EQ(Dir.read("sub/fw.bin~"), Image);
+    EXPECT_EQ(Dir.read("sub/fw.bin"), Image);
+    EXPECT_EQ(Listing(Dir.file("sub")), (std::vector<std::string>{"fw.bin", "fw.bin~", "out.bin"}));
+    ExpectImageUntouched(Dir, Image);
+}
+
+// A replace the system refuses (FILE a mount point of a bind mount: busy) is
+// said in the tool's words, FILE as it was, nothing left behind.
+TEST(CommandsCopy, AReplaceTheSystemRefusesIsSaidInPlainWords)
+{
+    TempDir Dir;
+    PutImage(Dir, "fw.bin", Image, 0644);
+    PutImage(Dir, "out.bin", "the copy before", 0644);
+    PutImage(Dir, "mounted.bin", "mounted over it", 0644);
+    const std::string Target = Dir.file("out.bin"), Source = Dir.file("mounted.bin");
+    Ran Run = RunIn(Dir, With(To125M, {"--output", "out.bin", "--replace"}), [Target, Source] {
+        // In a mount namespace of the run's own, so that nothing outlives it.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(Source.c_str(), Target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(125);
+    });
+    if (Run.status == 125)
+        GTEST_SKIP() << "cannot make a bind mount here";
+    EXPECT_EQ(Run.status, 2);
+    EXPECT_EQ(Run.errors, "quarzset: cannot write 'out.bin' (busy: in use by the system or another program, code 99); "
+                          "the image is unchanged\n");
+    ExpectImageUntouched(Dir, "the copy before", "out.bin");
+    ExpectImageUntouched(Dir, Image);
+    EXPECT_EQ(Listing(Dir.path()), (std::vector<std::string>{"fw.bin", "mounted.bin", "out.bin"}));
 }
 
 TEST(CommandsCopy, AnUnframedImageIsRefusedAndNoCopyIsMade)
@@ -283,12 +500,12 @@ TEST(CommandsCopy, AFileSizeLimitBelowTheImagesSizeFailsTheCopyAndTheBackupAndLe
     };
     const Case Cases[] = {
         {"--output over a file",
-         {"--output", "out.bin"},
+         {"--output", "out.bin", "--replace"},
          "quarzset: cannot write 'out.bin' (the file-size limit, code 101); the image is unchanged\n",
          {"fw.bin", "out.bin"}},
         {"--backup",
          {"--backup"},
-         "quarzset: cannot write 'fw.bin~' (the file-size limit, code 101); the image is unchanged\n",
+         "quarzset: cannot keep a backup of 'fw.bin' (the file-size limit, code 101); the image is unchanged\n",
          {"fw.bin", "out.bin"}},
     };
     for (const Case& Each : Cases) {
@@ -382,6 +599,8 @@ TEST(CommandsCopy, BackupWithOutputAndAnEmptyFileAreUsageErrors)
         {{"--output=out.bin", "--backup"}, Together},
         {{"--output="}, Empty},
         {{"--output", "", "--dry-run"}, Empty},
+        {{"--replace"}, "quarzset: patch: --replace lets --output replace an existing FILE; give --output FILE\n"
+                        "Try 'quarzset --help'.\n"},
     };
     for (const Case& Each : Cases) {
         SCOPED_TRACE(Each.options[0]);
@@ -391,6 +610,110 @@ TEST(CommandsCopy, BackupWithOutputAndAnEmptyFileAreUsageErrors)
         EXPECT_EQ(Run.errors, Each.errors);
         ExpectImageUntouched(Dir, Image);
         EXPECT_EQ(Listing(Dir.path()), std::vector<std::string>{"fw.bin"});
+    }
+}
+
+// --- Kills at random moments
+
+// An image of 8 MB, so that its copy takes long enough for kills to land
+// in the middle of it; killed runs, at moments spread over a whole run's
+// length (fixed seed), leave only whole files under their names and no
+// temporary file (but, replacing, in the instant between naming the copy and
+// its rename, that one name with the whole copy): a backup name holds the
+// whole original or is absent, FILE the whole patched copy or what it held
+// before, the image the old block or the new one. Each run's folder is
+// checked for its listing and bytes.
+TEST(CommandsCopy, KillsAtRandomMomentsLeaveOnlyWholeFilesAndNoTemporaryOne)
+{
+    if (RunsThroughLauncher())
+        GTEST_SKIP() << "the kill would land in the launcher";
+    const std::string Big = std::string(8 * 1024 * 1024 - 36, 'c') + OldBytes;
+    std::string BigPatched = Big;
+    BigPatched.replace(Big.size() - 36, 36, PatchFixture::NewBytes);
+    struct Scenario {
+        const char* name;
+        std::vector<std::string> options;
+        std::string made;   // the name the run gives a copy
+        std::string whole;  // the copy's bytes
+        std::string before; // FILE before the run ("" when there is none)
+    };
+    const Scenario Scenarios[] = {
+        {"--backup", {"--backup"}, "fw.bin~", Big, ""},
+        {"--output", {"--output", "out.bin"}, "out.bin", BigPatched, ""},
+        {"--output --replace", {"--output", "out.bin", "--replace"}, "out.bin", BigPatched, "the copy before"},
+    };
+    std::mt19937 Random(20260512);
+    for (const Scenario& Each : Scenarios) {
+        SCOPED_TRACE(Each.name);
+        // The run's own output beside, so that the folder shows only what the tool made.
+        TempDir Streams;
+        auto Start = [&](const TempDir& Dir) {
+            Dir.write("fw.bin", Big);
+            if (!Each.before.empty())
+                Dir.write(Each.made, Each.before);
+            SpawnOptions Options;
+            Options.workDir = Dir.path();
+            Options.outputFile = Streams.file("out");
+            Options.arguments = With(To125M, Each.options);
+            return std::make_unique<Spawned>(Options);
+        };
+        // A whole run's length, the span the kills are spread over: the
+        // shortest of three, so that a machine busy for one of them does not
+        // spread the kills past the runs' ends.
+        auto Span = std::chrono::microseconds::max();
+        for (int Timing = 0; Timing < 3; ++Timing) {
+            TempDir Timed;
+            const auto Began = std::chrono::steady_clock::now();
+            SpawnResult Whole = Start(Timed)->finish();
+            Span = std::min(Span, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                                         Began));
+            ASSERT_EQ(Whole.status, 0);
+            ASSERT_EQ(Timed.read(Each.made), Each.whole);
+        }
+        const uint32_t SpanUs = static_cast<uint32_t>(Span.count()) + 1000;
+        constexpr int KillCount = 20;
+        int Killed = 0, Made = 0, Patched8 = 0;
+        for (int Kill = 0; Kill < KillCount; ++Kill) {
+            TempDir Dir;
+            std::unique_ptr<Spawned> Run = Start(Dir);
+            const uint32_t Delay = static_cast<uint32_t>(Random() % SpanUs);
+            std::this_thread::sleep_for(std::chrono::microseconds(Delay));
+            kill(Run->pid(), SIGKILL);
+            SpawnResult Done = Run->finish();
+            SCOPED_TRACE("killed after " + std::to_string(Delay) + " us");
+            Killed += Done.signal == SIGKILL;
+            std::vector<std::string> Names = Listing(Dir.path());
+            std::vector<std::string> Expected = {"fw.bin"};
+            const bool IsMade = std::find(Names.begin(), Names.end(), Each.made) != Names.end();
+            if (IsMade)
+                Expected.push_back(Each.made);
+            // Replacing, the copy is named just before its rename over FILE:
+            // a kill between the two leaves that one name, whole.
+            const std::string Temporary = "." + Each.made + ".quarzset.tmp";
+            if (!Each.before.empty() && std::find(Names.begin(), Names.end(), Temporary) != Names.end()) {
+                Expected.push_back(Temporary);
+                EXPECT_EQ(Dir.read(Temporary), Each.whole);
+            }
+            std::sort(Expected.begin(), Expected.end());
+            EXPECT_EQ(Names, Expected);
+            if (IsMade) {
+                const std::string Bytes = Dir.read(Each.made);
+                EXPECT_TRUE(Bytes == Each.whole || (!Each.before.empty() && Bytes == Each.before))
+                    << Bytes.size() << " bytes";
+                Made += Bytes == Each.whole;
+            }
+            const std::string Now = Dir.read("fw.bin");
+            EXPECT_TRUE(Now == Big || (Each.made == "fw.bin~" && Now == BigPatched));
+            if (Now == BigPatched) {
+                EXPECT_EQ(Dir.read("fw.bin~"), Big);
+                ++Patched8;
+            }
+        }
+        // The kills fell before, in and after the copy.
+        std::cout << "[ kills    ] " << Each.name << ": " << KillCount << " runs of " << SpanUs << " us, " << Killed
+                  << " killed, the copy whole under its name in " << Made << ", the image patched in " << Patched8
+                  << "\n";
+        EXPECT_GT(Killed, 0);
     }
 }
 
@@ -432,7 +755,7 @@ TEST(CommandsCopy, RepeatingACalibrationIntoACopyNeverCorrectsTwice)
     TempDir Dir;
     PutImage(Dir, "fw.bin", Patched, 0644);
     const std::vector<std::string> Calibrate = {"patch", "fw.bin", "--at", "1000000", "--measured", "1000012",
-                                                "--output", "out.bin"};
+                                                "--output", "out.bin", "--replace"};
     Ran First = RunIn(Dir, Calibrate);
     ASSERT_EQ(First.status, 0) << First.errors;
     const std::string Once = Dir.read("out.bin");

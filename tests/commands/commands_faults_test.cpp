@@ -119,6 +119,85 @@ TEST(CommandsFaults, UnderADescriptorLimitWithStandardErrorOpenTheRefusalIsStill
     EXPECT_EQ(Dir.read("fw.bin"), Unframed);
 }
 
+// --- The standard streams on the image or FILE.
+
+// Standard output or error that is the image, one image of several, or
+// FILE, by any name (appended to, opened for reading and writing at its
+// start, a hard link): refused before anything is written, status 2, every
+// byte of the image and FILE as they were; said on standard error unless that
+// is the file. Standard input is never read: on the image it harms nothing.
+TEST(CommandsFaults, AStandardStreamOnTheImageOrFileIsRefusedBeforeAnythingIsWritten)
+{
+    SKIP_THROUGH_LAUNCHER();
+    struct Case {
+        const char* behaviour;
+        std::vector<std::string> arguments;
+        int descriptor;   // redirected
+        const char* file; // onto
+        int flags;
+        int status;
+        std::string errors; // "-": standard error is the file, and gets nothing
+    };
+    const std::string Onto = "quarzset: standard output is 'fw.bin', the image: the results would land in it; give "
+                             "them another place; nothing written\n";
+    const std::vector<std::string> ToCopy = {"patch", "fw.bin", "--crystal", "125000000", "--output", "prev.bin",
+                                             "--replace"};
+    const Case Cases[] = {
+        {"a patch >> IMAGE", PatchTo125M, 1, "fw.bin", O_WRONLY | O_APPEND, 2, Onto},
+        {"a patch --json 1<> IMAGE", {"patch", "fw.bin", "--crystal", "125000000", "--json"}, 1, "fw.bin", O_RDWR, 2,
+         Onto},
+        {"a patch >> a hard link of IMAGE", PatchTo125M, 1, "hard", O_WRONLY | O_APPEND, 2, Onto},
+        {"a dry run >> IMAGE", {"patch", "fw.bin", "--crystal", "125000000", "--dry-run"}, 1, "fw.bin",
+         O_WRONLY | O_APPEND, 2, Onto},
+        {"a patch 2>> IMAGE", PatchTo125M, 2, "fw.bin", O_WRONLY | O_APPEND, 2, "-"},
+        {"a refused crystal 2>> IMAGE", {"patch", "fw.bin", "--crystal", "1e7"}, 2, "fw.bin", O_WRONLY | O_APPEND, 2,
+         "-"},
+        {"a usage error 2>> IMAGE", {"patch", "fw.bin", "--crystal", "garbage"}, 2, "fw.bin", O_WRONLY | O_APPEND, 2,
+         "-"},
+        {"an unknown option 2>> IMAGE", {"patch", "fw.bin", "--no-such"}, 2, "fw.bin", O_WRONLY | O_APPEND, 2, "-"},
+        {"inspect of the second of two >> it", {"inspect", "other.bin", "fw.bin"}, 1, "fw.bin", O_WRONLY | O_APPEND, 2,
+         "quarzset: standard output is 'fw.bin', an image: the results would land in it; give them another place; "
+         "nothing written\n"},
+        {"inspect 2>> IMAGE", {"inspect", "fw.bin", "missing.bin"}, 2, "fw.bin", O_WRONLY | O_APPEND, 2, "-"},
+        {"--output >> FILE", ToCopy, 1, "prev.bin", O_WRONLY | O_APPEND, 2,
+         "quarzset: standard output is 'prev.bin', the file of --output: the results would land in it; give them "
+         "another place; nothing written\n"},
+        {"--output 2>> FILE", ToCopy, 2, "prev.bin", O_WRONLY | O_APPEND, 2, "-"},
+        // Read only: the image is patched, nothing else happens.
+        {"a patch < IMAGE", PatchTo125M, 0, "fw.bin", O_RDONLY, 0, ""},
+        {"a patch 0<> IMAGE", PatchTo125M, 0, "fw.bin", O_RDWR, 0, ""},
+    };
+    for (const Case& Each : Cases) {
+        SCOPED_TRACE(Each.behaviour);
+        TempDir Dir;
+        Dir.write("fw.bin", Image);
+        Dir.write("other.bin", Image);
+        Dir.write("prev.bin", "the copy before");
+        ASSERT_EQ(link(Dir.file("fw.bin").c_str(), Dir.file("hard").c_str()), 0);
+        const std::string Path = Dir.file(Each.file);
+        const int Descriptor = Each.descriptor, Flags = Each.flags;
+        SpawnResult Ran = RunTool(Dir, Each.arguments, [Path, Descriptor, Flags] {
+            int Fd = open(Path.c_str(), Flags);
+            if (Fd < 0 || dup2(Fd, Descriptor) < 0)
+                _exit(124);
+            close(Fd);
+        });
+        EXPECT_EQ(Ran.signal, 0);
+        EXPECT_EQ(Ran.status, Each.status);
+        if (Each.errors != "-") {
+            EXPECT_EQ(Ran.errors, Each.errors);
+        }
+        if (Each.status == 0) {
+            EXPECT_EQ(Dir.read("fw.bin"), Patched);
+            continue;
+        }
+        EXPECT_EQ(Ran.output, "");
+        EXPECT_EQ(Dir.read("fw.bin"), Image);
+        EXPECT_EQ(Dir.read("other.bin"), Image);
+        EXPECT_EQ(Dir.read("prev.bin"), "the copy before");
+    }
+}
+
 // --- 2. Another program changes the image's size between the read and the
 // write, or during the write.
 
@@ -212,6 +291,13 @@ void StandardOutputToAPipeWithoutReader()
     close(Pipe[1]);
 }
 
+void StandardOutputToDevFull()
+{
+    int Full = open("/dev/full", O_WRONLY);
+    dup2(Full, 1);
+    close(Full);
+}
+
 TEST(CommandsFaults, AnOutputThatFailsAfterTheWriteIsStatus2SayingTheImageWasWritten)
 {
     SKIP_THROUGH_LAUNCHER();
@@ -224,6 +310,8 @@ TEST(CommandsFaults, AnOutputThatFailsAfterTheWriteIsStatus2SayingTheImageWasWri
     };
     const std::vector<std::string> Json = {"patch", "fw.bin", "--crystal", "125000000", "--json"};
     const std::vector<std::string> DryRun = {"patch", "fw.bin", "--crystal", "125000000", "--dry-run"};
+    const std::vector<std::string> ToCopy = {"patch", "fw.bin", "--crystal", "125000000", "--output", "prev.bin",
+                                             "--replace"};
     const Case Cases[] = {
         {"a pipe whose reader has gone", PatchTo125M, StandardOutputToAPipeWithoutReader, Patched,
          "(broken pipe, code 29); the image was written"},
@@ -233,26 +321,34 @@ TEST(CommandsFaults, AnOutputThatFailsAfterTheWriteIsStatus2SayingTheImageWasWri
          "(broken pipe, code 29); the image is unchanged"},
         {"standard output closed", PatchTo125M, [] { close(1); }, Patched,
          "(invalid handle, code 6); the image was written"},
-        {"standard output on /dev/full", PatchTo125M,
-         [] {
-             int Full = open("/dev/full", O_WRONLY);
-             dup2(Full, 1);
-             close(Full);
-         },
-         Patched, "(disk full, code 101); the image was written"},
+        {"standard output on /dev/full", PatchTo125M, StandardOutputToDevFull, Patched,
+         "(disk full, code 101); the image was written"},
         // The image ends below the limit, the JSON does not.
         {"a file-size limit inside the JSON", Json, [] { SetLimit(RLIMIT_FSIZE, 300); }, Patched,
          "(the file-size limit, code 101); the image was written"},
+        // After the copy has its name, a message says so.
+        {"a pipe whose reader has gone, --output", ToCopy, StandardOutputToAPipeWithoutReader, Image,
+         "(broken pipe, code 29); the patched copy was written to 'prev.bin'; the image is unchanged"},
+        {"standard output closed, --output", ToCopy, [] { close(1); }, Image,
+         "(invalid handle, code 6); the patched copy was written to 'prev.bin'; the image is unchanged"},
+        {"standard output on /dev/full, --output", ToCopy, StandardOutputToDevFull, Image,
+         "(disk full, code 101); the patched copy was written to 'prev.bin'; the image is unchanged"},
+        {"standard output on /dev/full, --backup", {"patch", "fw.bin", "--crystal", "125000000", "--backup"},
+         StandardOutputToDevFull, Patched,
+         "(disk full, code 101); the image was written; the original is kept as 'fw.bin~'"},
     };
     for (const Case& Each : Cases) {
         SCOPED_TRACE(Each.behaviour);
         TempDir Dir;
         Dir.write("fw.bin", Image);
+        Dir.write("prev.bin", "the copy before");
         SpawnResult Ran = RunTool(Dir, Each.arguments, Each.inChild);
         EXPECT_EQ(Ran.signal, 0);
         EXPECT_EQ(Ran.status, 2);
         EXPECT_EQ(Ran.errors, "quarzset: cannot write the results to standard output " + Each.error + "\n");
         EXPECT_EQ(Dir.read("fw.bin"), Each.after);
+        const bool IsCopied = Each.arguments == ToCopy;
+        EXPECT_EQ(Dir.read("prev.bin"), IsCopied ? Patched : "the copy before");
     }
 }
 
@@ -468,18 +564,18 @@ TEST(CommandsFaults, TheHelpShowsEveryOptionThePatchAndInspectTake)
     const std::string Help = RunBinary(Options).output;
     for (const char* Shown : {"  --crystal HZ  ", "  --at SET --measured HZ  ", "  --block HEX  ", "  --dry-run  ",
                               "  --json  ", "  --  ", "  --force  ", "  --exact  ", "  --resolution HZ  ",
-                              "  --output FILE  ", "  --backup  "})
+                              "  --output FILE  ", "  --backup  ", "  --replace  "})
         EXPECT_NE(Help.find(Shown), std::string::npos) << Shown;
     const std::string Usage =
         "Usage: quarzset                 the dialogue: asks for the crystal and the image\n"
         "       quarzset inspect IMAGE... [--json] [--exact]\n"
-        "       quarzset patch IMAGE --crystal HZ [--dry-run] [--output FILE] [--backup]\n"
-        "                [--force] [--json] [--exact]\n"
+        "       quarzset patch IMAGE --crystal HZ [--dry-run] [--output FILE]\n"
+        "                [--replace] [--backup] [--force] [--json] [--exact]\n"
         "       quarzset patch IMAGE --at SET --measured HZ [--resolution HZ]\n"
-        "                [--dry-run] [--output FILE] [--backup] [--force] [--json]\n"
-        "                [--exact]\n"
-        "       quarzset patch IMAGE --block HEX [--dry-run] [--output FILE] [--backup]\n"
-        "                [--force] [--json] [--exact]\n"
+        "                [--dry-run] [--output FILE] [--replace] [--backup] [--force]\n"
+        "                [--json] [--exact]\n"
+        "       quarzset patch IMAGE --block HEX [--dry-run] [--output FILE] [--replace]\n"
+        "                [--backup] [--force] [--json] [--exact]\n"
         "       quarzset --help | --version\n\n";
     EXPECT_EQ(Help.substr(0, Usage.size()), Usage);
 }

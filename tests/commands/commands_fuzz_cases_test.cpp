@@ -30,7 +30,8 @@ TEST(CommandsFuzzCases, ArgumentVectorsOfTheCommandsOwnWordsKeepTheProperties)
     const std::vector<std::string> Words = {
         "inspect", "patch", "fw.bin", "missing.bin", "--crystal", "--at", "--measured", "--block",
         "--dry-run", "--json", "--help", "-h", "--", "--version", "125000000", "1e8", "1000000", "1",
-        "-5", "abc", "--crystal=125000000", "--json=1", "-", "", "--frob",
+        "-5", "abc", "--crystal=125000000", "--json=1", "-", "", "--frob", "--output", "copy.bin", "--backup",
+        "--replace",
         "00FF147AE148020C49BA00346DC600053E2D0000863800000D6C0000015800000022FF00"};
     const std::string Images[] = {PatchFixture::Head + PatchFixture::OldBytes,
                                   PatchFixture::Head + std::string(36, '\x5A'), "short"};

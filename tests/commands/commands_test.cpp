@@ -105,6 +105,10 @@ TEST_P(SameBlockAsTheDialogue, ForEveryCrystalOfTheTable)
         {"125000000", true}, {"50000000", true}, {"20000001", true}, {"125001887.11", true},
         {"125001887.5", true}, {"1.25E8", true}, {"125e$6", true}, {"0.5e9", true},
         {"99999999.99999999999999", true}, {"180000000.000000001", true}, {"8589934591", true},
+        // the ends the refusals state, each itself usable
+        {"20000000.0046566128767", true}, {"8589934591.99999999907", true},
+        // the very last crystal whose 1 Hz word is 1, written exactly: read back one value beyond
+        {"8589934591.99999999953", false},
         // the dialogue writes them; no generator can use them
         {"8589934592", false}, {"-125000000", false}, {"1e18", false}, {"1e4000", false}, {"-20000000", false},
         {"1.1E4932", false}, {"1.18973149535723176502E4932", false},
@@ -112,7 +116,7 @@ TEST_P(SameBlockAsTheDialogue, ForEveryCrystalOfTheTable)
         {"20000000", false}, {"0", false}, {"-0", false}, {"10000000", false}, {"1e-4940", false},
         {"1e-4900", false}, {"-1", false},
     };
-    const std::string Usable = "; usable crystals are from 20000000.0046566128767 to 8589934591.99999999953 Hz; "
+    const std::string Usable = "; usable crystals are from 20000000.0046566128767 to 8589934591.99999999907 Hz; "
                                "nothing written\n";
     for (const CrystalCase& Case : Crystals) {
         SCOPED_TRACE(Case.crystal);
@@ -513,6 +517,46 @@ TEST(Inspect, OfAnImageWithoutABlockShowsWhatItHoldsAndRefuses)
         << Unframed.output;
     EXPECT_EQ(Unframed.errors,
               "quarzset: 'fw.bin' holds no block: its last 36 bytes do not carry the frame 00 FF .. FF 00; the image is unchanged\n");
+}
+
+// Any number of images, each read from the command line in turn: past the
+// 256 that once were the most, options and "--" among them, the status the
+// worst of them, and the output each image's own, in order.
+TEST(Inspect, AnyNumberOfImagesOneAfterTheOther)
+{
+    TempDir Dir;
+    Dir.write("fw.bin", Head + Block125M);
+    Dir.write("short.bin", "short");
+    Dir.write("-dash.bin", Head + OldBlock);
+    // Three images give each image's line (one object a line) and message.
+    BinaryRun Three = Command(Dir, {"inspect", "--json", "fw.bin", "short.bin", "--", "-dash.bin"});
+    ASSERT_EQ(Three.status, 1);
+    const size_t FirstEnd = Three.output.find('\n') + 1;
+    const size_t SecondEnd = Three.output.find('\n', FirstEnd) + 1;
+    const std::string Whole = Three.output.substr(0, FirstEnd);
+    const std::string Short = Three.output.substr(FirstEnd, SecondEnd - FirstEnd);
+    const std::string Dashed = Three.output.substr(SecondEnd);
+    ASSERT_EQ(Dashed.find("{\"image\": \"-dash.bin\""), 0u) << Dashed;
+    for (int Count : {300, 1000}) {
+        SCOPED_TRACE(Count);
+        std::vector<std::string> Arguments = {"inspect"};
+        std::string Output, Errors;
+        for (int At = 0; At < Count; ++At) {
+            if (At == Count / 2)
+                Arguments.push_back("--json");
+            const bool IsShort = At % 97 == 5;
+            Arguments.push_back(IsShort ? "short.bin" : "fw.bin");
+            Output += IsShort ? Short : Whole;
+            Errors += IsShort ? Three.errors : "";
+        }
+        Arguments.push_back("--");
+        Arguments.push_back("-dash.bin");
+        Output += Dashed;
+        BinaryRun Run = Command(Dir, Arguments);
+        EXPECT_EQ(Run.status, 1);
+        EXPECT_EQ(Run.errors, Errors);
+        EXPECT_TRUE(Run.output == Output) << Run.output.size() << " bytes, not " << Output.size();
+    }
 }
 
 TEST(HelpAndVersion, GoToStandardOutput)

@@ -148,25 +148,60 @@ TEST(BlockCrystalsOfATamperedBlock, NameTheWordOutsideTheRangeTheOthersShare)
 }
 
 // The usable crystals end where the 10 MHz word stops fitting and where the
-// 1 Hz word falls to 0, in both modes.
+// 1 Hz word falls to 0, in both modes; the ends as stated are usable
+// crystals whose 21-digit text, given back as a crystal, is usable too, a
+// value or two inside those limits at most.
 TEST(UsableCrystals, EndWhereAWordStopsFittingOrFallsToZero)
 {
+    auto ReadBack = [](ExtendedReal X) {
+        char Text[DecimalTextSize];
+        const uint32_t Length = ExtendedToDecimal(X, Text);
+        ExtendedReal Read{};
+        EXPECT_EQ(ReadNumberOperand(reinterpret_cast<const uint8_t*>(Text), Length, Read), FieldStatus::Ok);
+        return Read;
+    };
+    auto Usable = [](ExtendedReal X) {
+        TuningBlock Block{};
+        if (BlockForCrystal(X, Block) != 0)
+            return false;
+        BlockWords Words;
+        DecodeWords(Block, Words);
+        return Words[StepCount - 1] >= 1;
+    };
     for (ArithmeticMode Mode : {ArithmeticMode::Coprocessor, ArithmeticMode::Software}) {
         ArithmeticMode Saved = CurrentArithmeticMode;
         CurrentArithmeticMode = Mode;
         SCOPED_TRACE(Mode == ArithmeticMode::Software ? "software" : "coprocessor");
-        CrystalRange Usable = UsableCrystals();
-        ASSERT_FALSE(Usable.isEmpty);
+        const CrystalRange Extremes = UsableCrystalExtremes();
+        ASSERT_FALSE(Extremes.isEmpty);
         TuningBlock Block{};
-        EXPECT_EQ(BlockForCrystal(Usable.low, Block), 0);
-        EXPECT_NE(BlockForCrystal(NextDown(Usable.low), Block), 0);
-        ASSERT_EQ(BlockForCrystal(Usable.high, Block), 0);
+        EXPECT_EQ(BlockForCrystal(Extremes.low, Block), 0);
+        EXPECT_NE(BlockForCrystal(NextDown(Extremes.low), Block), 0);
+        ASSERT_EQ(BlockForCrystal(Extremes.high, Block), 0);
         BlockWords Words;
         DecodeWords(Block, Words);
         EXPECT_EQ(Words[StepCount - 1], 1);
-        ASSERT_EQ(BlockForCrystal(NextUp(Usable.high), Block), 0);
+        ASSERT_EQ(BlockForCrystal(NextUp(Extremes.high), Block), 0);
         DecodeWords(Block, Words);
         EXPECT_EQ(Words[StepCount - 1], 0);
+
+        const CrystalRange Stated = UsableCrystals();
+        ASSERT_FALSE(Stated.isEmpty);
+        for (ExtendedReal End : {Stated.low, Stated.high}) {
+            EXPECT_TRUE(Usable(End));
+            EXPECT_TRUE(Usable(ReadBack(End)));
+        }
+        // The nearest such ends: between each and its limit, no value reads back usable.
+        int Steps = 0;
+        for (ExtendedReal At = Extremes.low; !(At.significand == Stated.low.significand &&
+                                                 At.signExponent == Stated.low.signExponent);
+             At = NextUp(At), ++Steps)
+            EXPECT_FALSE(Usable(ReadBack(At)));
+        for (ExtendedReal At = Extremes.high; !(At.significand == Stated.high.significand &&
+                                                  At.signExponent == Stated.high.signExponent);
+             At = NextDown(At), ++Steps)
+            EXPECT_FALSE(Usable(ReadBack(At)));
+        EXPECT_LE(Steps, 4);
         CurrentArithmeticMode = Saved;
     }
 }

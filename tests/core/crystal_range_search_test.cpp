@@ -215,7 +215,7 @@ TEST(CrystalRangeSearch, MatchesTheWholeSearchOnTheSoftwareArithmetic)
 
 TEST(CrystalRangeSearch, UsableCrystalsMatchTheWholeSearch)
 {
-    EXPECT_TRUE(SameRange(UsableCrystals(), ReferenceUsable()));
+    EXPECT_TRUE(SameRange(UsableCrystalExtremes(), ReferenceUsable()));
 }
 
 } // namespace

@@ -45,6 +45,7 @@ quarzset patch GENZFR.BIN --crystal |quarzset patch GENZFR.BIN --crystal |
 quarzset patch GENZFR.BIN --dry|quarzset patch GENZFR.BIN --dry-run |
 quarzset patch GENZFR.BIN --mea|quarzset patch GENZFR.BIN --measured |
 quarzset patch GENZFR.BIN --res|quarzset patch GENZFR.BIN --resolution |
+quarzset patch GENZFR.BIN --output other.txt --rep|quarzset patch GENZFR.BIN --output other.txt --replace |
 quarzset patch GENZFR.BIN --bl|quarzset patch GENZFR.BIN --block |
 quarzset patch GENZFR.BIN --backu|quarzset patch GENZFR.BIN --backup |
 quarzset patch GENZFR.BIN --fo|quarzset patch GENZFR.BIN --force |

@@ -147,8 +147,9 @@ TEST(HeapAllocation, PatchesIntoACopyAndWithABackupAllocateNothing)
     const Case Cases[] = {
         {"--output", {"quarzset", "patch", "fw.bin", "--crystal", "125000000", "--output", "copy.bin"}, "copy.bin",
          Firmware + NewBlock},
-        {"--output over a file", {"quarzset", "patch", "fw.bin", "--crystal", "125000000", "--output", "answers"},
-         "answers", Firmware + NewBlock},
+        {"--output over a file",
+         {"quarzset", "patch", "fw.bin", "--crystal", "125000000", "--output", "answers", "--replace"}, "answers",
+         Firmware + NewBlock},
         {"--backup", {"quarzset", "patch", "fw.bin", "--crystal", "125000000", "--backup"}, "fw.bin~",
          Firmware + OldBlock},
     };

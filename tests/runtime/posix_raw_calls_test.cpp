@@ -11,6 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <random>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -35,12 +40,28 @@
 namespace {
 
 
-enum class Call { Open, Read, Write, Lseek, Close, Flock, Fdatasync, Fstat, Stat, Duplicate, Flags, SetFlags, Limit };
+enum class Call {
+    Open,
+    Read,
+    Write,
+    Lseek,
+    Close,
+    Flock,
+    Fdatasync,
+    Fstat,
+    Stat,
+    Duplicate,
+    Flags,
+    SetFlags,
+    Limit,
+    Truncate,
+    Link,
+};
 
 const char* CallName(Call Kind)
 {
-    static const char* const Names[] = {"open",  "read", "write",     "lseek", "close",    "flock", "fdatasync",
-                                        "fstat", "stat", "duplicate", "flags", "setflags", "limit"};
+    static const char* const Names[] = {"open",  "read", "write",     "lseek", "close",    "flock", "fdatasync", "fstat",
+                                        "stat",  "duplicate", "flags", "setflags", "limit", "truncate", "link"};
     return Names[static_cast<int>(Kind)];
 }
 
@@ -52,6 +73,7 @@ struct Countdown {
     Call faulted;
     int faultedFd;
     bool terminalInput; // isatty(0) answers 1
+    bool isWithoutUnnamedFiles; // an open with O_TMPFILE fails as on a file system without them
 };
 Countdown* Shared = nullptr;
 const PosixRawCalls Real = PosixRaw;
@@ -102,12 +124,26 @@ const PosixRawCalls Faulting = {
     },
     .isatty = [](int Fd) { return Fd == 0 && Shared->terminalInput ? 1 : Real.isatty(Fd); },
     .create = [](const char* Name, int Flags, mode_t Mode) {
-        return Fails(Call::Open) ? -1 : Real.create(Name, Flags, Mode);
+        if (Fails(Call::Open))
+            return -1;
+        if (Shared->isWithoutUnnamedFiles && (Flags & O_TMPFILE) == O_TMPFILE) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        return Real.create(Name, Flags, Mode);
     },
     .fsync = [](int Fd) { return Fails(Call::Fdatasync, Fd) ? -1 : Real.fsync(Fd); },
     .fchmod = [](int Fd, mode_t Mode) { return Fails(Call::Fstat, Fd) ? -1 : Real.fchmod(Fd, Mode); },
     .rename = [](const char* From, const char* To) { return Fails(Call::Open) ? -1 : Real.rename(From, To); },
     .unlink = [](const char* Name) { return Fails(Call::Open) ? -1 : Real.unlink(Name); },
+    .lstat = [](const char* Name, struct stat* Info) { return Fails(Call::Stat) ? -1 : Real.lstat(Name, Info); },
+    .ftruncate = [](int Fd, off_t Length) { return Fails(Call::Truncate, Fd) ? -1 : Real.ftruncate(Fd, Length); },
+    .linkAt = [](const char* From, const char* To, int Flags) {
+        return Fails(Call::Link) ? -1 : Real.linkAt(From, To, Flags);
+    },
+    .renameNoReplace = [](const char* From, const char* To) {
+        return Fails(Call::Link) ? -1 : Real.renameNoReplace(From, To);
+    },
 };
 
 struct Outcome {
@@ -127,11 +163,11 @@ std::string ReadAll(const std::string& Path)
 // Runs Body in a child in Dir (standard input from "in", output to "out" and
 // "err"), the image "fw.bin" holding Image, with the Nth raw call failing.
 Outcome RunFaulted(const TempDir& Dir, const std::string& Image, const std::string& Input, int FaultAt, int Error,
-                   const std::function<void()>& Body, bool TerminalInput = false)
+                   const std::function<void()>& Body, bool TerminalInput = false, bool IsWithoutUnnamedFiles = false)
 {
     Dir.write("fw.bin", Image);
     Dir.write("in", Input);
-    *Shared = Countdown{0, FaultAt, Error, Call::Open, -1, TerminalInput};
+    *Shared = Countdown{0, FaultAt, Error, Call::Open, -1, TerminalInput, IsWithoutUnnamedFiles};
     pid_t Child = fork();
     if (Child == 0) {
         if (chdir(Dir.path().c_str()) != 0)
@@ -234,6 +270,10 @@ std::string ReasonFor(int Error, Call Kind)
     case ELOOP: return "(too many levels of symbolic links, code 3)";
     case EBADF: return "(invalid handle, code 6)";
     case EROFS: return "(read-only file system, code 150)";
+    // Errors without a code of their own: the tool's words, never the host's capitals.
+    case EBUSY: return "(busy: in use by the system or another program, code 99)";
+    case ENOTEMPTY: return "(the directory is not empty, code 99)";
+    case EHWPOISON: return "(system error " + std::to_string(EHWPOISON) + ", code 99)";
     default: return "?";
     }
 }
@@ -272,7 +312,8 @@ TEST_F(PosixRawCallsTest, EveryFailingCallOfTheCommandsGivesTheHostsReasonAndThe
         const bool Writes = Clean.image == Patched;
         int Failed = 0;
         for (int At = 1; At <= Clean.countdown.calls; ++At)
-            for (int Error : {EIO, ENOSPC, EFBIG, EACCES, ENOENT, ENAMETOOLONG, ELOOP, EBADF, EROFS}) {
+            for (int Error : {EIO, ENOSPC, EFBIG, EACCES, ENOENT, ENAMETOOLONG, ELOOP, EBADF, EROFS, EBUSY, ENOTEMPTY,
+                              EHWPOISON}) {
                 const Outcome Run = RunFaulted(Dir, Image, "", At, Error, Body);
                 const Call Hit = Run.countdown.faulted;
                 SCOPED_TRACE(std::string(CallName(Hit)) + " call " + std::to_string(At) + " errno " +
@@ -307,11 +348,19 @@ TEST_F(PosixRawCallsTest, EveryFailingCallOfACopyLeavesNoPartialFileBehind)
         std::string made;    // the file the run makes
         std::string whole;   // what it holds when it is made
         std::string before;  // what it holds when the run did not get that far
+        bool isWithoutUnnamedFiles; // the copy made under its temporary name
     };
+    const std::vector<std::string> Output = {"patch", "fw.bin", "--crystal", "125000000", "--output", "copy.bin"};
+    const std::vector<std::string> Replace = {"patch",    "fw.bin",   "--crystal", "125000000",
+                                              "--output", "copy.bin", "--replace"};
+    const std::vector<std::string> Backup = {"patch", "fw.bin", "--crystal", "125000000", "--backup"};
     const Scenario Scenarios[] = {
-        {"--output", {"patch", "fw.bin", "--crystal", "125000000", "--output", "copy.bin"}, "copy.bin", Patched,
-         OldCopy},
-        {"--backup", {"patch", "fw.bin", "--crystal", "125000000", "--backup"}, "fw.bin~", Image, ""},
+        {"--output", Output, "copy.bin", Patched, "", false},
+        {"--output --replace", Replace, "copy.bin", Patched, OldCopy, false},
+        {"--backup", Backup, "fw.bin~", Image, "", false},
+        {"--output without unnamed files", Output, "copy.bin", Patched, "", true},
+        {"--output --replace without unnamed files", Replace, "copy.bin", Patched, OldCopy, true},
+        {"--backup without unnamed files", Backup, "fw.bin~", Image, "", true},
     };
     for (const Scenario& Each : Scenarios) {
         SCOPED_TRACE(Each.name);
@@ -322,7 +371,7 @@ TEST_F(PosixRawCallsTest, EveryFailingCallOfACopyLeavesNoPartialFileBehind)
         };
         TempDir CleanDir;
         Prepare(CleanDir);
-        const Outcome Clean = RunFaulted(CleanDir, Image, "", 0, 0, Body);
+        const Outcome Clean = RunFaulted(CleanDir, Image, "", 0, 0, Body, false, Each.isWithoutUnnamedFiles);
         ASSERT_EQ(Clean.status, 0) << Clean.errors;
         ASSERT_EQ(CleanDir.read(Each.made), Each.whole);
         int Failed = 0;
@@ -330,7 +379,7 @@ TEST_F(PosixRawCallsTest, EveryFailingCallOfACopyLeavesNoPartialFileBehind)
             for (int Error : {EIO, ENOSPC, EFBIG, EACCES, ENOENT, EROFS}) {
                 TempDir Dir;
                 Prepare(Dir);
-                const Outcome Run = RunFaulted(Dir, Image, "", At, Error, Body);
+                const Outcome Run = RunFaulted(Dir, Image, "", At, Error, Body, false, Each.isWithoutUnnamedFiles);
                 const Call Hit = Run.countdown.faulted;
                 SCOPED_TRACE(std::string(CallName(Hit)) + " call " + std::to_string(At) + " errno " +
                              std::to_string(Error));
@@ -363,8 +412,150 @@ TEST_F(PosixRawCallsTest, EveryFailingCallOfACopyLeavesNoPartialFileBehind)
                 ++Failed;
                 EXPECT_EQ(Run.status, 2);
                 ExpectTheReasonAndTheImagesFate(Run, Error, Hit);
+                // A copy that has its name is said to have been written, and only then.
+                const bool IsNew = IsMade && Dir.read(Each.made) == Each.whole;
+                const std::string Said = Each.made == "fw.bin~" ? "; the original is kept as 'fw.bin~'"
+                                                                : "; the patched copy was written to 'copy.bin'";
+                EXPECT_EQ(Run.errors.find(Said) != std::string::npos, IsNew) << Run.errors;
             }
         EXPECT_GT(Failed, 30);
+    }
+}
+
+// Without unnamed files a copy is made under its one temporary name, in its
+// FILE's folder. Runs killed at random moments (fixed seed, spread over a
+// whole run's length), one after the other in the same folder, leave that
+// one name at most, never a second; FILE and every backup are whole or as
+// they were; and the next run that is not killed takes the name over and
+// leaves nothing behind. An 8 MB image, so that kills land in the copy.
+TEST_F(PosixRawCallsTest, WithoutUnnamedFilesKillsLeaveAtMostTheOneTemporaryNameWhichTheNextRunTakesOver)
+{
+    const std::string Big = std::string(8 * 1024 * 1024 - 36, 'c') + PatchFixture::OldBytes;
+    const std::string BigPatched = Big.substr(0, Big.size() - 36) + PatchFixture::NewBytes;
+    struct Scenario {
+        const char* name;
+        std::vector<std::string> words;
+        std::string temporary;
+    };
+    const Scenario Scenarios[] = {
+        {"--output --replace", {"patch", "fw.bin", "--crystal", "125000000", "--output", "copy.bin", "--replace"},
+         ".copy.bin.quarzset.tmp"},
+        {"--backup", {"patch", "fw.bin", "--crystal", "125000000", "--backup"}, ".fw.bin~.quarzset.tmp"},
+    };
+    std::mt19937 Random(31);
+    for (const Scenario& Each : Scenarios) {
+        SCOPED_TRACE(Each.name);
+        TempDir Dir;
+        auto Start = [&] {
+            Dir.write("fw.bin", Big);
+            *Shared = Countdown{0, 0, 0, Call::Open, -1, false, true};
+            pid_t Child = fork();
+            if (Child == 0) {
+                if (chdir(Dir.path().c_str()) != 0)
+                    _exit(125);
+                int Null = open("/dev/null", O_RDWR);
+                dup2(Null, 0), dup2(Null, 1), dup2(Null, 2);
+                PosixRaw = Faulting;
+                Commands(Each.words);
+                _exit(126);
+            }
+            return Child;
+        };
+        auto Wait = [](pid_t Child) {
+            int Status = 0;
+            waitpid(Child, &Status, 0);
+            return Status;
+        };
+        // Every name but the image's is a whole copy or the one temporary name.
+        auto ExpectOnlyWholeFiles = [&](bool IsTemporaryAllowed) {
+            for (const auto& Entry : std::filesystem::directory_iterator(Dir.path())) {
+                const std::string Name = Entry.path().filename().string();
+                if (Name == "fw.bin")
+                    continue;
+                SCOPED_TRACE(Name);
+                if (Name == Each.temporary) {
+                    EXPECT_TRUE(IsTemporaryAllowed);
+                    continue;
+                }
+                EXPECT_EQ(Dir.read(Name), Name == "copy.bin" ? BigPatched : Big) << "a copy of part of the image";
+            }
+        };
+        const auto Began = std::chrono::steady_clock::now();
+        const int Whole = Wait(Start());
+        const auto Span = std::chrono::steady_clock::now() - Began;
+        ASSERT_TRUE(WIFEXITED(Whole) && WEXITSTATUS(Whole) == 0);
+        ExpectOnlyWholeFiles(false);
+        const uint32_t SpanUs =
+            static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(Span).count()) + 1000;
+        int Left = 0;
+        constexpr int KillCount = 15;
+        for (int Kill = 0; Kill < KillCount; ++Kill) {
+            pid_t Child = Start();
+            std::this_thread::sleep_for(std::chrono::microseconds(Random() % SpanUs));
+            kill(Child, SIGKILL);
+            Wait(Child);
+            ExpectOnlyWholeFiles(true);
+            Left += std::filesystem::exists(Dir.file(Each.temporary));
+        }
+        std::cout << "[ kills    ] " << Each.name << " without unnamed files: " << KillCount
+                  << " kills in one folder, the temporary name left after " << Left << "\n";
+        const int Last = Wait(Start());
+        EXPECT_TRUE(WIFEXITED(Last) && WEXITSTATUS(Last) == 0);
+        ExpectOnlyWholeFiles(false);
+        EXPECT_FALSE(std::filesystem::exists(Dir.file(Each.temporary)));
+    }
+}
+
+// A temporary name that a killed run left read-only (its bits already the
+// image's) is removed and made again by a run that could not open it for
+// writing; one that another program made a link or a FIFO is refused.
+TEST_F(PosixRawCallsTest, WithoutUnnamedFilesALeftOverTemporaryNameIsTakenOver)
+{
+    struct Case {
+        const char* behaviour;
+        std::function<void(const TempDir& Dir)> leave;
+        int status;
+        std::string errors;
+    };
+    const std::string Temporary = ".copy.bin.quarzset.tmp";
+    const Case Cases[] = {
+        {"left read-only", [&](const TempDir& Dir) {
+             Dir.write(Temporary, "part of an older copy");
+             ASSERT_EQ(chmod(Dir.file(Temporary).c_str(), 0444), 0);
+         }, 0, ""},
+        {"left writable, longer than the copy", [&](const TempDir& Dir) { Dir.write(Temporary, std::string(900, 'x')); },
+         0, ""},
+        {"a symbolic link", [&](const TempDir& Dir) { ASSERT_EQ(symlink("elsewhere", Dir.file(Temporary).c_str()), 0); },
+         2, "quarzset: cannot write 'copy.bin' (too many levels of symbolic links, code 3); the image is unchanged\n"},
+        {"a FIFO", [&](const TempDir& Dir) {
+             ASSERT_EQ(mkfifo(Dir.file(Temporary).c_str(), 0666), 0);
+             ASSERT_EQ(chmod(Dir.file(Temporary).c_str(), 0666), 0);
+         }, 2,
+         "quarzset: cannot write 'copy.bin' (file exists, code 80); the image is unchanged\n"},
+    };
+    for (const Case& Each : Cases) {
+        SCOPED_TRACE(Each.behaviour);
+        TempDir Dir;
+        ASSERT_EQ(chmod(Dir.path().c_str(), 0777), 0);
+        Each.leave(Dir);
+        const Outcome Run = RunFaulted(Dir, Image, "", 0, 0, [] {
+            // Root opens a read-only file for writing all the same.
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(124);
+            Commands({"patch", "fw.bin", "--crystal", "125000000", "--output", "copy.bin"});
+        }, false, true);
+        ASSERT_NE(Run.status, 124) << "cannot run as an unprivileged user";
+        EXPECT_EQ(Run.status, Each.status);
+        EXPECT_EQ(Run.errors, Each.errors);
+        EXPECT_EQ(Run.image, Image);
+        if (Each.status == 0) {
+            EXPECT_EQ(Dir.read("copy.bin"), Patched);
+            EXPECT_FALSE(std::filesystem::exists(Dir.file(Temporary)));
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(Dir.file("copy.bin")));
+            EXPECT_TRUE(std::filesystem::is_symlink(Dir.file(Temporary)) ||
+                        std::filesystem::is_fifo(Dir.file(Temporary)));
+        }
     }
 }
 
@@ -381,8 +572,9 @@ TEST_F(PosixRawCallsTest, AMissingFileIsToldFromAMissingDirectory)
     EXPECT_EQ(NoDirectory.errors, "quarzset: cannot open 'none/fw.bin' (no such directory, code 3)\n");
     // The look at the directory failing: the directory counts as missing.
     const Outcome LookFails = RunFaulted(Dir, Image, "", 0, 0, [] { Commands({"inspect", "sub/none.bin"}); });
+    // The last look of the run: the streams were looked at before the open.
     int StatAt = 0;
-    for (int At = 1; At <= LookFails.countdown.calls && StatAt == 0; ++At)
+    for (int At = 1; At <= LookFails.countdown.calls; ++At)
         if (RunFaulted(Dir, Image, "", At, EACCES, [] { Commands({"inspect", "sub/none.bin"}); }).countdown.faulted ==
             Call::Stat)
             StatAt = At;

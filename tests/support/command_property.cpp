@@ -24,7 +24,8 @@ bool AsksForHelp(const std::vector<std::string>& Arguments)
             return false;
         if (Each == "--help" || Each == "-h")
             return true;
-        if (Each == "--crystal" || Each == "--at" || Each == "--measured" || Each == "--block")
+        if (Each == "--crystal" || Each == "--at" || Each == "--measured" || Each == "--block" ||
+            Each == "--resolution" || Each == "--output")
             ++At; // its value, whatever it looks like
     }
     return false;
@@ -98,11 +99,30 @@ std::string CheckCommands(const CommandCase& Case)
         return "the run did not end through Os.exit";
     if (Done.status > 2)
         return "status " + std::to_string(Done.status) + " is not 0, 1 or 2";
-    if (Done.files.size() != 1)
+    // The image, and the copies a patch made beside it (a removed file keeps
+    // its place without a name).
+    const ScriptedFile* Image = nullptr;
+    for (const ScriptedFile& Each : Done.files)
+        if (Each.name == "fw.bin")
+            Image = &Each;
+    if (Image == nullptr)
         return "the image is missing afterwards";
 
     const std::string& Before = Case.image;
-    const std::string& After = Done.files[0].bytes;
+    const std::string& After = Image->bytes;
+    for (const ScriptedFile& Each : Done.files) {
+        if (&Each == Image || Each.name.empty())
+            continue;
+        if (Each.name.ends_with(".quarzset.tmp"))
+            return "a temporary file left behind: " + Each.name;
+        // A backup is the image as it was; a copy the image with a new block.
+        const bool IsWholeImage = Each.bytes == Before;
+        const bool IsPatchedCopy = Each.bytes.size() == Before.size() && Before.size() >= 36 &&
+                                   Each.bytes.compare(0, Before.size() - 36, Before, 0, Before.size() - 36) == 0 &&
+                                   HasFrame(Each.bytes.substr(Before.size() - 36));
+        if (!IsWholeImage && !IsPatchedCopy)
+            return "a file made beside the image is neither its backup nor a patched copy: " + Each.name;
+    }
     if (After != Before) {
         if (Done.status != 0)
             return "the image changed in a run that ended with status " + std::to_string(Done.status);

@@ -352,15 +352,50 @@ OsError LoggedRequest(const std::string& Line, Breaks Kind = Breaks::Taken)
     return Error;
 }
 
-OsError ScriptedCreateFile(const char* Name, uint32_t Permissions, OsHandle& Handle)
+OsError ScriptedNameKind(const char* Name, NameKind& Kind)
 {
-    if (OsError Error = LoggedRequest("create " + std::string(Name) + " " + std::to_string(Permissions)))
+    Kind = NameKind::Missing;
+    if (OsError Error = LoggedRequest("namekind " + std::string(Name)))
         return Error;
-    if (FileNamed(Name) >= 0)
+    if (int File = FileNamed(Name); File >= 0)
+        Kind = Setup.files[size_t(File)].directory ? NameKind::Directory : NameKind::Regular;
+    return 0;
+}
+
+// Always the name Temporary: a file of that name is taken over and emptied.
+OsError ScriptedMakeFile(const char* Folder, const char* Temporary, uint32_t Permissions, OsHandle& Handle,
+                         bool& IsNamed)
+{
+    IsNamed = true;
+    if (OsError Error = LoggedRequest("make " + std::string(Folder) + " " + Temporary + " " +
+                                      std::to_string(Permissions)))
+        return Error;
+    int File = FileNamed(Temporary);
+    if (File >= 0 && Setup.files[size_t(File)].directory)
         return Failure::FileExists;
-    Setup.files.push_back({Name, "", false, false});
-    Handles.push_back({static_cast<int>(Setup.files.size() - 1), 0});
+    if (File < 0) {
+        Setup.files.push_back({Temporary, "", false, false});
+        File = static_cast<int>(Setup.files.size() - 1);
+    }
+    Setup.files[size_t(File)].bytes.clear();
+    Handles.push_back({File, 0});
     Handle = static_cast<OsHandle>(Handles.size() + 4);
+    return 0;
+}
+
+OsError ScriptedPublishFile(OsHandle, const char* Temporary, bool, const char* To, bool IsReplacing)
+{
+    if (OsError Error = LoggedRequest(std::string(IsReplacing ? "publish " : "publish-new ") + Temporary + " " + To))
+        return Error;
+    int Source = FileNamed(Temporary);
+    if (Source < 0)
+        return Failure::FileNotFound;
+    if (int Target = FileNamed(To); Target >= 0) {
+        if (!IsReplacing || Setup.files[size_t(Target)].directory)
+            return Failure::FileExists;
+        Setup.files[size_t(Target)].name.clear();
+    }
+    Setup.files[size_t(Source)].name = To;
     return 0;
 }
 
@@ -385,19 +420,6 @@ OsError ScriptedPermissionBits(OsHandle Handle, uint32_t& Permissions)
 }
 
 OsError ScriptedSetPermissionBits(OsHandle Handle, uint32_t) { return FileOnlyRequest("chmod", Handle, Breaks::Taken); }
-
-OsError ScriptedRenameFile(const char* From, const char* To)
-{
-    if (OsError Error = LoggedRequest("rename " + std::string(From) + " " + To))
-        return Error;
-    int Source = FileNamed(From);
-    if (Source < 0)
-        return Failure::FileNotFound;
-    if (int Target = FileNamed(To); Target >= 0)
-        Setup.files[size_t(Target)].name.clear();
-    Setup.files[size_t(Source)].name = To;
-    return 0;
-}
 
 OsError ScriptedRemoveFile(const char* Name)
 {
@@ -502,11 +524,12 @@ Outcome RunScripted(const Script& Given, const std::function<void()>& Body)
                            .lockFileShared = ScriptedLockFileShared,
                            .flushFile = ScriptedFlushFile,
                            .fileSizeLimit = ScriptedFileSizeLimit,
-                           .createFile = ScriptedCreateFile,
+                           .nameKind = ScriptedNameKind,
+                           .makeFile = ScriptedMakeFile,
+                           .publishFile = ScriptedPublishFile,
                            .isSameFile = ScriptedIsSameFile,
                            .permissionBits = ScriptedPermissionBits,
                            .setPermissionBits = ScriptedSetPermissionBits,
-                           .renameFile = ScriptedRenameFile,
                            .removeFile = ScriptedRemoveFile,
                            .flushFolder = ScriptedFlushFolder,
                            .holdSignals = ScriptedHoldSignals,

@@ -502,7 +502,7 @@ async function ExpectRefused(Page, Downloads, AlertSelector, Message) {
 
 // The crystals whose block a generator can use, as the tool gives them.
 const UsableMin = '20000000.0046566128767';
-const UsableMax = '8589934591.99999999953';
+const UsableMax = '8589934591.99999999907';
 
 describe('the page refuses what cannot be written, with the reason', () => {
   const Images = [

@@ -20,6 +20,19 @@ enum class SeekOrigin : uint8_t { Start, Current, End };
 // What a name opened by openImage turned out to be.
 enum class FileKind : uint8_t { Regular, Directory, Fifo, Other };
 
+// What a name is, a symbolic link at its end not followed (nameKind).
+enum class NameKind : uint8_t {
+    Missing, // nothing has the name
+    Regular,
+    Directory,
+    SymbolicLink,
+    Fifo,
+    Socket,
+    CharacterDevice,
+    BlockDevice,
+    Other,
+};
+
 // What the runtime installs for the conditions it takes over at start-up.
 struct FaultHandlers {
     // The user's break request, noticed inside a request to the OS. Returns
@@ -84,13 +97,35 @@ struct PlatformTable {
     // file-size limit), UINT64_MAX when there is none. A write at or past it
     // would be refused.
     OsError (*fileSizeLimit)(uint64_t& Limit);
-    // The commands' copies: create, name and flush new files beside an image.
-    // Creates Name as a new regular file, exclusively: a name that exists
-    // (a file, a directory, a symbolic link, even a dangling one) is refused
-    // with FileExists and left alone. Opened for reading and writing, at
-    // position 0; Permissions (the POSIX bits 07777) as far as the host's
-    // creation mask lets them through. The handle is 5 or above.
-    OsError (*createFile)(const char* Name, uint32_t Permissions, OsHandle& Handle);
+    // The commands' copies: make, fill, name and flush new files beside an
+    // image. What Name is, a symbolic link at its end not followed; a name
+    // nothing has is Missing, no failure. A folder on the path that is
+    // missing or cannot be searched is the failure it gives.
+    OsError (*nameKind)(const char* Name, NameKind& Kind);
+    // A new regular file in Folder, to be filled and then named by
+    // publishFile. Unnamed where the host has such files (IsNamed false): a
+    // run that ends before the publish, killed or cut off by a power cut,
+    // leaves nothing behind. Elsewhere it is Temporary (IsNamed true), a name
+    // in Folder of the tool's own that no other program uses, held
+    // exclusively from here to its close: a file of that name that an ended
+    // run left behind is taken over and emptied (one that cannot be opened
+    // for writing is removed and made again); one that another run holds is
+    // waited for (a break ends the wait) or refused where the host cannot
+    // wait for it; a symbolic link or anything but a regular file of that
+    // name is refused. Opened for reading and writing at position 0, with
+    // Permissions (07777) as far as the creation mask lets them through. The
+    // handle is 5 or above.
+    OsError (*makeFile)(const char* Folder, const char* Temporary, uint32_t Permissions, OsHandle& Handle,
+                        bool& IsNamed);
+    // Names the file that makeFile made (Handle, IsNamed and Temporary as it
+    // gave them), its data flushed: To, in the same folder. With IsReplacing
+    // a file To is replaced in one step (a reader sees the old file or the
+    // new one); an unnamed file first takes the name Temporary as makeFile
+    // would. Without, nothing is ever replaced: a name To that exists (a
+    // file, a directory, a link, even a dangling one) is refused with
+    // FileExists, checked and taken in one step where the host can. Handle
+    // stays open; the file's name is To from here on.
+    OsError (*publishFile)(OsHandle Handle, const char* Temporary, bool IsNamed, const char* To, bool IsReplacing);
     // Whether Name (followed through symbolic links) is the very file open
     // as Handle: the same device and inode (volume and file index). A name
     // that does not exist is no failure: IsSame is false.
@@ -101,10 +136,6 @@ struct PlatformTable {
     // Sets them exactly, whatever the creation mask (a host without them:
     // read-only when no write bit is set).
     OsError (*setPermissionBits)(OsHandle Handle, uint32_t Permissions);
-    // Renames From to To in one step, replacing a file To atomically: a
-    // reader of To sees the old file or the new one, never a mixture. Both
-    // names are in one folder.
-    OsError (*renameFile)(const char* From, const char* To);
     // Removes the file Name (not a directory).
     OsError (*removeFile)(const char* Name);
     // The entries of the folder Name ("." for the current one) handed to the

@@ -31,6 +31,8 @@ int RawStatusFlags(int Fd) { return fcntl(Fd, F_GETFL); }
 int RawSetStatusFlags(int Fd, int Flags) { return fcntl(Fd, F_SETFL, Flags); }
 int RawCreate(const char* Name, int Flags, mode_t Mode) { return ::open(Name, Flags, Mode); }
 int RawGetLimit(int Resource, struct rlimit* Limit) { return ::getrlimit(static_cast<__rlimit_resource_t>(Resource), Limit); }
+int RawLinkAt(const char* From, const char* To, int Flags) { return ::linkat(AT_FDCWD, From, AT_FDCWD, To, Flags); }
+int RawRenameNoReplace(const char* From, const char* To) { return ::renameat2(AT_FDCWD, From, AT_FDCWD, To, RENAME_NOREPLACE); }
 
 } // namespace
 
@@ -54,6 +56,10 @@ PosixRawCalls PosixRaw = {
     .fchmod = ::fchmod,
     .rename = ::rename,
     .unlink = ::unlink,
+    .lstat = ::lstat,
+    .ftruncate = ::ftruncate,
+    .linkAt = RawLinkAt,
+    .renameNoReplace = RawRenameNoReplace,
 };
 
 namespace {
@@ -114,6 +120,40 @@ OsError MapHostError(int Error, RequestKind Kind)
     return LastHostCode;
 }
 
+// A host error without a code of its own (99), in the tool's words; one
+// this table does not know by its number ("system error 135").
+const char* OtherHostReason(int Error)
+{
+    switch (Error) {
+    case EBUSY: return "busy: in use by the system or another program";
+    case ENOTEMPTY: return "the directory is not empty";
+    case EXDEV: return "not on the same file system";
+    case EMLINK: return "too many links to the file";
+    case ENOLCK: return "no lock available";
+    case EAGAIN: return "the resource is busy for now";
+    case ENOMEM: return "out of memory";
+    case ETIMEDOUT: return "timed out";
+    case ESTALE: return "the network file is gone (stale handle)";
+    case ENOTCONN: return "the file system is disconnected";
+    case EOPNOTSUPP: return "not supported by the file system";
+    case ENOSYS: return "not supported by the system";
+    case EDEADLK: return "the lock would deadlock";
+    default: break;
+    }
+    static char Number[] = "system error 0000000000";
+    char* End = Number + sizeof "system error " - 1;
+    unsigned Rest = Error > 0 ? static_cast<unsigned>(Error) : 0;
+    char Digits[10];
+    int Count = 0;
+    do
+        Digits[Count++] = static_cast<char>('0' + Rest % 10);
+    while ((Rest /= 10) != 0 && Count < 10);
+    while (Count > 0)
+        *End++ = Digits[--Count];
+    *End = '\0';
+    return Number;
+}
+
 // Where the host's error says more than the code it maps onto.
 const char* PosixHostReason(OsError Code)
 {
@@ -135,8 +175,7 @@ const char* PosixHostReason(OsError Code)
     case ENOSPC: return LastHostKind == RequestKind::Write ? nullptr : "no space left on the device";
     default: break;
     }
-    // A host error without a counterpart: the host's own words.
-    return Code == Failure::Other ? std::strerror(LastHostError) : nullptr;
+    return Code == Failure::Other ? OtherHostReason(LastHostError) : nullptr;
 }
 
 FaultHandlers Handlers;
@@ -451,20 +490,231 @@ OsError PosixFileSizeLimit(uint64_t& Limit)
     return 0;
 }
 
-// O_EXCL with O_CREAT: the name is taken only when nothing holds it, not even
-// a symbolic link (which is never followed).
-OsError PosixCreateFile(const char* Name, uint32_t Permissions, OsHandle& Handle)
+OsError PosixNameKind(const char* Name, NameKind& Kind)
 {
     TakePendingBreak();
+    Kind = NameKind::Missing;
+    struct stat Info;
+    if (PosixRaw.lstat(Name, &Info) != 0) {
+        if (errno != ENOENT)
+            return MapHostError(errno, RequestKind::Other);
+        // A missing folder on the path is no missing file.
+        return MissingFileOrPath(Name) == Failure::FileNotFound ? 0 : Failure::PathNotFound;
+    }
+    Kind = S_ISREG(Info.st_mode)    ? NameKind::Regular
+           : S_ISDIR(Info.st_mode)  ? NameKind::Directory
+           : S_ISLNK(Info.st_mode)  ? NameKind::SymbolicLink
+           : S_ISFIFO(Info.st_mode) ? NameKind::Fifo
+           : S_ISSOCK(Info.st_mode) ? NameKind::Socket
+           : S_ISCHR(Info.st_mode)  ? NameKind::CharacterDevice
+           : S_ISBLK(Info.st_mode)  ? NameKind::BlockDevice
+                                    : NameKind::Other;
+    return 0;
+}
+
+// An unnamed file is named through its descriptor's entry in /proc.
+struct DescriptorPath {
+    char text[32];
+};
+DescriptorPath PathOfDescriptor(int Fd)
+{
+    DescriptorPath Path{"/proc/self/fd/"};
+    char Digits[12];
+    int Count = 0;
+    unsigned Rest = static_cast<unsigned>(Fd);
+    do
+        Digits[Count++] = static_cast<char>('0' + Rest % 10);
+    while ((Rest /= 10) != 0);
+    char* End = Path.text + sizeof "/proc/self/fd/" - 1;
+    while (Count > 0)
+        *End++ = Digits[--Count];
+    *End = '\0';
+    return Path;
+}
+
+bool IsSameInode(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+
+// Waits for the exclusive lock on Fd; a break ends the wait.
+int LockExclusive(int Fd)
+{
+    int Locked;
+    while ((Locked = PosixRaw.flock(Fd, LOCK_EX)) != 0 && errno == EINTR)
+        TakePendingBreak();
+    return Locked;
+}
+
+// How many times a name that changed under the lock is tried again.
+constexpr int NameTries = 100;
+
+// Opens Name, never through a symbolic link, never waiting on a FIFO.
+int OpenTemporaryName(const char* Name, int Flags, mode_t Mode)
+{
     int Fd;
     do
-        Fd = PosixRaw.create(Name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
-                             static_cast<mode_t>(Permissions & 07777));
+        Fd = PosixRaw.create(Name, Flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, Mode);
     while (Fd < 0 && errno == EINTR);
-    if (Fd < 0)
-        return errno == ENOENT ? MissingFileOrPath(Name) : MapHostError(errno, RequestKind::Other);
-    Handle = FileHandle(Fd);
+    return Fd;
+}
+
+// The file Name under its exclusive lock, as the name has it at the moment
+// the lock is held: 1 with Fd open and locked, 0 when the name changed
+// meanwhile (try again), -1 with errno on a failure. Only such a holder ever
+// empties, renames or removes a temporary name, so that no run touches one
+// that another fills. For writing, a name nothing has is made (and removed
+// again on a failure); else it is opened for the lock alone.
+int HoldName(const char* Name, bool IsForWriting, mode_t Mode, int& Fd)
+{
+    bool IsMade = false;
+    Fd = -1;
+    if (IsForWriting) {
+        Fd = OpenTemporaryName(Name, O_RDWR | O_CREAT | O_EXCL, Mode);
+        IsMade = Fd >= 0;
+        if (Fd < 0 && errno != EEXIST)
+            return -1;
+    }
+    if (Fd < 0 && (Fd = OpenTemporaryName(Name, IsForWriting ? O_RDWR : O_RDONLY, 0)) < 0)
+        return errno == ENOENT && IsForWriting ? 0 : -1; // gone meanwhile: made again
+    struct stat Open, Named;
+    int Error = 0;
+    if (PosixRaw.fstat(Fd, &Open) != 0)
+        Error = errno;
+    else if (!S_ISREG(Open.st_mode))
+        Error = EEXIST; // something else has the tool's name
+    else if (LockExclusive(Fd) != 0)
+        Error = errno;
+    else if (PosixRaw.lstat(Name, &Named) != 0 || !IsSameInode(Open, Named)) {
+        PosixRaw.close(Fd);
+        return 0;
+    }
+    if (Error == 0)
+        return 1;
+    if (IsMade)
+        PosixRaw.unlink(Name);
+    PosixRaw.close(Fd);
+    errno = Error;
+    return -1;
+}
+
+// Removes a file Name that an ended run left behind (held first, so that
+// one another run holds is waited for instead): 1 when it was removed, 0
+// when nothing has the name, -1 with errno on a failure.
+int RemoveLeftOver(const char* Name)
+{
+    for (int Try = 0; Try < NameTries; ++Try) {
+        int Fd = -1;
+        int Holding = HoldName(Name, false, 0, Fd);
+        if (Holding < 0)
+            return errno == ENOENT ? 0 : -1;
+        if (Holding == 0)
+            continue;
+        int Removed = PosixRaw.unlink(Name);
+        int Error = errno;
+        PosixRaw.close(Fd);
+        errno = Error;
+        return Removed == 0 ? 1 : -1;
+    }
+    errno = EBUSY;
+    return -1;
+}
+
+// Opened for reading and writing: unnamed with O_TMPFILE where the file
+// system has it and /proc can name it later; else the name Temporary, held
+// under its lock and emptied.
+OsError PosixMakeFile(const char* Folder, const char* Temporary, uint32_t Permissions, OsHandle& Handle, bool& IsNamed)
+{
+    TakePendingBreak();
+    const mode_t Mode = static_cast<mode_t>(Permissions & 07777);
+    IsNamed = false;
+    int Fd;
+    do
+        Fd = PosixRaw.create(Folder, O_TMPFILE | O_RDWR | O_NOCTTY | O_CLOEXEC, Mode);
+    while (Fd < 0 && errno == EINTR);
+    if (Fd >= 0) {
+        struct stat Info;
+        if (PosixRaw.stat(PathOfDescriptor(Fd).text, &Info) == 0) {
+            Handle = FileHandle(Fd);
+            return 0;
+        }
+        PosixRaw.close(Fd);
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        // The folder itself fails: missing, not writable, full ...
+        return errno == ENOENT ? MissingFileOrPath(Temporary) : MapHostError(errno, RequestKind::Other);
+    }
+    IsNamed = true;
+    for (int Try = 0; Try < NameTries; ++Try) {
+        int Holding = HoldName(Temporary, true, Mode, Fd);
+        if (Holding < 0 && errno == EACCES) {
+            // One left read-only is removed and made again; with nothing
+            // there, the folder itself refused.
+            if (RemoveLeftOver(Temporary) > 0)
+                continue;
+            errno = EACCES;
+        }
+        if (Holding < 0)
+            return errno == ENOENT ? MissingFileOrPath(Temporary) : MapHostError(errno, RequestKind::Other);
+        if (Holding == 0)
+            continue;
+        if (PosixRaw.ftruncate(Fd, 0) != 0) {
+            const int Error = errno;
+            PosixRaw.unlink(Temporary); // held: the name is this run's
+            return GiveUpOpen(Fd, Error);
+        }
+        Handle = FileHandle(Fd);
+        return 0;
+    }
+    return MapHostError(EBUSY, RequestKind::Other);
+}
+
+// A link to the unnamed file of Fd: linkat through its /proc entry, which
+// refuses a name that exists.
+int LinkUnnamed(int Fd, const char* To) { return PosixRaw.linkAt(PathOfDescriptor(Fd).text, To, AT_SYMLINK_FOLLOW); }
+
+// The named file Temporary becomes To without replacing anything: renameat2
+// with RENAME_NOREPLACE, or where the file system lacks it a link (which
+// refuses a name that exists) and the temporary name removed.
+int RenameNoReplace(const char* Temporary, const char* To)
+{
+    if (PosixRaw.renameNoReplace(Temporary, To) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (PosixRaw.linkAt(Temporary, To, 0) != 0)
+        return -1;
+    PosixRaw.unlink(Temporary); // a name left over is taken over by the next run
     return 0;
+}
+
+OsError PublishFailure(const char* To)
+{
+    return errno == ENOENT ? MissingFileOrPath(To) : MapHostError(errno, RequestKind::Other);
+}
+
+OsError PosixPublishFile(OsHandle Handle, const char* Temporary, bool IsNamed, const char* To, bool IsReplacing)
+{
+    TakePendingBreak();
+    const int Fd = Descriptor(Handle);
+    if (!IsNamed && !IsReplacing)
+        return LinkUnnamed(Fd, To) == 0 ? 0 : PublishFailure(To);
+    if (!IsNamed) {
+        // A name to rename from: Temporary, held under the lock as makeFile
+        // holds it, any file an ended run left there removed first.
+        if (LockExclusive(Fd) != 0)
+            return MapHostError(errno, RequestKind::Other);
+        int Linked = -1;
+        for (int Try = 0; Try < NameTries && Linked != 0; ++Try)
+            if ((Linked = LinkUnnamed(Fd, Temporary)) != 0 && (errno != EEXIST || RemoveLeftOver(Temporary) < 0))
+                return PublishFailure(Temporary);
+        if (Linked != 0)
+            return MapHostError(EBUSY, RequestKind::Other);
+    }
+    if (!IsReplacing)
+        return RenameNoReplace(Temporary, To) == 0 ? 0 : PublishFailure(To);
+    if (PosixRaw.rename(Temporary, To) == 0)
+        return 0;
+    OsError Error = PublishFailure(To);
+    if (!IsNamed)
+        PosixRaw.unlink(Temporary);
+    return Error;
 }
 
 OsError PosixIsSameFile(OsHandle Handle, const char* Name, bool& IsSame)
@@ -495,14 +745,6 @@ OsError PosixSetPermissionBits(OsHandle Handle, uint32_t Permissions)
     TakePendingBreak();
     if (PosixRaw.fchmod(Descriptor(Handle), static_cast<mode_t>(Permissions & 07777)) != 0)
         return MapHostError(errno, RequestKind::Other);
-    return 0;
-}
-
-OsError PosixRenameFile(const char* From, const char* To)
-{
-    TakePendingBreak();
-    if (PosixRaw.rename(From, To) != 0)
-        return errno == ENOENT ? MissingFileOrPath(To) : MapHostError(errno, RequestKind::Other);
     return 0;
 }
 
@@ -673,11 +915,12 @@ PlatformTable Os = {
     .lockFileShared = PosixLockFileShared,
     .flushFile = PosixFlushFile,
     .fileSizeLimit = PosixFileSizeLimit,
-    .createFile = PosixCreateFile,
+    .nameKind = PosixNameKind,
+    .makeFile = PosixMakeFile,
+    .publishFile = PosixPublishFile,
     .isSameFile = PosixIsSameFile,
     .permissionBits = PosixPermissionBits,
     .setPermissionBits = PosixSetPermissionBits,
-    .renameFile = PosixRenameFile,
     .removeFile = PosixRemoveFile,
     .flushFolder = PosixFlushFolder,
     .holdSignals = PosixHoldSignals,

@@ -32,6 +32,12 @@ struct PosixRawCalls {
     int (*fchmod)(int Fd, mode_t Mode);
     int (*rename)(const char* From, const char* To);
     int (*unlink)(const char* Name);
+    int (*lstat)(const char* Name, struct stat* Info);
+    int (*ftruncate)(int Fd, off_t Length);
+    // linkat(AT_FDCWD, From, AT_FDCWD, To, Flags)
+    int (*linkAt)(const char* From, const char* To, int Flags);
+    // renameat2(AT_FDCWD, From, AT_FDCWD, To, RENAME_NOREPLACE)
+    int (*renameNoReplace)(const char* From, const char* To);
 };
 
 extern PosixRawCalls PosixRaw;

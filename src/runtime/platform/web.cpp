@@ -52,11 +52,20 @@ OsError WebFileSizeLimit(uint64_t& Limit)
 
 // The page writes no file: every request about one is refused as for a
 // machine without the device.
-OsError WebCreateFile(const char*, uint32_t, OsHandle& Handle)
+OsError WebNameKind(const char*, NameKind& Kind)
+{
+    Kind = NameKind::Missing;
+    return Failure::FileNotFound;
+}
+
+OsError WebMakeFile(const char*, const char*, uint32_t, OsHandle& Handle, bool& IsNamed)
 {
     Handle = -1;
+    IsNamed = false;
     return Failure::AccessDenied;
 }
+
+OsError WebPublishFile(OsHandle, const char*, bool, const char*, bool) { return Failure::FileNotFound; }
 
 OsError WebIsSameFile(OsHandle, const char*, bool& IsSame)
 {
@@ -71,7 +80,6 @@ OsError WebPermissionBits(OsHandle, uint32_t& Permissions)
 }
 
 OsError WebSetPermissionBits(OsHandle, uint32_t) { return Failure::InvalidHandle; }
-OsError WebRenameFile(const char*, const char*) { return Failure::FileNotFound; }
 OsError WebNoName(const char*) { return Failure::FileNotFound; }
 
 void WebPutChar(uint8_t) {}
@@ -113,11 +121,12 @@ PlatformTable Os = {
     .lockFileShared = WebNoHandle,
     .flushFile = WebNoHandle,
     .fileSizeLimit = WebFileSizeLimit,
-    .createFile = WebCreateFile,
+    .nameKind = WebNameKind,
+    .makeFile = WebMakeFile,
+    .publishFile = WebPublishFile,
     .isSameFile = WebIsSameFile,
     .permissionBits = WebPermissionBits,
     .setPermissionBits = WebSetPermissionBits,
-    .renameFile = WebRenameFile,
     .removeFile = WebNoName,
     .flushFolder = WebNoName,
     .holdSignals = WebHoldSignals,

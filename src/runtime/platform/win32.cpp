@@ -406,14 +406,74 @@ OsError Win32FlushFile(OsHandle Handle)
     return 0;
 }
 
-// CREATE_NEW: refused with ERROR_FILE_EXISTS when the name is taken. The
-// permission bits are set afterwards (setPermissionBits): a file created
-// read-only could not be written through another handle.
-OsError Win32CreateFile(const char* Name, uint32_t, OsHandle& Handle)
+// A name's kind from its attributes (a directory, a reparse point such as a
+// symbolic link), else from the type of what it opens: a disk file, a
+// character device (NUL, CON, COM1 ...) or a pipe.
+OsError Win32NameKind(const char* Name, NameKind& Kind)
 {
+    TakePendingBreak();
+    Kind = NameKind::Missing;
     if (!FromUtf8(Name, FirstWideName))
         return MapHostError(GetLastError(), RequestKind::Other);
-    return OpenInSlot(FirstWideName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, Handle);
+    DWORD Attributes = GetFileAttributesW(FirstWideName.units);
+    if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        Kind = NameKind::SymbolicLink;
+        return 0;
+    }
+    if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        Kind = NameKind::Directory;
+        return 0;
+    }
+    HANDLE Host = CreateFileW(FirstWideName.units, FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (Host == INVALID_HANDLE_VALUE) {
+        DWORD Error = GetLastError();
+        return Error == ERROR_FILE_NOT_FOUND ? 0 : MapHostError(Error, RequestKind::Other);
+    }
+    DWORD Type = GetFileType(Host);
+    CloseHandle(Host);
+    Kind = Type == FILE_TYPE_DISK   ? NameKind::Regular
+           : Type == FILE_TYPE_CHAR ? NameKind::CharacterDevice
+           : Type == FILE_TYPE_PIPE ? NameKind::Fifo
+                                    : NameKind::Other;
+    return 0;
+}
+
+// Always the name Temporary: OPEN_ALWAYS takes over a file an ended run left
+// (made writable again when it was left read-only) and empties it. Shared for
+// reading and deleting only, so that another run's open is refused (a
+// sharing violation, 32) while the name can still be moved with the handle
+// open. The permission bits are set afterwards (setPermissionBits).
+OsError Win32MakeFile(const char*, const char* Temporary, uint32_t, OsHandle& Handle, bool& IsNamed)
+{
+    IsNamed = true;
+    if (!FromUtf8(Temporary, FirstWideName))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    constexpr DWORD Sharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
+    OsError Error = OpenInSlot(FirstWideName, GENERIC_READ | GENERIC_WRITE, Sharing, OPEN_ALWAYS, Handle);
+    if (Error == Failure::AccessDenied && SetFileAttributesW(FirstWideName.units, FILE_ATTRIBUTE_NORMAL))
+        Error = OpenInSlot(FirstWideName, GENERIC_READ | GENERIC_WRITE, Sharing, OPEN_ALWAYS, Handle);
+    if (Error != 0)
+        return Error;
+    if (!SetEndOfFile(HostHandle(Handle))) {
+        Error = MapHostError(GetLastError(), RequestKind::Other);
+        Win32Close(Handle);
+        return Error;
+    }
+    return 0;
+}
+
+// MoveFileExW, replacing To only with IsReplacing (else ERROR_ALREADY_EXISTS);
+// MOVEFILE_WRITE_THROUGH: it returns once the rename is on the medium.
+OsError Win32PublishFile(OsHandle, const char* Temporary, bool, const char* To, bool IsReplacing)
+{
+    TakePendingBreak();
+    if (!FromUtf8(Temporary, FirstWideName) || !FromUtf8(To, SecondWideName))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    DWORD Flags = MOVEFILE_WRITE_THROUGH | (IsReplacing ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!MoveFileExW(FirstWideName.units, SecondWideName.units, Flags))
+        return MapHostError(GetLastError(), RequestKind::Other);
+    return 0;
 }
 
 // The same file: the same volume serial number and file index. The name is
@@ -474,17 +534,6 @@ OsError Win32SetPermissionBits(OsHandle Handle, uint32_t Permissions)
     FILE_BASIC_INFO Basic{};
     Basic.FileAttributes = Attributes != 0 ? Attributes : FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(Host, FileBasicInfo, &Basic, sizeof Basic))
-        return MapHostError(GetLastError(), RequestKind::Other);
-    return 0;
-}
-
-// MOVEFILE_WRITE_THROUGH: the call returns once the rename is on the medium.
-OsError Win32RenameFile(const char* From, const char* To)
-{
-    TakePendingBreak();
-    if (!FromUtf8(From, FirstWideName) || !FromUtf8(To, SecondWideName))
-        return MapHostError(GetLastError(), RequestKind::Other);
-    if (!MoveFileExW(FirstWideName.units, SecondWideName.units, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return MapHostError(GetLastError(), RequestKind::Other);
     return 0;
 }
@@ -623,11 +672,12 @@ PlatformTable Os = {
     .lockFileShared = Win32LockFileShared,
     .flushFile = Win32FlushFile,
     .fileSizeLimit = Win32FileSizeLimit,
-    .createFile = Win32CreateFile,
+    .nameKind = Win32NameKind,
+    .makeFile = Win32MakeFile,
+    .publishFile = Win32PublishFile,
     .isSameFile = Win32IsSameFile,
     .permissionBits = Win32PermissionBits,
     .setPermissionBits = Win32SetPermissionBits,
-    .renameFile = Win32RenameFile,
     .removeFile = Win32RemoveFile,
     .flushFolder = Win32FlushFolder,
     .holdSignals = Win32HoldSignals,

@@ -265,24 +265,43 @@ TEST(Win32Files, FlushHandsTheDataOnOrFailsWithItsNumber)
     Os.releaseSignals();
 }
 
-// The copies' requests: an exclusive create that never takes a name twice,
-// the same-file test, the read-only attribute as the permission bits, a
-// rename that replaces its target, and the removal of a read-only file.
-TEST(Win32Copies, CreateTellsRenameReplacesAndTheSameFileIsKnownByItsIndex)
+// The copies' requests: what a name is, a file made under its temporary name
+// (one left behind taken over and emptied, even read-only; a second run's
+// open of it refused while it is held), named without replacing anything or
+// replacing a file, the same-file test, the read-only attribute as the
+// permission bits, and the removal of a read-only file.
+TEST(Win32Copies, MakeTakesOverPublishReplacesOnlyWhenAskedAndTheSameFileIsKnownByItsIndex)
 {
     Scratch Dir;
     const std::string Image = Dir.make("fw.bin", "image bytes");
     const std::string Old = Dir.make("out.bin", "an older copy");
-    const std::string Temporary = Dir.file(".out.bin.1.tmp");
+    const std::string Temporary = Dir.make(".out.bin.quarzset.tmp", "left by a run that ended, longer than a copy");
+    SetFileAttributesA(Temporary.c_str(), FILE_ATTRIBUTE_READONLY);
     CreateDirectoryA(Dir.file("sub").c_str(), nullptr);
 
+    NameKind Kind = NameKind::Other;
+    EXPECT_EQ(Os.nameKind(Old.c_str(), Kind), 0);
+    EXPECT_EQ(Kind, NameKind::Regular);
+    EXPECT_EQ(Os.nameKind(Dir.file("sub").c_str(), Kind), 0);
+    EXPECT_EQ(Kind, NameKind::Directory);
+    EXPECT_EQ(Os.nameKind(Dir.file("nosuch.bin").c_str(), Kind), 0);
+    EXPECT_EQ(Kind, NameKind::Missing);
+    EXPECT_EQ(Os.nameKind("NUL", Kind), 0);
+    EXPECT_EQ(Kind, NameKind::CharacterDevice);
+    EXPECT_EQ(Os.nameKind(Dir.file("nosuch\\out.bin").c_str(), Kind), Failure::PathNotFound);
+
     OsHandle Made = -1;
-    ASSERT_EQ(Os.createFile(Temporary.c_str(), 0644, Made), 0);
+    bool IsNamed = false;
+    ASSERT_EQ(Os.makeFile(Dir.file("").c_str(), Temporary.c_str(), 0644, Made, IsNamed), 0);
     EXPECT_GE(Made, 5);
+    EXPECT_TRUE(IsNamed);
+    uint64_t Size = 1;
+    EXPECT_EQ(Os.seek(Made, 0, SeekOrigin::End, Size), 0);
+    EXPECT_EQ(Size, 0u) << "the file left behind is emptied";
+    EXPECT_EQ(Os.seek(Made, 0, SeekOrigin::Start, Size), 0);
     OsHandle Again = -1;
-    EXPECT_EQ(Os.createFile(Temporary.c_str(), 0644, Again), Failure::FileExists);
-    EXPECT_EQ(Os.createFile(Old.c_str(), 0644, Again), Failure::FileExists);
-    EXPECT_EQ(Again, -1);
+    EXPECT_EQ(Os.makeFile(Dir.file("").c_str(), Temporary.c_str(), 0644, Again, IsNamed), 32)
+        << "another run's make is refused while the name is held";
     uint32_t Done = 0;
     ASSERT_EQ(Os.write(Made, reinterpret_cast<const uint8_t*>("new"), 3, Done), 0);
 
@@ -299,17 +318,22 @@ TEST(Win32Copies, CreateTellsRenameReplacesAndTheSameFileIsKnownByItsIndex)
     EXPECT_FALSE(IsSame);
     EXPECT_EQ(Os.close(Held), 0);
 
+    // The bits are set exactly, whatever the file left behind had.
     uint32_t Permissions = 0;
+    EXPECT_EQ(Os.setPermissionBits(Made, 0644), 0);
     EXPECT_EQ(Os.permissionBits(Made, Permissions), 0);
     EXPECT_EQ(Permissions, 0666u);
     EXPECT_EQ(Os.setPermissionBits(Made, 0444), 0);
     EXPECT_EQ(Os.permissionBits(Made, Permissions), 0);
     EXPECT_EQ(Permissions, 0444u);
     EXPECT_EQ(Os.flushFile(Made), 0);
-    EXPECT_EQ(Os.close(Made), 0);
 
-    EXPECT_EQ(Os.renameFile(Temporary.c_str(), Old.c_str()), 0);
-    EXPECT_FALSE(Dir.exists(".out.bin.1.tmp"));
+    // Named with the handle still open: never over a name that exists unasked.
+    EXPECT_EQ(Os.publishFile(Made, Temporary.c_str(), IsNamed, Old.c_str(), false), Failure::FileExists);
+    EXPECT_TRUE(Dir.exists(".out.bin.quarzset.tmp"));
+    EXPECT_EQ(Os.publishFile(Made, Temporary.c_str(), IsNamed, Old.c_str(), true), 0);
+    EXPECT_EQ(Os.close(Made), 0);
+    EXPECT_FALSE(Dir.exists(".out.bin.quarzset.tmp"));
     EXPECT_NE(GetFileAttributesA(Old.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     HANDLE Host = CreateFileA(Old.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     char Bytes[16] = {};
@@ -372,9 +396,9 @@ TEST(Win32StandardHandles, TextToAPipeIsItsUtf8Bytes)
 }
 
 // The commands' names are UTF-8 in every request that takes one: the file
-// of that name is made, renamed, opened, locked, known as itself and
-// removed, whatever the ANSI code page holds (Polish, Cyrillic, a character
-// beyond 16 bits, blanks).
+// of that name is made, named, told regular, opened, locked, known as itself
+// and removed, whatever the ANSI code page holds (Polish, Cyrillic, a
+// character beyond 16 bits, blanks).
 TEST(Win32Names, TheCommandsNamesAreUtf8InEveryRequest)
 {
     Scratch Dir;
@@ -385,15 +409,19 @@ TEST(Win32Names, TheCommandsNamesAreUtf8InEveryRequest)
         SCOPED_TRACE(Name);
         const std::string Made = Dir.file(std::string(Name) + ".tmp"), Final = Dir.file(Name);
         OsHandle Handle = -1;
-        ASSERT_EQ(Os.createFile(Made.c_str(), 0644, Handle), 0);
+        bool IsNamed = false;
+        ASSERT_EQ(Os.makeFile(Dir.file("").c_str(), Made.c_str(), 0644, Handle, IsNamed), 0);
         uint32_t Done = 0;
         EXPECT_EQ(Os.write(Handle, reinterpret_cast<const uint8_t*>("abc"), 3, Done), 0);
         EXPECT_EQ(Os.flushFile(Handle), 0);
-        EXPECT_EQ(Os.close(Handle), 0);
         EXPECT_TRUE(ExistsByWideName(Made));
-        EXPECT_EQ(Os.renameFile(Made.c_str(), Final.c_str()), 0);
+        EXPECT_EQ(Os.publishFile(Handle, Made.c_str(), IsNamed, Final.c_str(), false), 0);
+        EXPECT_EQ(Os.close(Handle), 0);
         EXPECT_FALSE(ExistsByWideName(Made));
         EXPECT_TRUE(ExistsByWideName(Final));
+        NameKind Named = NameKind::Missing;
+        EXPECT_EQ(Os.nameKind(Final.c_str(), Named), 0);
+        EXPECT_EQ(Named, NameKind::Regular);
         FileKind Kind = FileKind::Other;
         ASSERT_EQ(Os.openImage(Final.c_str(), 2, Handle, Kind), 0);
         EXPECT_EQ(Kind, FileKind::Regular);
