@@ -1,9 +1,10 @@
-// DecimalToExtended against a reference: the conversion as a plain sequence
-// of rounded operations on the engines (every digit's product and sum, every
-// power composed from the table), kept here. Both must give the same answer,
-// value and leftover for every token, in both modes: random mantissas of 1 to
-// 64 digits and more, with and without a point, decimal and "$" hexadecimal
-// exponents, and the edges of overflow and of the denormals.
+// DecimalToExtended against its definition: the reference conversion of
+// tests/support, which reads the grammar on its own and computes the value in
+// exact arithmetic, rounding after every step the definition names. Both must
+// give the same answer, value and leftover for every token, in both modes:
+// random mantissas of 1 to 64 digits and more, with and without a point,
+// decimal and "$" hexadecimal exponents, and the edges of overflow and of the
+// denormals.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -25,23 +26,14 @@ void ExpectSameConversion(const std::string& Text)
     uint32_t Length = static_cast<uint32_t>(Text.size());
     ExtendedReal Expected{}, Got{};
     uint32_t ExpectedLeftover = 0, GotLeftover = 0;
-    bool ExpectedConverted = ReferenceDecimalToExtended(Bytes, Length, Expected, ExpectedLeftover);
+    bool ExpectedConverted =
+        ReferenceDecimalToExtended(Bytes, Length, CurrentArithmeticMode, Expected, ExpectedLeftover);
     bool GotConverted = DecimalToExtended(Bytes, Length, Got, GotLeftover);
     ASSERT_EQ(GotConverted, ExpectedConverted) << Text;
     ASSERT_EQ(GotLeftover, ExpectedLeftover) << Text;
     ASSERT_EQ(Got.significand, Expected.significand) << Text;
     ASSERT_EQ(Got.signExponent, Expected.signExponent) << Text;
     ASSERT_EQ(GetArithmeticFlags(), 0) << Text;
-    // The same steps on the x87 unit itself give the same value.
-    if (CurrentArithmeticMode == ArithmeticMode::Coprocessor && HostHasX87Unit()) {
-        ExtendedReal OnUnit{};
-        uint32_t UnitLeftover = 0;
-        ASSERT_EQ(ReferenceDecimalToExtended(Bytes, Length, OnUnit, UnitLeftover, ArithmeticEngine::Coprocessor),
-                  ExpectedConverted)
-            << Text;
-        ASSERT_EQ(OnUnit.significand, Expected.significand) << Text;
-        ASSERT_EQ(OnUnit.signExponent, Expected.signExponent) << Text;
-    }
 }
 
 std::string Digits(std::mt19937_64& Random, uint32_t Count)
