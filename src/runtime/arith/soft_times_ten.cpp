@@ -1,0 +1,359 @@
+// A x 10 made Count times over, each product rounded as SoftProduct rounds
+// it, from tables of SoftProduct's own results: four products at a time, and
+// what is left over one at a time.
+//
+// Why a table can stand for a block of products: a significand S in
+// [2^63, 2^64) times 10 keeps its top 64 bits, dropping a = 3 or 4 bits, so
+// the rounded product is 5 x (S >> (a - 1)) plus what the rounding adds,
+// which depends only on S mod 2^a (the bits dropped and the parity of those
+// kept). Adding D x 2^m to S, m >= a, adds 5 x D x 2^(m - a + 1) to the
+// product. Over k products that drop A bits in all, a change of S by a
+// multiple of 2^(A - k + 1) thus stays a multiple of each next product's 2^a:
+// the result is 5^k x (S >> (A - k)) plus a correction, and every product
+// rounds alike, for all S of one residue mod 2^(A - k + 1) on one path (the
+// sequence of a's). Each product is monotone in S while its a stays, so the
+// paths are intervals of S, and so are the S whose blocks end on one path:
+// a few cut points of S give the path of the next block before the block's
+// result is known, which then needs one load and one addition. Nothing of
+// this is assumed: the table of single products is made from SoftProduct's
+// results, the table of four from that one, and a table whose products do
+// not take this shape is not used.
+#include "runtime/arith/soft_unit.h"
+
+namespace {
+
+template <uint32_t Steps>
+struct BlockTable;
+
+// One product by 10 of the significand S, at an exponent far inside the
+// range: the rounded significand and the bits dropped.
+struct Tenfold {
+    uint64_t significand;
+    uint32_t bitsDropped;
+};
+
+// Where the products that make a table come from: SoftProduct itself, or a
+// complete table of single products made from it.
+struct Source {
+    ArithmeticControl control;
+    const SoftPolicy* policy;
+    const BlockTable<1>* singles;
+
+    Tenfold TenTimes(uint64_t S) const;
+};
+
+// The blocks of Steps products under one policy.
+template <uint32_t Steps>
+struct BlockTable {
+    static constexpr uint32_t PathCount = Steps + 1;
+    // The most a block drops is 3 x Steps + ceil(Steps x (log2(10) - 3)).
+    static constexpr uint32_t ResidueBits = 2 * Steps + 1 + (Steps * 322 + 999) / 1000;
+    static constexpr uint32_t ResidueCount = uint32_t{1} << ResidueBits;
+    static constexpr uint64_t Multiplier = Steps == 1 ? 5 : Steps == 2 ? 25 : Steps == 3 ? 125 : 625;
+    static_assert(Steps >= 1 && Steps <= 4);
+    // How many cut points divide S by the path its block ends on.
+    static constexpr uint32_t CutCount = Steps == 1 ? 2 : Steps + 1;
+    static constexpr uint32_t RowCount = CutCount + 1;
+    // Added to every correction so that a made entry is never 0.
+    static constexpr int64_t Bias = 64;
+
+    Source source;             // what it is made from; no policy until made
+    bool isUsable;             // the products took the shape described above
+    uint64_t start[PathCount]; // the least S of each path, in increasing order
+    uint32_t leastShift;       // the bits a path drops, less Steps, is this
+    uint32_t longerPaths;      // plus one for the paths of these bits
+    // The block from S ends on the path of row i, where i counts the cuts
+    // below S (S > cuts[c]); pathRows[p] is a row of path p.
+    uint64_t cuts[CutCount];
+    uint8_t rowPaths[RowCount];
+    uint8_t pathRows[PathCount];
+    uint32_t longerRows; // bit i: row i's path drops one bit more
+    // By row, then S mod ResidueCount: the correction plus Bias, 0 until made.
+    uint16_t corrections[RowCount << ResidueBits];
+
+    uint32_t PathOf(uint64_t S) const
+    {
+        uint32_t Path = 0;
+        while (Path + 1 < PathCount && S >= start[Path + 1])
+            ++Path;
+        return Path;
+    }
+    uint32_t ShiftOf(uint32_t Path) const { return leastShift + ((longerPaths >> Path) & 1); }
+};
+
+// For each policy record with a rounding to nearest at 64 bits, the first
+// two that come.
+BlockTable<1> Singles[2];
+BlockTable<4> Fours[2];
+
+// Making the tables costs about as much as this many products one at a time
+// (their searches, and the first touch of their pages): a process that asks
+// for fewer in all never makes them.
+constexpr uint32_t ProductsWorthTables = 4096;
+uint32_t ProductsAsked;
+
+Tenfold Source::TenTimes(uint64_t S) const
+{
+    if (singles == nullptr) {
+        ArithmeticFlags Raised = 0;
+        const ExtendedReal Z = SoftProduct(Pack(false, ExpBias, S), ExtendedTen, control, *policy, Raised);
+        return {Z.significand, static_cast<uint32_t>(ExpOf(Z) - ExpBias)};
+    }
+    const uint32_t Path = singles->PathOf(S);
+    const uint32_t Shift = singles->ShiftOf(Path);
+    const uint32_t Entry =
+        singles->corrections[(uint64_t{singles->pathRows[Path]} << BlockTable<1>::ResidueBits) |
+                            (S & (BlockTable<1>::ResidueCount - 1))];
+    return {5 * (S >> Shift) - static_cast<uint64_t>(BlockTable<1>::Bias) + Entry, Shift + 1};
+}
+
+// A block of products: the result, the bits dropped, and which products
+// dropped 4 (bit j for the j-th).
+struct Block {
+    uint64_t significand;
+    uint32_t bitsDropped;
+    uint32_t pattern;
+};
+
+template <uint32_t Steps>
+Block BlockOf(uint64_t S, const Source& From)
+{
+    Block Made{S, 0, 0};
+    for (uint32_t Step = 0; Step < Steps; ++Step) {
+        const Tenfold Once = From.TenTimes(Made.significand);
+        Made.significand = Once.significand;
+        Made.bitsDropped += Once.bitsDropped;
+        Made.pattern |= (Once.bitsDropped == 4 ? 1u : 0u) << Step;
+    }
+    return Made;
+}
+
+// The least S in (Low, High] for which IsPast holds, given that it fails at
+// Low and holds at High and, once it holds, holds for every greater S.
+template <typename Predicate>
+uint64_t FirstPast(uint64_t Low, uint64_t High, Predicate IsPast)
+{
+    while (High - Low > 1) {
+        const uint64_t Middle = Low + (High - Low) / 2;
+        if (IsPast(Middle))
+            High = Middle;
+        else
+            Low = Middle;
+    }
+    return High;
+}
+
+// The paths, their drops and where each block ends; false when they are not
+// as described above.
+template <uint32_t Steps>
+bool MakePaths(BlockTable<Steps>& Table)
+{
+    using Shape = BlockTable<Steps>;
+    const Source& From = Table.source;
+    // The paths: where the pattern of drops changes.
+    uint64_t S = IntegerBit;
+    uint32_t Drops[Shape::PathCount] = {};
+    uint32_t Paths = 0;
+    for (;;) {
+        if (Paths == Shape::PathCount)
+            return false;
+        const Block First = BlockOf<Steps>(S, From);
+        if (First.bitsDropped < 3 * Steps || First.bitsDropped > Shape::ResidueBits + Steps - 1)
+            return false;
+        Table.start[Paths] = S;
+        Drops[Paths++] = First.bitsDropped;
+        auto IsOtherPath = [&](uint64_t Each) { return BlockOf<Steps>(Each, From).pattern != First.pattern; };
+        if (!IsOtherPath(UINT64_MAX))
+            break;
+        S = FirstPast(S, UINT64_MAX, IsOtherPath);
+        if (S - Table.start[Paths - 1] < 2 * Shape::ResidueCount)
+            return false;
+    }
+    if (Paths != Shape::PathCount || UINT64_MAX - Table.start[Paths - 1] < 2 * Shape::ResidueCount)
+        return false;
+    Table.leastShift = Drops[0] - Steps;
+    for (uint32_t Path = 0; Path < Shape::PathCount; ++Path) {
+        if (Drops[Path] - Steps > Table.leastShift + 1 || Drops[Path] - Steps < Table.leastShift)
+            return false;
+        Table.longerPaths |= (Drops[Path] - Steps - Table.leastShift) << Path;
+    }
+
+    // The path a block ends on, as S grows: within a path it never falls, so
+    // it changes at the paths' starts and at the least S of a path whose
+    // block reaches a further start. Those are the cuts, less the points
+    // where it does not change.
+    auto EndsOn = [&](uint64_t Each) { return Table.PathOf(BlockOf<Steps>(Each, From).significand); };
+    uint64_t Points[Shape::PathCount * Shape::PathCount];
+    uint32_t PointCount = 0;
+    for (uint32_t Path = 0; Path < Shape::PathCount; ++Path) {
+        const uint64_t First = Table.start[Path];
+        const uint64_t Last = Path + 1 < Shape::PathCount ? Table.start[Path + 1] - 1 : UINT64_MAX;
+        if (Path > 0)
+            Points[PointCount++] = First;
+        for (uint32_t Next = EndsOn(First) + 1; Next <= EndsOn(Last); ++Next)
+            Points[PointCount++] = FirstPast(First, Last, [&](uint64_t Each) { return EndsOn(Each) >= Next; });
+    }
+    for (uint32_t I = 1; I < PointCount; ++I)
+        for (uint32_t J = I; J > 0 && Points[J - 1] > Points[J]; --J) {
+            const uint64_t Swapped = Points[J];
+            Points[J] = Points[J - 1];
+            Points[J - 1] = Swapped;
+        }
+    uint32_t Ends = EndsOn(IntegerBit);
+    uint32_t Cuts = 0;
+    Table.rowPaths[0] = static_cast<uint8_t>(Ends);
+    for (uint32_t Each = 0; Each < PointCount; ++Each) {
+        const uint32_t Reached = EndsOn(Points[Each]);
+        if (Reached == Ends)
+            continue;
+        if (Cuts == Shape::CutCount)
+            return false;
+        Table.cuts[Cuts++] = Points[Each] - 1;
+        Table.rowPaths[Cuts] = static_cast<uint8_t>(Reached);
+        Ends = Reached;
+    }
+    if (Cuts != Shape::CutCount)
+        return false;
+    // Every path is some row's, for the first block of a run.
+    uint32_t Seen = 0;
+    for (uint32_t Row = Shape::RowCount; Row-- > 0;) {
+        Table.pathRows[Table.rowPaths[Row]] = static_cast<uint8_t>(Row);
+        Seen |= 1u << Table.rowPaths[Row];
+        Table.longerRows |= ((Table.longerPaths >> Table.rowPaths[Row]) & 1) << Row;
+    }
+    return Seen == (1u << Shape::PathCount) - 1;
+}
+
+// The entry of Row and Residue, from the first S of that residue on the
+// row's path; 0, with the table no longer usable, when it cannot be made.
+template <uint32_t Steps>
+[[gnu::noinline]] uint32_t MadeEntry(BlockTable<Steps>& Table, uint32_t Row, uint32_t Residue)
+{
+    using Shape = BlockTable<Steps>;
+    const uint32_t Path = Table.rowPaths[Row];
+    const uint64_t Mask = Shape::ResidueCount - 1;
+    const uint64_t S = ((Table.start[Path] + Mask) & ~Mask) | Residue;
+    const Block Made = BlockOf<Steps>(S, Table.source);
+    const uint32_t Shift = Table.ShiftOf(Path);
+    const int64_t Entry = static_cast<int64_t>(Made.significand - Shape::Multiplier * (S >> Shift)) + Shape::Bias;
+    if (Made.bitsDropped != Shift + Steps || Entry < 1 || Entry > UINT16_MAX) {
+        Table.isUsable = false;
+        return 0;
+    }
+    Table.corrections[(Row << Shape::ResidueBits) | Residue] = static_cast<uint16_t>(Entry);
+    return static_cast<uint32_t>(Entry);
+}
+
+// The table of From's policy among Tables, made on first use (the single
+// products' whole, the others' paths, their entries as they are needed);
+// null where none serves.
+template <uint32_t Steps>
+BlockTable<Steps>* TableOf(BlockTable<Steps> (&Tables)[2], const Source& From)
+{
+    using Shape = BlockTable<Steps>;
+    for (BlockTable<Steps>& Each : Tables) {
+        if (Each.source.policy == nullptr) {
+            Each.source = From;
+            Each.isUsable = MakePaths(Each);
+            if constexpr (Steps == 1)
+                for (uint32_t Row = 0; Row < Shape::RowCount && Each.isUsable; ++Row)
+                    for (uint32_t Residue = 0; Residue < Shape::ResidueCount && Each.isUsable; ++Residue)
+                        MadeEntry(Each, Row, Residue);
+        }
+        if (Each.source.policy == From.policy)
+            return Each.isUsable ? &Each : nullptr;
+    }
+    return nullptr;
+}
+
+// Blocks of Table's products on the normal Z while Count allows one and each
+// stays finite and normal. False, with Z and Count at the last block made,
+// when an entry could not be made.
+template <uint32_t Steps>
+bool MakeBlocks(BlockTable<Steps>& Table, ExtendedReal& Z, uint32_t& Count, ArithmeticFlags& Flags)
+{
+    using Shape = BlockTable<Steps>;
+    // A block raises the exponent by at most 4 x Steps.
+    constexpr int32_t Limit = MaxExp - 1 - 4 * static_cast<int32_t>(Steps);
+    const int32_t ExpA = ExpOf(Z);
+    if (ExpA > Limit || Count < Steps)
+        return true;
+    const uint32_t Room = static_cast<uint32_t>(Limit - ExpA) / (4 * Steps) + 1;
+    const uint32_t Blocks = Count / Steps < Room ? Count / Steps : Room;
+    const uint64_t SigA = Z.significand;
+    uint64_t S = SigA;
+    // The cuts in registers; the next block's row and shift found as soon
+    // as S is known, so that the load of an entry waits for nothing but the
+    // residue.
+    uint64_t Cuts[Shape::CutCount];
+    for (uint32_t Each = 0; Each < Shape::CutCount; ++Each)
+        Cuts[Each] = Table.cuts[Each];
+    const uint32_t LeastShift = Table.leastShift;
+    const uint32_t LongerRows = Table.longerRows;
+    const uint32_t Path = Table.PathOf(S);
+    uint32_t Row = Table.pathRows[Path];
+    const uint16_t* Corrections = Table.corrections + (Row << Shape::ResidueBits);
+    uint32_t Shift = Table.ShiftOf(Path);
+    uint32_t Dropped = 0;
+    uint32_t Made = 0;
+    for (; Made < Blocks; ++Made) {
+        const uint32_t Residue = static_cast<uint32_t>(S) & (Shape::ResidueCount - 1);
+        uint32_t Entry = Corrections[Residue];
+        if (Entry == 0) [[unlikely]] {
+            Entry = MadeEntry(Table, Row, Residue);
+            if (Entry == 0)
+                break;
+        }
+        Row = 0;
+        for (uint32_t Each = 0; Each < Shape::CutCount; ++Each)
+            Row += S > Cuts[Each] ? 1 : 0;
+        Dropped += Shift;
+        S = Shape::Multiplier * (S >> Shift) - static_cast<uint64_t>(Shape::Bias) + Entry;
+        Corrections = Table.corrections + (Row << Shape::ResidueBits);
+        Shift = LeastShift + ((LongerRows >> Row) & 1);
+    }
+    // The products are exact when and only when each is, and each is when
+    // the bits it drops are zero: so all are when the least bits of SigA
+    // are, as many as the bits dropped less one a product (Dropped).
+    if (Dropped >= 64 || (SigA & ((uint64_t{1} << Dropped) - 1)) != 0)
+        Flags |= ArithmeticFlag::Inexact;
+    Count -= Made * Steps;
+    Z = Pack(SignOf(Z), ExpA + static_cast<int32_t>(Dropped + Made * Steps), S);
+    return Made == Blocks;
+}
+
+} // namespace
+
+ExtendedReal SoftTimesTenRepeatedly(ExtendedReal A, uint32_t Count, ArithmeticControl Control,
+                                    const SoftPolicy& Policy, ArithmeticFlags& Flags)
+{
+    if (Count == 0)
+        return A;
+    ProductsAsked = Count < ProductsWorthTables - ProductsAsked ? ProductsAsked + Count : ProductsWorthTables;
+    BlockTable<1>* Ones = nullptr;
+    BlockTable<4>* Fourfold = nullptr;
+    if (ProductsAsked == ProductsWorthTables && RoundsToNearest64(Control, Policy)) {
+        Ones = TableOf(Singles, Source{Control, &Policy, nullptr});
+        if (Ones != nullptr && Count >= 4)
+            Fourfold = TableOf(Fours, Source{Control, &Policy, Ones});
+    }
+    ExtendedReal Z = A;
+    while (Count > 0) {
+        if (IsNormal(ExpOf(Z), Z.significand)) {
+            if (Fourfold != nullptr && !MakeBlocks(*Fourfold, Z, Count, Flags))
+                Fourfold = nullptr;
+            if (Ones != nullptr && (Fourfold == nullptr || Count < 4) && !MakeBlocks(*Ones, Z, Count, Flags))
+                Ones = nullptr;
+            if (Count == 0)
+                break;
+        }
+        Z = SoftProduct(Z, ExtendedTen, Control, Policy, Flags);
+        --Count;
+        // Zero, infinity and a NaN (quiet once it has been through a
+        // product) come out of a product by 10 as they went in, raising
+        // nothing: the remaining products change nothing.
+        if (!IsNormal(ExpOf(Z), Z.significand) && !IsDenormal(ExpOf(Z), Z.significand))
+            break;
+    }
+    return Z;
+}
