@@ -236,7 +236,7 @@ template <uint32_t Steps>
     const Block Made = BlockOf<Steps>(S, Table.source);
     const uint32_t Shift = Table.ShiftOf(Path);
     const int64_t Entry = static_cast<int64_t>(Made.significand - Shape::Multiplier * (S >> Shift)) + Shape::Bias;
-    if (Made.bitsDropped != Shift + Steps || Entry < 1 || Entry > UINT16_MAX) {
+    if (Table.PathOf(S) != Path || Made.bitsDropped != Shift + Steps || Entry < 1 || Entry > UINT16_MAX) {
         Table.isUsable = false;
         return 0;
     }
