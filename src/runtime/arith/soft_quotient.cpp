@@ -138,33 +138,23 @@ inline ExtendedReal QuotientOfNormalised(bool SignZ, int32_t ExpA, uint64_t SigA
 
 } // namespace
 
-namespace {
-
-// Unpack; the common case with the divisor's reciprocal from ReciprocalOf.
-template <typename ReciprocalOf>
-inline ExtendedReal QuotientWith(ExtendedReal A, ExtendedReal B, ReciprocalOf ReciprocalOfB, ArithmeticControl Control,
-                                 const SoftPolicy& Policy, ArithmeticFlags& Flags)
+ExtendedReal SoftQuotient(ExtendedReal A, ExtendedReal B, ArithmeticControl Control, const SoftPolicy& Policy,
+                          ArithmeticFlags& Flags)
 {
+    return SoftQuotientByReciprocal(A, B, 0, Control, Policy, Flags);
+}
+
+ExtendedReal SoftQuotientByReciprocal(ExtendedReal A, ExtendedReal B, uint64_t ReciprocalB, ArithmeticControl Control,
+                                      const SoftPolicy& Policy, ArithmeticFlags& Flags)
+{
+    // Unpack.
     int32_t ExpA = ExpOf(A);
     uint64_t SigA = A.significand;
     int32_t ExpB = ExpOf(B);
     uint64_t SigB = B.significand;
     if (!IsNormal(ExpA, SigA) || !IsNormal(ExpB, SigB)) [[unlikely]]
         return QuotientOfSpecialOperands(A, B, Control, Policy, Flags);
-    return QuotientOfNormalised(SignOf(A) != SignOf(B), ExpA, SigA, ExpB, SigB, ReciprocalOfB(SigB), Control, Policy,
-                                Flags);
-}
-
-} // namespace
-
-ExtendedReal SoftQuotient(ExtendedReal A, ExtendedReal B, ArithmeticControl Control, const SoftPolicy& Policy,
-                          ArithmeticFlags& Flags)
-{
-    return QuotientWith(A, B, Reciprocal, Control, Policy, Flags);
-}
-
-ExtendedReal SoftQuotientByReciprocal(ExtendedReal A, ExtendedReal B, uint64_t ReciprocalB, ArithmeticControl Control,
-                                      const SoftPolicy& Policy, ArithmeticFlags& Flags)
-{
-    return QuotientWith(A, B, [ReciprocalB](uint64_t) { return ReciprocalB; }, Control, Policy, Flags);
+    // No reciprocal is 0 (it lies in [1, 2^64 - 1]): 0 asks for it.
+    return QuotientOfNormalised(SignOf(A) != SignOf(B), ExpA, SigA, ExpB, SigB,
+                                ReciprocalB != 0 ? ReciprocalB : Reciprocal(SigB), Control, Policy, Flags);
 }

@@ -20,9 +20,45 @@
 // not take this shape is not used.
 #include "runtime/arith/soft_unit.h"
 
+#include <cstddef>
+
 namespace {
 
+// The browser's build converts only the page's short answers and is made for
+// size: it makes every product one at a time, and has no tables.
+#if !defined(__EMSCRIPTEN__)
+
+// A table's dimensions: the products of a block, the bits of S that index an
+// entry (the most a block drops, 3 x Steps + ceil(Steps x (log2(10) - 3)),
+// less Steps - 1), the cut points that give the next block's path, 5^Steps.
 template <uint32_t Steps>
+struct Dimensions {
+    static_assert(Steps == 1 || Steps == 4);
+    static constexpr uint32_t PathCount = Steps + 1;
+    static constexpr uint32_t ResidueBits = Steps == 1 ? 4 : 11;
+    static constexpr uint32_t CutCount = Steps == 1 ? 2 : 5;
+    static constexpr uint32_t RowCount = CutCount + 1;
+    static constexpr uint64_t Multiplier = Steps == 1 ? 5 : 625;
+};
+
+// The same, for the code that makes either table.
+struct Shape {
+    uint32_t steps;
+    uint32_t pathCount;
+    uint32_t residueBits;
+    uint32_t cutCount;
+    uint64_t multiplier;
+};
+
+template <uint32_t Steps>
+constexpr Shape ShapeOf{Steps, Dimensions<Steps>::PathCount, Dimensions<Steps>::ResidueBits,
+                        Dimensions<Steps>::CutCount, Dimensions<Steps>::Multiplier};
+
+constexpr uint32_t MostPaths = 5;
+constexpr uint32_t MostCuts = 5;
+// Added to every correction so that a made entry is never 0.
+constexpr int64_t Bias = 64;
+
 struct BlockTable;
 
 // One product by 10 of the significand S, at an exponent far inside the
@@ -37,41 +73,28 @@ struct Tenfold {
 struct Source {
     ArithmeticControl control;
     const SoftPolicy* policy;
-    const BlockTable<1>* singles;
+    const BlockTable* singles;
 
     Tenfold TenTimes(uint64_t S) const;
 };
 
-// The blocks of Steps products under one policy.
-template <uint32_t Steps>
+// The blocks of products under one policy.
 struct BlockTable {
-    static constexpr uint32_t PathCount = Steps + 1;
-    // The most a block drops is 3 x Steps + ceil(Steps x (log2(10) - 3)).
-    static constexpr uint32_t ResidueBits = 2 * Steps + 1 + (Steps * 322 + 999) / 1000;
-    static constexpr uint32_t ResidueCount = uint32_t{1} << ResidueBits;
-    static constexpr uint64_t Multiplier = Steps == 1 ? 5 : Steps == 2 ? 25 : Steps == 3 ? 125 : 625;
-    static_assert(Steps >= 1 && Steps <= 4);
-    // How many cut points divide S by the path its block ends on.
-    static constexpr uint32_t CutCount = Steps == 1 ? 2 : Steps + 1;
-    static constexpr uint32_t RowCount = CutCount + 1;
-    // Added to every correction so that a made entry is never 0.
-    static constexpr int64_t Bias = 64;
-
     Source source;             // what it is made from; no policy until made
     bool isUsable;             // the products took the shape described above
-    uint64_t start[PathCount]; // the least S of each path, in increasing order
-    uint32_t leastShift;       // the bits a path drops, less Steps, is this
+    uint64_t start[MostPaths]; // the least S of each path, in increasing order
+    uint32_t leastShift;       // the bits a path drops, less the products, is this
     uint32_t longerPaths;      // plus one for the paths of these bits
     // The block from S ends on the path of row i, where i counts the cuts
     // below S (S > cuts[c]); pathRows[p] is a row of path p.
-    uint64_t cuts[CutCount];
-    uint8_t rowPaths[RowCount];
-    uint8_t pathRows[PathCount];
+    uint64_t cuts[MostCuts];
+    uint8_t rowPaths[MostCuts + 1];
+    uint8_t pathRows[MostPaths];
     uint32_t longerRows; // bit i: row i's path drops one bit more
-    // By row, then S mod ResidueCount: the correction plus Bias, 0 until made.
-    uint16_t corrections[RowCount << ResidueBits];
+    // By row, then S mod 2^residueBits: the correction plus Bias, 0 until made.
+    uint16_t* corrections;
 
-    uint32_t PathOf(uint64_t S) const
+    uint32_t PathOf(uint64_t S, uint32_t PathCount) const
     {
         uint32_t Path = 0;
         while (Path + 1 < PathCount && S >= start[Path + 1])
@@ -83,8 +106,10 @@ struct BlockTable {
 
 // For each policy record with a rounding to nearest at 64 bits, the first
 // two that come.
-BlockTable<1> Singles[2];
-BlockTable<4> Fours[2];
+uint16_t SingleCorrections[2][Dimensions<1>::RowCount << Dimensions<1>::ResidueBits];
+uint16_t FourCorrections[2][Dimensions<4>::RowCount << Dimensions<4>::ResidueBits];
+BlockTable Singles[2];
+BlockTable Fours[2];
 
 // Making the tables costs about as much as this many products one at a time
 // (their searches, and the first touch of their pages): a process that asks
@@ -99,12 +124,12 @@ Tenfold Source::TenTimes(uint64_t S) const
         const ExtendedReal Z = SoftProduct(Pack(false, ExpBias, S), ExtendedTen, control, *policy, Raised);
         return {Z.significand, static_cast<uint32_t>(ExpOf(Z) - ExpBias)};
     }
-    const uint32_t Path = singles->PathOf(S);
+    using One = Dimensions<1>;
+    const uint32_t Path = singles->PathOf(S, One::PathCount);
     const uint32_t Shift = singles->ShiftOf(Path);
-    const uint32_t Entry =
-        singles->corrections[(uint64_t{singles->pathRows[Path]} << BlockTable<1>::ResidueBits) |
-                            (S & (BlockTable<1>::ResidueCount - 1))];
-    return {5 * (S >> Shift) - static_cast<uint64_t>(BlockTable<1>::Bias) + Entry, Shift + 1};
+    const uint32_t Entry = singles->corrections[(uint64_t{singles->pathRows[Path]} << One::ResidueBits) |
+                                                (S & ((uint64_t{1} << One::ResidueBits) - 1))];
+    return {One::Multiplier * (S >> Shift) - static_cast<uint64_t>(Bias) + Entry, Shift + 1};
 }
 
 // A block of products: the result, the bits dropped, and which products
@@ -115,8 +140,7 @@ struct Block {
     uint32_t pattern;
 };
 
-template <uint32_t Steps>
-Block BlockOf(uint64_t S, const Source& From)
+Block BlockOf(uint64_t S, uint32_t Steps, const Source& From)
 {
     Block Made{S, 0, 0};
     for (uint32_t Step = 0; Step < Steps; ++Step) {
@@ -145,49 +169,48 @@ uint64_t FirstPast(uint64_t Low, uint64_t High, Predicate IsPast)
 
 // The paths, their drops and where each block ends; false when they are not
 // as described above.
-template <uint32_t Steps>
-bool MakePaths(BlockTable<Steps>& Table)
+bool MakePaths(BlockTable& Table, const Shape& Of)
 {
-    using Shape = BlockTable<Steps>;
     const Source& From = Table.source;
+    const uint64_t Residues = uint64_t{1} << Of.residueBits;
     // The paths: where the pattern of drops changes.
     uint64_t S = IntegerBit;
-    uint32_t Drops[Shape::PathCount] = {};
+    uint32_t Drops[MostPaths] = {};
     uint32_t Paths = 0;
     for (;;) {
-        if (Paths == Shape::PathCount)
+        if (Paths == Of.pathCount)
             return false;
-        const Block First = BlockOf<Steps>(S, From);
-        if (First.bitsDropped < 3 * Steps || First.bitsDropped > Shape::ResidueBits + Steps - 1)
+        const Block First = BlockOf(S, Of.steps, From);
+        if (First.bitsDropped < 3 * Of.steps || First.bitsDropped > Of.residueBits + Of.steps - 1)
             return false;
         Table.start[Paths] = S;
         Drops[Paths++] = First.bitsDropped;
-        auto IsOtherPath = [&](uint64_t Each) { return BlockOf<Steps>(Each, From).pattern != First.pattern; };
+        auto IsOtherPath = [&](uint64_t Each) { return BlockOf(Each, Of.steps, From).pattern != First.pattern; };
         if (!IsOtherPath(UINT64_MAX))
             break;
         S = FirstPast(S, UINT64_MAX, IsOtherPath);
-        if (S - Table.start[Paths - 1] < 2 * Shape::ResidueCount)
+        if (S - Table.start[Paths - 1] < 2 * Residues)
             return false;
     }
-    if (Paths != Shape::PathCount || UINT64_MAX - Table.start[Paths - 1] < 2 * Shape::ResidueCount)
+    if (Paths != Of.pathCount || UINT64_MAX - Table.start[Paths - 1] < 2 * Residues)
         return false;
-    Table.leastShift = Drops[0] - Steps;
-    for (uint32_t Path = 0; Path < Shape::PathCount; ++Path) {
-        if (Drops[Path] - Steps > Table.leastShift + 1 || Drops[Path] - Steps < Table.leastShift)
+    Table.leastShift = Drops[0] - Of.steps;
+    for (uint32_t Path = 0; Path < Of.pathCount; ++Path) {
+        if (Drops[Path] - Of.steps > Table.leastShift + 1 || Drops[Path] - Of.steps < Table.leastShift)
             return false;
-        Table.longerPaths |= (Drops[Path] - Steps - Table.leastShift) << Path;
+        Table.longerPaths |= (Drops[Path] - Of.steps - Table.leastShift) << Path;
     }
 
     // The path a block ends on, as S grows: within a path it never falls, so
     // it changes at the paths' starts and at the least S of a path whose
     // block reaches a further start. Those are the cuts, less the points
     // where it does not change.
-    auto EndsOn = [&](uint64_t Each) { return Table.PathOf(BlockOf<Steps>(Each, From).significand); };
-    uint64_t Points[Shape::PathCount * Shape::PathCount];
+    auto EndsOn = [&](uint64_t Each) { return Table.PathOf(BlockOf(Each, Of.steps, From).significand, Of.pathCount); };
+    uint64_t Points[MostPaths * MostPaths];
     uint32_t PointCount = 0;
-    for (uint32_t Path = 0; Path < Shape::PathCount; ++Path) {
+    for (uint32_t Path = 0; Path < Of.pathCount; ++Path) {
         const uint64_t First = Table.start[Path];
-        const uint64_t Last = Path + 1 < Shape::PathCount ? Table.start[Path + 1] - 1 : UINT64_MAX;
+        const uint64_t Last = Path + 1 < Of.pathCount ? Table.start[Path + 1] - 1 : UINT64_MAX;
         if (Path > 0)
             Points[PointCount++] = First;
         for (uint32_t Next = EndsOn(First) + 1; Next <= EndsOn(Last); ++Next)
@@ -206,59 +229,58 @@ bool MakePaths(BlockTable<Steps>& Table)
         const uint32_t Reached = EndsOn(Points[Each]);
         if (Reached == Ends)
             continue;
-        if (Cuts == Shape::CutCount)
+        if (Cuts == Of.cutCount)
             return false;
         Table.cuts[Cuts++] = Points[Each] - 1;
         Table.rowPaths[Cuts] = static_cast<uint8_t>(Reached);
         Ends = Reached;
     }
-    if (Cuts != Shape::CutCount)
+    if (Cuts != Of.cutCount)
         return false;
     // Every path is some row's, for the first block of a run.
     uint32_t Seen = 0;
-    for (uint32_t Row = Shape::RowCount; Row-- > 0;) {
+    for (uint32_t Row = Of.cutCount + 1; Row-- > 0;) {
         Table.pathRows[Table.rowPaths[Row]] = static_cast<uint8_t>(Row);
         Seen |= 1u << Table.rowPaths[Row];
         Table.longerRows |= ((Table.longerPaths >> Table.rowPaths[Row]) & 1) << Row;
     }
-    return Seen == (1u << Shape::PathCount) - 1;
+    return Seen == (1u << Of.pathCount) - 1;
 }
 
 // The entry of Row and Residue, from the first S of that residue on the
 // row's path; 0, with the table no longer usable, when it cannot be made.
-template <uint32_t Steps>
-[[gnu::noinline]] uint32_t MadeEntry(BlockTable<Steps>& Table, uint32_t Row, uint32_t Residue)
+[[gnu::noinline]] uint32_t MadeEntry(BlockTable& Table, const Shape& Of, uint32_t Row, uint32_t Residue)
 {
-    using Shape = BlockTable<Steps>;
     const uint32_t Path = Table.rowPaths[Row];
-    const uint64_t Mask = Shape::ResidueCount - 1;
+    const uint64_t Mask = (uint64_t{1} << Of.residueBits) - 1;
     const uint64_t S = ((Table.start[Path] + Mask) & ~Mask) | Residue;
-    const Block Made = BlockOf<Steps>(S, Table.source);
+    const Block Made = BlockOf(S, Of.steps, Table.source);
     const uint32_t Shift = Table.ShiftOf(Path);
-    const int64_t Entry = static_cast<int64_t>(Made.significand - Shape::Multiplier * (S >> Shift)) + Shape::Bias;
-    if (Table.PathOf(S) != Path || Made.bitsDropped != Shift + Steps || Entry < 1 || Entry > UINT16_MAX) {
+    const int64_t Entry = static_cast<int64_t>(Made.significand - Of.multiplier * (S >> Shift)) + Bias;
+    if (Table.PathOf(S, Of.pathCount) != Path || Made.bitsDropped != Shift + Of.steps || Entry < 1 ||
+        Entry > UINT16_MAX) {
         Table.isUsable = false;
         return 0;
     }
-    Table.corrections[(Row << Shape::ResidueBits) | Residue] = static_cast<uint16_t>(Entry);
+    Table.corrections[(Row << Of.residueBits) | Residue] = static_cast<uint16_t>(Entry);
     return static_cast<uint32_t>(Entry);
 }
 
-// The table of From's policy among Tables, made on first use (the single
-// products' whole, the others' paths, their entries as they are needed);
-// null where none serves.
-template <uint32_t Steps>
-BlockTable<Steps>* TableOf(BlockTable<Steps> (&Tables)[2], const Source& From)
+// The table of From's policy among Tables, with its corrections among
+// Rows, made on first use (the single products' whole, the others' paths,
+// their entries as they are needed); null where none serves.
+template <size_t RowEntries>
+BlockTable* TableOf(BlockTable (&Tables)[2], uint16_t (&Rows)[2][RowEntries], const Shape& Of, const Source& From)
 {
-    using Shape = BlockTable<Steps>;
-    for (BlockTable<Steps>& Each : Tables) {
+    for (uint32_t Slot = 0; Slot < 2; ++Slot) {
+        BlockTable& Each = Tables[Slot];
         if (Each.source.policy == nullptr) {
             Each.source = From;
-            Each.isUsable = MakePaths(Each);
-            if constexpr (Steps == 1)
-                for (uint32_t Row = 0; Row < Shape::RowCount && Each.isUsable; ++Row)
-                    for (uint32_t Residue = 0; Residue < Shape::ResidueCount && Each.isUsable; ++Residue)
-                        MadeEntry(Each, Row, Residue);
+            Each.corrections = Rows[Slot];
+            Each.isUsable = MakePaths(Each, Of);
+            const uint32_t Entries = From.singles == nullptr ? (Of.cutCount + 1) << Of.residueBits : 0;
+            for (uint32_t Entry = 0; Entry < Entries && Each.isUsable; ++Entry)
+                MadeEntry(Each, Of, Entry >> Of.residueBits, Entry & ((1u << Of.residueBits) - 1));
         }
         if (Each.source.policy == From.policy)
             return Each.isUsable ? &Each : nullptr;
@@ -270,9 +292,9 @@ BlockTable<Steps>* TableOf(BlockTable<Steps> (&Tables)[2], const Source& From)
 // stays finite and normal. False, with Z and Count at the last block made,
 // when an entry could not be made.
 template <uint32_t Steps>
-bool MakeBlocks(BlockTable<Steps>& Table, ExtendedReal& Z, uint32_t& Count, ArithmeticFlags& Flags)
+bool MakeBlocks(BlockTable& Table, ExtendedReal& Z, uint32_t& Count, ArithmeticFlags& Flags)
 {
-    using Shape = BlockTable<Steps>;
+    using Of = Dimensions<Steps>;
     // A block raises the exponent by at most 4 x Steps.
     constexpr int32_t Limit = MaxExp - 1 - 4 * static_cast<int32_t>(Steps);
     const int32_t ExpA = ExpOf(Z);
@@ -285,31 +307,31 @@ bool MakeBlocks(BlockTable<Steps>& Table, ExtendedReal& Z, uint32_t& Count, Arit
     // The cuts in registers; the next block's row and shift found as soon
     // as S is known, so that the load of an entry waits for nothing but the
     // residue.
-    uint64_t Cuts[Shape::CutCount];
-    for (uint32_t Each = 0; Each < Shape::CutCount; ++Each)
+    uint64_t Cuts[Of::CutCount];
+    for (uint32_t Each = 0; Each < Of::CutCount; ++Each)
         Cuts[Each] = Table.cuts[Each];
     const uint32_t LeastShift = Table.leastShift;
     const uint32_t LongerRows = Table.longerRows;
-    const uint32_t Path = Table.PathOf(S);
+    const uint32_t Path = Table.PathOf(S, Of::PathCount);
     uint32_t Row = Table.pathRows[Path];
-    const uint16_t* Corrections = Table.corrections + (Row << Shape::ResidueBits);
+    const uint16_t* Corrections = Table.corrections + (Row << Of::ResidueBits);
     uint32_t Shift = Table.ShiftOf(Path);
     uint32_t Dropped = 0;
     uint32_t Made = 0;
     for (; Made < Blocks; ++Made) {
-        const uint32_t Residue = static_cast<uint32_t>(S) & (Shape::ResidueCount - 1);
+        const uint32_t Residue = static_cast<uint32_t>(S) & ((1u << Of::ResidueBits) - 1);
         uint32_t Entry = Corrections[Residue];
         if (Entry == 0) [[unlikely]] {
-            Entry = MadeEntry(Table, Row, Residue);
+            Entry = MadeEntry(Table, ShapeOf<Steps>, Row, Residue);
             if (Entry == 0)
                 break;
         }
         Row = 0;
-        for (uint32_t Each = 0; Each < Shape::CutCount; ++Each)
+        for (uint32_t Each = 0; Each < Of::CutCount; ++Each)
             Row += S > Cuts[Each] ? 1 : 0;
         Dropped += Shift;
-        S = Shape::Multiplier * (S >> Shift) - static_cast<uint64_t>(Shape::Bias) + Entry;
-        Corrections = Table.corrections + (Row << Shape::ResidueBits);
+        S = Of::Multiplier * (S >> Shift) - static_cast<uint64_t>(Bias) + Entry;
+        Corrections = Table.corrections + (Row << Of::ResidueBits);
         Shift = LeastShift + ((LongerRows >> Row) & 1);
     }
     // The products are exact when and only when each is, and each is when
@@ -322,33 +344,39 @@ bool MakeBlocks(BlockTable<Steps>& Table, ExtendedReal& Z, uint32_t& Count, Arit
     return Made == Blocks;
 }
 
+// As many products as the tables can make on the normal Z; Count is left
+// with the rest.
+void MakeFromTables(ExtendedReal& Z, uint32_t& Count, ArithmeticControl Control, const SoftPolicy& Policy,
+                    ArithmeticFlags& Flags)
+{
+    ProductsAsked = Count < ProductsWorthTables - ProductsAsked ? ProductsAsked + Count : ProductsWorthTables;
+    if (ProductsAsked < ProductsWorthTables || !RoundsToNearest64(Control, Policy) ||
+        !IsNormal(ExpOf(Z), Z.significand))
+        return;
+    BlockTable* Ones = TableOf(Singles, SingleCorrections, ShapeOf<1>, Source{Control, &Policy, nullptr});
+    if (Ones == nullptr)
+        return;
+    BlockTable* Fourfold =
+        Count >= 4 ? TableOf(Fours, FourCorrections, ShapeOf<4>, Source{Control, &Policy, Ones}) : nullptr;
+    if (Fourfold == nullptr || MakeBlocks<4>(*Fourfold, Z, Count, Flags))
+        MakeBlocks<1>(*Ones, Z, Count, Flags);
+}
+
+#endif
+
 } // namespace
 
 ExtendedReal SoftTimesTenRepeatedly(ExtendedReal A, uint32_t Count, ArithmeticControl Control,
                                     const SoftPolicy& Policy, ArithmeticFlags& Flags)
 {
-    if (Count == 0)
-        return A;
-    ProductsAsked = Count < ProductsWorthTables - ProductsAsked ? ProductsAsked + Count : ProductsWorthTables;
-    BlockTable<1>* Ones = nullptr;
-    BlockTable<4>* Fourfold = nullptr;
-    if (ProductsAsked == ProductsWorthTables && RoundsToNearest64(Control, Policy)) {
-        Ones = TableOf(Singles, Source{Control, &Policy, nullptr});
-        if (Ones != nullptr && Count >= 4)
-            Fourfold = TableOf(Fours, Source{Control, &Policy, Ones});
-    }
     ExtendedReal Z = A;
-    while (Count > 0) {
-        if (IsNormal(ExpOf(Z), Z.significand)) {
-            if (Fourfold != nullptr && !MakeBlocks(*Fourfold, Z, Count, Flags))
-                Fourfold = nullptr;
-            if (Ones != nullptr && (Fourfold == nullptr || Count < 4) && !MakeBlocks(*Ones, Z, Count, Flags))
-                Ones = nullptr;
-            if (Count == 0)
-                break;
-        }
+#if !defined(__EMSCRIPTEN__)
+    if (Count > 0)
+        MakeFromTables(Z, Count, Control, Policy, Flags);
+#endif
+    // What is left one at a time (all of it where the tables do not serve).
+    for (; Count > 0; --Count) {
         Z = SoftProduct(Z, ExtendedTen, Control, Policy, Flags);
-        --Count;
         // Zero, infinity and a NaN (quiet once it has been through a
         // product) come out of a product by 10 as they went in, raising
         // nothing: the remaining products change nothing.

@@ -37,7 +37,8 @@ ExtendedReal SoftProduct(ExtendedReal A, ExtendedReal B, ArithmeticControl Contr
 ExtendedReal SoftQuotient(ExtendedReal A, ExtendedReal B, ArithmeticControl Control, const SoftPolicy& Policy,
                           ArithmeticFlags& Flags);
 // SoftQuotient with ReciprocalB = Reciprocal(B's significand) given, for a
-// divisor used again and again; for a B that is not normal it is not read.
+// divisor used again and again, or 0 to have it worked out; for a B that is
+// not normal it is not read.
 ExtendedReal SoftQuotientByReciprocal(ExtendedReal A, ExtendedReal B, uint64_t ReciprocalB, ArithmeticControl Control,
                                       const SoftPolicy& Policy, ArithmeticFlags& Flags);
 // A x 10, Count times over, each product rounded as SoftProduct rounds it.
