@@ -245,7 +245,8 @@ constexpr std::array<uint64_t, LargestExactTenPower + 1> ExactTenReciprocals = [
     return Reciprocals;
 }();
 
-// The step N x P or N / P, PReciprocal being Reciprocal(P's significand).
+// The step N x P or N / P, PReciprocal being Reciprocal(P's significand) or
+// 0 for the quotient to work it out.
 ExtendedReal ScaledStep(RoundedSteps& Steps, ExtendedReal N, ExtendedReal P, uint64_t PReciprocal, bool IsProduct)
 {
     if (IsProduct)
@@ -253,15 +254,42 @@ ExtendedReal ScaledStep(RoundedSteps& Steps, ExtendedReal N, ExtendedReal P, uin
     return SoftQuotientByReciprocal(N, P, PReciprocal, ConversionSetting, Steps.policy, Steps.flags);
 }
 
-// The composed powers 10^20 .. 10^63 of each mode's engine, made on first use.
+// The composed powers 10^20 .. 10^63 of each mode's policy, made on first use.
 constexpr uint32_t CachedPowerCount = 64;
 ExtendedReal CachedPowers[2][CachedPowerCount];
 uint64_t CachedReciprocals[2][CachedPowerCount];
 uint64_t CachedPowerMade[2];
 
+// The power composed for a Magnitude below 64, with its reciprocal: below
+// 10^20 exactly 10^Magnitude (composed from 10^(Magnitude mod 8) and the
+// exact entries 10^8 and 10^16), taken as an integer; above, composed by
+// rounded products, which never overflow there, so the power made once
+// serves every later conversion of the mode.
+ExtendedReal LowTenPower(RoundedSteps& Steps, uint32_t Magnitude, uint64_t& PReciprocal)
+{
+    if (Magnitude <= LargestExactTenPower) {
+        PReciprocal = ExactTenReciprocals[Magnitude];
+        return WidenUnsigned(ExactTenPowers[Magnitude]);
+    }
+    const uint32_t Mode = &Steps.policy == &SoftwarePolicy ? 1 : 0;
+    if (((CachedPowerMade[Mode] >> Magnitude) & 1) == 0) {
+        ExtendedReal P = WidenUnsigned(SmallTenPowers[Magnitude % 8]);
+        for (uint32_t K = 0; K < 3; ++K)
+            if (((Magnitude / 8) >> K) & 1)
+                P = StepProduct(Steps, P, TenPowerTable[K]);
+        CachedPowers[Mode][Magnitude] = P;
+        CachedReciprocals[Mode][Magnitude] = Reciprocal(P.significand);
+        CachedPowerMade[Mode] |= uint64_t{1} << Magnitude;
+    }
+    PReciprocal = CachedReciprocals[Mode][Magnitude];
+    return CachedPowers[Mode][Magnitude];
+}
+
 // N x 10^Scale (or N / 10^-Scale), each step rounded: the largest table step
 // first when |Scale| exceeds it, then one power P = 10^(|Scale| mod 8) times
-// the table entries of the bits of |Scale| div 8, in increasing order.
+// the table entries of the bits of |Scale| div 8, in increasing order. The
+// entries up to 10^32 make the power of |Scale| mod 64, which LowTenPower
+// gives; the higher entries follow.
 ExtendedReal ScaleByTenPower(RoundedSteps& Steps, ExtendedReal N, int32_t Scale)
 {
     if (Scale > LargestTableStep) {
@@ -273,33 +301,14 @@ ExtendedReal ScaleByTenPower(RoundedSteps& Steps, ExtendedReal N, int32_t Scale)
     }
     if (Scale == 0)
         return N;
-    uint32_t Magnitude = static_cast<uint32_t>(Scale < 0 ? -Scale : Scale);
-    ExtendedReal P{};
+    const uint32_t Magnitude = static_cast<uint32_t>(Scale < 0 ? -Scale : Scale);
     uint64_t PReciprocal = 0;
-    if (Magnitude <= LargestExactTenPower) {
-        // Composed from 10^(Magnitude mod 8) and the exact entries 10^8 and
-        // 10^16, P is exactly 10^Magnitude: take it as an integer.
-        P = WidenUnsigned(ExactTenPowers[Magnitude]);
-        PReciprocal = ExactTenReciprocals[Magnitude];
-    } else {
-        // Below 10^64 the composition only rounds (it never overflows), so
-        // the power made once serves every later conversion of the mode.
-        const bool IsCached = Magnitude < CachedPowerCount;
-        const uint32_t Mode = &Steps.policy == &SoftwarePolicy ? 1 : 0;
-        if (IsCached && ((CachedPowerMade[Mode] >> Magnitude) & 1) != 0)
-            return ScaledStep(Steps, N, CachedPowers[Mode][Magnitude], CachedReciprocals[Mode][Magnitude], Scale > 0);
-        P = WidenUnsigned(SmallTenPowers[Magnitude % 8]);
-        uint32_t TableBits = Magnitude / 8;
-        for (uint32_t K = 0; K < 10; ++K)
-            if ((TableBits >> K) & 1)
-                P = StepProduct(Steps, P, TenPowerTable[K]);
-        PReciprocal = Reciprocal(P.significand);
-        if (IsCached) {
-            CachedPowers[Mode][Magnitude] = P;
-            CachedReciprocals[Mode][Magnitude] = PReciprocal;
-            CachedPowerMade[Mode] |= uint64_t{1} << Magnitude;
+    ExtendedReal P = LowTenPower(Steps, Magnitude % CachedPowerCount, PReciprocal);
+    for (uint32_t K = 3; K < 10; ++K)
+        if (((Magnitude / 8) >> K) & 1) {
+            P = StepProduct(Steps, P, TenPowerTable[K]);
+            PReciprocal = 0;
         }
-    }
     return ScaledStep(Steps, N, P, PReciprocal, Scale > 0);
 }
 
@@ -338,6 +347,7 @@ void ClearConversionFlags()
     if (GetArithmeticFlags() != 0)
         ClearArithmeticFlags();
 }
+
 
 } // namespace
 
