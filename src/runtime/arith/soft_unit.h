@@ -1,7 +1,8 @@
 // The exact software unit: the x87's double-extended sum, product, quotient
 // and integer conversions, one file each. Every real result is rounded by
 // RoundPack and every integer result by RoundPackToInteger, the only two
-// routines that read the rounding direction and raise OE, UE and PE.
+// routines that round and raise OE, UE and PE; a repeated product by ten
+// (SoftTimesTenRepeatedly) is made from tables of SoftProduct's results.
 #pragma once
 
 #include <bit>
