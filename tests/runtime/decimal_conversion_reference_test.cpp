@@ -128,7 +128,8 @@ TEST_P(DecimalConversionReference, AgreesOnTheEdgesOfTheRange)
     ExpectSameConversion("0." + std::string(4960, '0') + "1e20");
     // A zero mantissa fails only where the power composed for it overflows:
     // 10^(9098 - 4096) does, 10^(8998 - 4096) does not.
-    for (const std::string& Zero : {"0." + std::string(4100, '0') + "e-4998", "0." + std::string(4000, '0') + "e-4998"}) {
+    const std::string Zeros[] = {"0." + std::string(4100, '0') + "e-4998", "0." + std::string(4000, '0') + "e-4998"};
+    for (const std::string& Zero : Zeros) {
         ExpectSameConversion(Zero);
         ExtendedReal Value{};
         uint32_t Leftover = 0;

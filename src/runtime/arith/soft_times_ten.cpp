@@ -140,7 +140,7 @@ struct Block {
     uint32_t pattern;
 };
 
-Block BlockOf(uint64_t S, uint32_t Steps, const Source& From)
+[[gnu::cold]] Block BlockOf(uint64_t S, uint32_t Steps, const Source& From)
 {
     Block Made{S, 0, 0};
     for (uint32_t Step = 0; Step < Steps; ++Step) {
@@ -155,7 +155,7 @@ Block BlockOf(uint64_t S, uint32_t Steps, const Source& From)
 // The least S in (Low, High] for which IsPast holds, given that it fails at
 // Low and holds at High and, once it holds, holds for every greater S.
 template <typename Predicate>
-uint64_t FirstPast(uint64_t Low, uint64_t High, Predicate IsPast)
+[[gnu::cold]] uint64_t FirstPast(uint64_t Low, uint64_t High, Predicate IsPast)
 {
     while (High - Low > 1) {
         const uint64_t Middle = Low + (High - Low) / 2;
@@ -169,7 +169,7 @@ uint64_t FirstPast(uint64_t Low, uint64_t High, Predicate IsPast)
 
 // The paths, their drops and where each block ends; false when they are not
 // as described above.
-bool MakePaths(BlockTable& Table, const Shape& Of)
+[[gnu::cold]] bool MakePaths(BlockTable& Table, const Shape& Of)
 {
     const Source& From = Table.source;
     const uint64_t Residues = uint64_t{1} << Of.residueBits;
@@ -249,7 +249,7 @@ bool MakePaths(BlockTable& Table, const Shape& Of)
 
 // The entry of Row and Residue, from the first S of that residue on the
 // row's path; 0, with the table no longer usable, when it cannot be made.
-[[gnu::noinline]] uint32_t MadeEntry(BlockTable& Table, const Shape& Of, uint32_t Row, uint32_t Residue)
+[[gnu::noinline, gnu::cold]] uint32_t MadeEntry(BlockTable& Table, const Shape& Of, uint32_t Row, uint32_t Residue)
 {
     const uint32_t Path = Table.rowPaths[Row];
     const uint64_t Mask = (uint64_t{1} << Of.residueBits) - 1;
@@ -266,24 +266,38 @@ bool MakePaths(BlockTable& Table, const Shape& Of)
     return static_cast<uint32_t>(Entry);
 }
 
-// The table of From's policy among Tables, with its corrections among
-// Rows, made on first use (the single products' whole, the others' paths,
-// their entries as they are needed); null where none serves.
+// Makes a table for From's policy in the first free slot of Tables, with its
+// corrections among Rows: the single products' whole, the others' paths
+// (their entries are made as they are needed).
 template <size_t RowEntries>
-BlockTable* TableOf(BlockTable (&Tables)[2], uint16_t (&Rows)[2][RowEntries], const Shape& Of, const Source& From)
+[[gnu::noinline, gnu::cold]] void MakeTable(BlockTable (&Tables)[2], uint16_t (&Rows)[2][RowEntries], const Shape& Of,
+                                            const Source& From)
 {
     for (uint32_t Slot = 0; Slot < 2; ++Slot) {
         BlockTable& Each = Tables[Slot];
-        if (Each.source.policy == nullptr) {
-            Each.source = From;
-            Each.corrections = Rows[Slot];
-            Each.isUsable = MakePaths(Each, Of);
-            const uint32_t Entries = From.singles == nullptr ? (Of.cutCount + 1) << Of.residueBits : 0;
-            for (uint32_t Entry = 0; Entry < Entries && Each.isUsable; ++Entry)
-                MadeEntry(Each, Of, Entry >> Of.residueBits, Entry & ((1u << Of.residueBits) - 1));
-        }
-        if (Each.source.policy == From.policy)
-            return Each.isUsable ? &Each : nullptr;
+        if (Each.source.policy != nullptr)
+            continue;
+        Each.source = From;
+        Each.corrections = Rows[Slot];
+        Each.isUsable = MakePaths(Each, Of);
+        const uint32_t Entries = From.singles == nullptr ? (Of.cutCount + 1) << Of.residueBits : 0;
+        for (uint32_t Entry = 0; Entry < Entries && Each.isUsable; ++Entry)
+            MadeEntry(Each, Of, Entry >> Of.residueBits, Entry & ((1u << Of.residueBits) - 1));
+        return;
+    }
+}
+
+// The table of Policy among Tables, made on first use; null where none
+// serves.
+template <size_t RowEntries>
+BlockTable* TableOf(BlockTable (&Tables)[2], uint16_t (&Rows)[2][RowEntries], const Shape& Of, const Source& From)
+{
+    for (uint32_t Pass = 0; Pass < 2; ++Pass) {
+        for (BlockTable& Each : Tables)
+            if (Each.source.policy == From.policy)
+                return Each.isUsable ? &Each : nullptr;
+        if (Pass == 0) [[unlikely]]
+            MakeTable(Tables, Rows, Of, From);
     }
     return nullptr;
 }
@@ -292,7 +306,7 @@ BlockTable* TableOf(BlockTable (&Tables)[2], uint16_t (&Rows)[2][RowEntries], co
 // stays finite and normal. False, with Z and Count at the last block made,
 // when an entry could not be made.
 template <uint32_t Steps>
-bool MakeBlocks(BlockTable& Table, ExtendedReal& Z, uint32_t& Count, ArithmeticFlags& Flags)
+[[gnu::noinline]] bool MakeBlocks(BlockTable& Table, ExtendedReal& Z, uint32_t& Count, ArithmeticFlags& Flags)
 {
     using Of = Dimensions<Steps>;
     // A block raises the exponent by at most 4 x Steps.
