@@ -3,6 +3,7 @@
 // as in the tool: after StartArithmetic, under the caller's start-up setting.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,8 +20,11 @@ struct Token {
     double budget; // DecimalToExtended / strtold
 };
 
-// Short answers, mantissas of 20, 36 and 64 digits, and the ends of the range.
+// Answers of 1 and 3 digits and the tool's short ones, mantissas of 20, 36,
+// 64 and 400 digits, and the ends of the range.
 const Token Tokens[] = {
+    {"3", 0.5},
+    {"3.14", 0.5},
     {"125000000", 0.5},
     {"1.25E+8", 0.5},
     {"12.5e6", 0.5},
@@ -28,6 +32,8 @@ const Token Tokens[] = {
     {"1.2345678901234567891", 1.0},
     {"3.14159265358979323846264338327950288", 1.0},
     {"3.141592653589793238462643383279502884197169399375105820974944592", 1.0},
+    {"3.141592653589793238462643383279502884197169399375105820974944592307816406286208998628034825342117067982148086513282306647093844609550582231725359408128481117450284102701938521105559644622948954930381964428810975665933446128475648233786783165271201909145648566923460348610454326648213393607260249141273724587006606315588174881520920962829254091715364367892590360011330530548820466521384146951941511609",
+     1.0},
     {"1e4932", 0.05},
     {"1e-4940", 0.05},
 };
@@ -81,16 +87,24 @@ void LibraryConvert(benchmark::State& State, const char* Text)
 
 const bool Registered = [] {
     for (const Token& Each : Tokens) {
+        // A long token is named by its start and its number of digits.
         std::string Text = Each.text;
+        if (Text.size() > 100)
+            Text = Text.substr(0, 16) + "...(" +
+                   std::to_string(std::count_if(Text.begin(), Text.end(), [](char C) { return C >= '0' && C <= '9'; })) +
+                   " digits)";
         benchmark::RegisterBenchmark(("DecimalToExtended/" + Text).c_str(), Convert, ArithmeticMode::Coprocessor,
                                      Each.text);
         benchmark::RegisterBenchmark(("DecimalToExtended87N/" + Text).c_str(), Convert, ArithmeticMode::Software,
                                      Each.text);
-        benchmark::RegisterBenchmark(("strtold/" + Text).c_str(), LibraryConvert, Each.text);
-        AddRatio("DecimalToExtended (default path) / strtold", Text, "DecimalToExtended/" + Text, "strtold/" + Text,
+        // Named in the same family, so that --benchmark_filter=Decimal runs
+        // both sides of every ratio.
+        const std::string Yardstick = "DecimalStrtold/" + Text;
+        benchmark::RegisterBenchmark(Yardstick.c_str(), LibraryConvert, Each.text);
+        AddRatio("DecimalToExtended (default path) / strtold", Text, "DecimalToExtended/" + Text, Yardstick,
                  Each.budget);
         AddRatio("DecimalToExtended with 87=N / strtold, for information", Text, "DecimalToExtended87N/" + Text,
-                 "strtold/" + Text, 0);
+                 Yardstick, 0);
     }
     return true;
 }();

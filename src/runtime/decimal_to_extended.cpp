@@ -1,17 +1,18 @@
 // DecimalToExtended: the number grammar of a console answer and its value.
 // The token's syntax is scanned first, the mantissa's leading digits gathered
 // on the way; the value then comes from one fixed sequence of rounded
-// operations on the arithmetic unit: the mantissa digit by digit, then one
-// scaling by a power of ten composed from TenPowerTable. Steps whose result
-// is known without rounding are not made as operations, which gives the same
-// value: the mantissa is gathered as an integer while it fits 64 bits, a
-// power below 2^64 is taken as an integer, a value whose scaling is an exact
-// integer product or quotient needs no operation at all, and a digit's sum
-// that cannot change N (from 2^68 on) is left out. The rounded product N x 10
-// is made here, as the unit makes it (a 128-bit product rounded once to 64
-// bits), and a composed power below 10^64 is made once per mode and kept.
+// operations, each made by the software unit under the mode's policy record:
+// the mantissa digit by digit, then one scaling by a power of ten composed
+// from TenPowerTable. Steps whose result is known without rounding are not
+// made as operations, which gives the same value: the mantissa is gathered as
+// an integer while it fits 64 bits, a power below 2^64 is taken as an
+// integer, a value whose scaling is an exact integer product or quotient
+// needs no operation at all, and a digit's sum that cannot change N (from
+// 2^68 on) is left out, so that the digits after it count only by their
+// number. A composed power below 10^64 is made once per mode and kept.
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "runtime/decimal_to_extended.h"
 #include "runtime/arith/soft_unit.h"
@@ -36,7 +37,7 @@ constexpr ExtendedReal TenPowerTable[10] = {
 constexpr int32_t LargestTableStep = 4096;
 
 // 10^0 .. 10^7, exact as integers.
-constexpr int32_t SmallTenPowers[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+constexpr uint64_t SmallTenPowers[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
 // 10^0 .. 10^19, every power of ten below 2^64.
 constexpr int32_t LargestExactTenPower = 19;
@@ -86,6 +87,17 @@ struct DecimalSyntax {
 
 bool IsDigit(uint8_t Byte) { return Byte >= '0' && Byte <= '9'; }
 
+// Whether the 8 bytes from Bytes are all digits: each byte's high nibble is 3,
+// and adding 6 to its low nibble carries nothing into it.
+bool AreEightDigits(const uint8_t* Bytes)
+{
+    uint64_t Word = 0;
+    std::memcpy(&Word, Bytes, sizeof Word);
+    constexpr uint64_t HighNibbles = 0xF0F0F0F0F0F0F0F0;
+    constexpr uint64_t Threes = 0x3030303030303030;
+    return (Word & HighNibbles) == Threes && ((Word + 0x0606060606060606) & HighNibbles) == Threes;
+}
+
 // Passes the digits from At, taking them into the gathered integer until one
 // would take it past 2^64, where gathering stops for good; returns where the
 // digits end.
@@ -100,6 +112,8 @@ uint32_t ScanDigits(const uint8_t* Token, uint32_t At, uint32_t Length, DecimalS
             }
             Syntax.gathered = Syntax.gathered * 10 + static_cast<uint64_t>(Token[At] - '0');
         }
+    while (Length - At >= 8 && AreEightDigits(Token + At))
+        At += 8;
     while (At < Length && IsDigit(Token[At]))
         ++At;
     return At;
@@ -190,17 +204,11 @@ bool ExponentValue(const uint8_t* Token, const DecimalSyntax& Syntax, int32_t& E
 }
 
 // A 64-bit integer as the ExtendedReal that holds it exactly.
-ExtendedReal WidenUnsigned(uint64_t Value)
-{
-    constexpr uint64_t TopBit = uint64_t{1} << 63;
-    if (Value < TopBit)
-        return WidenInt64(static_cast<int64_t>(Value));
-    return ExtendedReal{Value, 0x3FFF + 63};
-}
+ExtendedReal WidenUnsigned(uint64_t Value) { return WidenMagnitude(false, Value); }
 
-// The rounded steps, each an operation of the unit under ConversionSetting
-// with every exception answered as masked. They run on the software
-// implementation that gives the mode's results: the exact one, which is the
+// The rounded steps, each an operation of the software unit under
+// ConversionSetting with every exception answered as masked, under the
+// policy record that gives the mode's results: the exact one, which is the
 // x87 bit for bit, with the coprocessor; the software arithmetic's own with
 // Software. Neither reads or changes the unit's setting or flags, so the
 // caller's setting stays in force throughout and nothing of the unit needs
@@ -208,78 +216,23 @@ ExtendedReal WidenUnsigned(uint64_t Value)
 // would have to clear its sticky flags after the conversion, which costs it
 // more than the conversion's arithmetic.)
 struct RoundedSteps {
-    ArithmeticEngine engine;
+    const SoftPolicy& policy;
     ArithmeticFlags flags;
 };
 
-ExtendedReal Taken(RoundedSteps& Steps, RealOutcome Done)
-{
-    Steps.flags |= Done.flags;
-    return Done.value;
-}
-
 ExtendedReal StepProduct(RoundedSteps& Steps, ExtendedReal A, ExtendedReal B)
 {
-    return Taken(Steps, EngineProduct(Steps.engine, A, B, ConversionSetting));
+    return SoftProduct(A, B, ConversionSetting, Steps.policy, Steps.flags);
 }
 
 ExtendedReal StepQuotient(RoundedSteps& Steps, ExtendedReal A, ExtendedReal B)
 {
-    return Taken(Steps, EngineQuotient(Steps.engine, A, B, ConversionSetting));
+    return SoftQuotient(A, B, ConversionSetting, Steps.policy, Steps.flags);
 }
 
 ExtendedReal StepSum(RoundedSteps& Steps, ExtendedReal A, ExtendedReal B)
 {
-    return Taken(Steps, EngineSum(Steps.engine, A, B, ConversionSetting));
-}
-
-using Wide = Uint128;
-
-constexpr int32_t ExponentBias = 0x3FFF;
-
-// W x 2^Exponent, W not zero, rounded once to a 64-bit significand, to
-// nearest: the bits below the 64 kept decide, with IsInexactBelow for any
-// non-zero bit beyond W; a tie goes to even on the x87 and away from zero with
-// the software arithmetic. The result must lie in the normal range (the
-// callers keep far from its ends).
-ExtendedReal RoundedWide(Wide W, int32_t Exponent, bool IsInexactBelow, bool TiesAwayFromZero)
-{
-    const uint64_t High = static_cast<uint64_t>(W >> 64);
-    const int Zeros = High != 0 ? __builtin_clzll(High) : 64 + __builtin_clzll(static_cast<uint64_t>(W));
-    W <<= Zeros;
-    uint64_t Significand = static_cast<uint64_t>(W >> 64);
-    const uint64_t Below = static_cast<uint64_t>(W);
-    constexpr uint64_t Half = uint64_t{1} << 63;
-    int32_t Biased = ExponentBias + 127 - Zeros + Exponent;
-    const bool IsTie = Below == Half && !IsInexactBelow;
-    if (Below > Half || (Below == Half && !IsTie) ||
-        (IsTie && (TiesAwayFromZero || (Significand & 1) != 0))) {
-        if (++Significand == 0) {
-            Significand = Half;
-            ++Biased;
-        }
-    }
-    return ExtendedReal{Significand, static_cast<uint16_t>(Biased)};
-}
-
-// Whether A and B are positive normal values whose product or quotient lies
-// far inside the normal range, so that RoundedWide makes it as the unit would.
-bool IsPlainOperation(ExtendedReal A, ExtendedReal B, bool IsProduct)
-{
-    constexpr int32_t Margin = 0x100;
-    if ((A.significand >> 63) == 0 || (B.significand >> 63) == 0 || A.signExponent == 0 || B.signExponent == 0 ||
-        A.signExponent >= 0x7FFF || B.signExponent >= 0x7FFF)
-        return false;
-    const int32_t Biased = IsProduct ? A.signExponent + B.signExponent - ExponentBias
-                                     : A.signExponent - B.signExponent + ExponentBias;
-    return Biased > Margin && Biased < 0x7FFF - Margin;
-}
-
-// A x B, both plain: the 128-bit product of the significands rounded once.
-ExtendedReal PlainProduct(ExtendedReal A, ExtendedReal B, bool TiesAwayFromZero)
-{
-    return RoundedWide(Wide{A.significand} * B.significand, A.signExponent + B.signExponent - 2 * ExponentBias - 126,
-                       false, TiesAwayFromZero);
+    return SoftSum(A, B, ConversionSetting, Steps.policy, Steps.flags);
 }
 
 // The reciprocals (Reciprocal) of the significands of 10^0 .. 10^19, worked
@@ -292,91 +245,51 @@ constexpr std::array<uint64_t, LargestExactTenPower + 1> ExactTenReciprocals = [
     return Reciprocals;
 }();
 
-// A / B, both plain, given Reciprocal(B's significand): 65 or 66 bits of the
-// quotient of the significands (by the software unit's division through the
-// reciprocal), the rest of the division as the bit beyond them, rounded once.
-ExtendedReal PlainQuotient(ExtendedReal A, ExtendedReal B, uint64_t DivisorReciprocal, bool TiesAwayFromZero)
-{
-    const uint64_t Divisor = B.significand;
-    uint64_t High = A.significand;
-    uint64_t Top = 0;
-    if (High >= Divisor) {
-        High -= Divisor;
-        Top = 1;
-    }
-    uint64_t Rest = 0;
-    const uint64_t Low = DivideWide(Wide{High} << 64, Divisor, DivisorReciprocal, Rest);
-    Wide Quotient = (Wide{Top} << 64 | Low) << 1;
-    Wide Remainder = Wide{Rest} << 1;
-    if (Remainder >= Divisor) {
-        Quotient |= 1;
-        Remainder -= Divisor;
-    }
-    return RoundedWide(Quotient, A.signExponent - B.signExponent - 65, Remainder != 0, TiesAwayFromZero);
-}
-
-// The mantissa's steps for N at least 2^60 and far below overflow, made here
-// as the unit makes them. N x 10: the significand times 10 has 67 or 68 bits,
-// the 3 or 4 below the 64 kept decide the rounding.
-// The product's top 64 bits from bit Shift, rounded by the Shift bits below.
-template <int Shift>
-ExtendedReal RoundedTimesTen(uint64_t High, uint64_t Low, uint16_t Biased, bool TiesAwayFromZero)
-{
-    constexpr uint64_t Half = uint64_t{1} << (Shift - 1);
-    uint64_t Significand = (High << (64 - Shift)) | (Low >> Shift);
-    const uint64_t Below = Low & ((uint64_t{1} << Shift) - 1);
-    Biased = static_cast<uint16_t>(Biased + Shift);
-    if (Below > Half || (Below == Half && (TiesAwayFromZero || (Significand & 1) != 0))) {
-        if (++Significand == 0) {
-            Significand = uint64_t{1} << 63;
-            ++Biased;
-        }
-    }
-    return ExtendedReal{Significand, Biased};
-}
-
-ExtendedReal PlainTimesTen(ExtendedReal N, bool TiesAwayFromZero)
-{
-    const Wide Product = Wide{N.significand} * 10;
-    const uint64_t High = static_cast<uint64_t>(Product >> 64);
-    const uint64_t Low = static_cast<uint64_t>(Product);
-    // A shift by a constant on each branch, not one by a count.
-    if (High >= 8)
-        return RoundedTimesTen<4>(High, Low, N.signExponent, TiesAwayFromZero);
-    return RoundedTimesTen<3>(High, Low, N.signExponent, TiesAwayFromZero);
-}
-
-// N + Digit for N from 2^60 to below 2^68: exact in eighths, rounded once.
-ExtendedReal PlainDigitSum(ExtendedReal N, uint32_t Digit, bool TiesAwayFromZero)
-{
-    const int Shift = N.signExponent - (ExponentBias + 60);
-    return RoundedWide((Wide{N.significand} << Shift) + (Wide{Digit} << 3), -3, false, TiesAwayFromZero);
-}
-
-// Where the mantissa's steps are plain: N from 2^60 (the gathered digits are
-// more) to far below overflow.
-constexpr uint16_t PlainMantissaLow = ExponentBias + 60;
-constexpr uint16_t PlainMantissaHigh = 0x7FF0;
-
-// The step N x P or N / P: made here when plain, on the engine otherwise.
-// PReciprocal is Reciprocal(P's significand) when P is normal.
+// The step N x P or N / P, PReciprocal being Reciprocal(P's significand) or
+// 0 for the quotient to work it out.
 ExtendedReal ScaledStep(RoundedSteps& Steps, ExtendedReal N, ExtendedReal P, uint64_t PReciprocal, bool IsProduct)
 {
-    const bool TiesAwayFromZero = Steps.engine == ArithmeticEngine::Software;
-    if (IsPlainOperation(N, P, IsProduct))
-        return IsProduct ? PlainProduct(N, P, TiesAwayFromZero) : PlainQuotient(N, P, PReciprocal, TiesAwayFromZero);
-    return IsProduct ? StepProduct(Steps, N, P) : StepQuotient(Steps, N, P);
+    if (IsProduct)
+        return StepProduct(Steps, N, P);
+    return SoftQuotientByReciprocal(N, P, PReciprocal, ConversionSetting, Steps.policy, Steps.flags);
 }
 
-// The composed powers 10^20 .. 10^63 of each mode's engine, made on first use.
+// The composed powers 10^20 .. 10^63 of each mode's policy, made on first use.
 constexpr uint32_t CachedPowerCount = 64;
 ExtendedReal CachedPowers[2][CachedPowerCount];
 uint64_t CachedReciprocals[2][CachedPowerCount];
 uint64_t CachedPowerMade[2];
 
+// The power composed for a Magnitude below 64, with its reciprocal: below
+// 10^20 exactly 10^Magnitude (composed from 10^(Magnitude mod 8) and the
+// exact entries 10^8 and 10^16), taken as an integer; above, composed by
+// rounded products, which never overflow there, so the power made once
+// serves every later conversion of the mode.
+ExtendedReal LowTenPower(RoundedSteps& Steps, uint32_t Magnitude, uint64_t& PReciprocal)
+{
+    if (Magnitude <= LargestExactTenPower) {
+        PReciprocal = ExactTenReciprocals[Magnitude];
+        return WidenUnsigned(ExactTenPowers[Magnitude]);
+    }
+    const uint32_t Mode = &Steps.policy == &SoftwarePolicy ? 1 : 0;
+    if (((CachedPowerMade[Mode] >> Magnitude) & 1) == 0) {
+        ExtendedReal P = WidenUnsigned(SmallTenPowers[Magnitude % 8]);
+        for (uint32_t K = 0; K < 3; ++K)
+            if (((Magnitude / 8) >> K) & 1)
+                P = StepProduct(Steps, P, TenPowerTable[K]);
+        CachedPowers[Mode][Magnitude] = P;
+        CachedReciprocals[Mode][Magnitude] = Reciprocal(P.significand);
+        CachedPowerMade[Mode] |= uint64_t{1} << Magnitude;
+    }
+    PReciprocal = CachedReciprocals[Mode][Magnitude];
+    return CachedPowers[Mode][Magnitude];
+}
+
 // N x 10^Scale (or N / 10^-Scale), each step rounded: the largest table step
 // first when |Scale| exceeds it, then one power P = 10^(|Scale| mod 8) times
-// the table entries of the bits of |Scale| div 8, in increasing order.
+// the table entries of the bits of |Scale| div 8, in increasing order. The
+// entries up to 10^32 make the power of |Scale| mod 64, which LowTenPower
+// gives; the higher entries follow.
 ExtendedReal ScaleByTenPower(RoundedSteps& Steps, ExtendedReal N, int32_t Scale)
 {
     if (Scale > LargestTableStep) {
@@ -388,43 +301,26 @@ ExtendedReal ScaleByTenPower(RoundedSteps& Steps, ExtendedReal N, int32_t Scale)
     }
     if (Scale == 0)
         return N;
-    uint32_t Magnitude = static_cast<uint32_t>(Scale < 0 ? -Scale : Scale);
-    ExtendedReal P{};
+    const uint32_t Magnitude = static_cast<uint32_t>(Scale < 0 ? -Scale : Scale);
     uint64_t PReciprocal = 0;
-    if (Magnitude <= LargestExactTenPower) {
-        // Composed from 10^(Magnitude mod 8) and the exact entries 10^8 and
-        // 10^16, P is exactly 10^Magnitude: take it as an integer.
-        P = WidenUnsigned(ExactTenPowers[Magnitude]);
-        PReciprocal = ExactTenReciprocals[Magnitude];
-    } else {
-        // Below 10^64 the composition only rounds (it never overflows), so
-        // the power made once serves every later conversion of the mode.
-        const bool IsCached = Magnitude < CachedPowerCount;
-        const uint32_t Mode = Steps.engine == ArithmeticEngine::Software ? 1 : 0;
-        if (IsCached && ((CachedPowerMade[Mode] >> Magnitude) & 1) != 0)
-            return ScaledStep(Steps, N, CachedPowers[Mode][Magnitude], CachedReciprocals[Mode][Magnitude], Scale > 0);
-        P = WidenInt32(SmallTenPowers[Magnitude % 8]);
-        uint32_t TableBits = Magnitude / 8;
-        for (uint32_t K = 0; K < 10; ++K)
-            if ((TableBits >> K) & 1)
-                P = StepProduct(Steps, P, TenPowerTable[K]);
-        PReciprocal = Reciprocal(P.significand);
-        if (IsCached) {
-            CachedPowers[Mode][Magnitude] = P;
-            CachedReciprocals[Mode][Magnitude] = PReciprocal;
-            CachedPowerMade[Mode] |= uint64_t{1} << Magnitude;
+    ExtendedReal P = LowTenPower(Steps, Magnitude % CachedPowerCount, PReciprocal);
+    for (uint32_t K = 3; K < 10; ++K)
+        if (((Magnitude / 8) >> K) & 1) {
+            P = StepProduct(Steps, P, TenPowerTable[K]);
+            PReciprocal = 0;
         }
-    }
     return ScaledStep(Steps, N, P, PReciprocal, Scale > 0);
 }
 
 // The scaled value when every step of ScaleByTenPower on the integer N is
-// exact: N is 0, or |Scale| <= 19, where the composed power is the exact
-// 10^|Scale| (10^8 and 10^16 are exact entries and no product reaches 2^64),
-// and N x 10^Scale is an integer below 2^64. False otherwise.
+// exact: N is 0 and no power composed overflows (|Scale| at most 4096, past
+// which the power beyond the table's last step may), or |Scale| <= 19, where
+// the composed power is the exact 10^|Scale| (10^8 and 10^16 are exact
+// entries and no product reaches 2^64), and N x 10^Scale is an integer below
+// 2^64. False otherwise.
 bool ScaleExactly(uint64_t N, int32_t Scale, ExtendedReal& Scaled)
 {
-    if (N == 0 || Scale == 0) {
+    if (Scale == 0 || (N == 0 && Scale >= -LargestTableStep && Scale <= LargestTableStep)) {
         Scaled = WidenUnsigned(N);
         return true;
     }
@@ -452,6 +348,7 @@ void ClearConversionFlags()
         ClearArithmeticFlags();
 }
 
+
 } // namespace
 
 bool DecimalToExtended(const uint8_t* Token, uint32_t Length, ExtendedReal& Value, uint32_t& Leftover)
@@ -475,32 +372,22 @@ bool DecimalToExtended(const uint8_t* Token, uint32_t Length, ExtendedReal& Valu
     if (At == Syntax.mantissaEnd && ScaleExactly(Gathered, Scale, N)) {
         // The whole value exact: no rounded step at all.
     } else {
-        RoundedSteps Steps{CurrentArithmeticMode == ArithmeticMode::Software ? ArithmeticEngine::Software
-                                                                              : ArithmeticEngine::Exact,
-                           0};
+        RoundedSteps Steps{CurrentArithmeticMode == ArithmeticMode::Software ? SoftwarePolicy : ExactPolicy, 0};
         // Mantissa, the rest: N := N x 10, then N := N + digit, each rounded.
-        const ExtendedReal Ten = WidenInt32(10);
-        const bool TiesAwayFromZero = Steps.engine == ArithmeticEngine::Software;
         N = WidenUnsigned(Gathered);
         for (; At < Syntax.mantissaEnd && N.signExponent < DigitSumIsNoOpExponent; ++At) {
             if (Token[At] == '.')
                 continue;
-            const uint32_t Digit = static_cast<uint32_t>(Token[At] - '0');
-            if (N.signExponent >= PlainMantissaLow) {
-                N = PlainTimesTen(N, TiesAwayFromZero);
-                if (N.signExponent < DigitSumIsNoOpExponent)
-                    N = PlainDigitSum(N, Digit, TiesAwayFromZero);
-                continue;
-            }
-            N = StepProduct(Steps, N, Ten);
+            N = StepProduct(Steps, N, ExtendedTen);
             if (N.signExponent < DigitSumIsNoOpExponent)
-                N = StepSum(Steps, N, WidenInt32(static_cast<int32_t>(Digit)));
+                N = StepSum(Steps, N, WidenUnsigned(static_cast<uint64_t>(Token[At] - '0')));
         }
         // From 2^68 on a digit's sum changes nothing, so what is left of the
         // mantissa counts only by its number of digits: one product each.
-        uint32_t DigitsLeft = Syntax.mantissaEnd - At - (Syntax.pointAt >= At && Syntax.pointAt < Syntax.mantissaEnd);
-        for (; DigitsLeft > 0; --DigitsLeft)
-            N = N.signExponent < PlainMantissaHigh ? PlainTimesTen(N, TiesAwayFromZero) : StepProduct(Steps, N, Ten);
+        const uint32_t DigitsLeft =
+            Syntax.mantissaEnd - At - (Syntax.pointAt >= At && Syntax.pointAt < Syntax.mantissaEnd);
+        if (DigitsLeft > 0)
+            N = SoftTimesTenRepeatedly(N, DigitsLeft, ConversionSetting, Steps.policy, Steps.flags);
         N = ScaleByTenPower(Steps, N, Scale);
         if ((Steps.flags & (ArithmeticFlag::Overflow | ArithmeticFlag::Invalid)) != 0) {
             ClearConversionFlags();

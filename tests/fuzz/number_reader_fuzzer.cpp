@@ -1,9 +1,7 @@
 // libFuzzer target: the decimal conversion and the number reader on arbitrary
 // bytes, in this process (see number_property.h). Each input's conversion is
-// compared with the plain sequence of rounded steps on the exact software
-// unit and, on an x86 host, on the x87 unit itself: they must agree in every
-// bit. The comparison calls the engines by name, so a changed signature fails
-// the build instead of turning the comparison off.
+// compared with the reference conversion, worked out from the definition in
+// exact arithmetic: they must agree in every bit.
 #include <cstdio>
 #include <cstdlib>
 #include <string>

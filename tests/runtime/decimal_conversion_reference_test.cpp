@@ -1,9 +1,10 @@
-// DecimalToExtended against a reference: the conversion as a plain sequence
-// of rounded operations on the engines (every digit's product and sum, every
-// power composed from the table), kept here. Both must give the same answer,
-// value and leftover for every token, in both modes: random mantissas of 1 to
-// 64 digits and more, with and without a point, decimal and "$" hexadecimal
-// exponents, and the edges of overflow and of the denormals.
+// DecimalToExtended against its definition: the reference conversion of
+// tests/support, which reads the grammar on its own and computes the value in
+// exact arithmetic, rounding after every step the definition names. Both must
+// give the same answer, value and leftover for every token, in both modes:
+// random mantissas of 1 to 64 digits and more, long ones of up to a thousand
+// digits, with and without a point, decimal and "$" hexadecimal exponents,
+// and the edges of overflow and of the denormals.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -25,23 +26,14 @@ void ExpectSameConversion(const std::string& Text)
     uint32_t Length = static_cast<uint32_t>(Text.size());
     ExtendedReal Expected{}, Got{};
     uint32_t ExpectedLeftover = 0, GotLeftover = 0;
-    bool ExpectedConverted = ReferenceDecimalToExtended(Bytes, Length, Expected, ExpectedLeftover);
+    bool ExpectedConverted =
+        ReferenceDecimalToExtended(Bytes, Length, CurrentArithmeticMode, Expected, ExpectedLeftover);
     bool GotConverted = DecimalToExtended(Bytes, Length, Got, GotLeftover);
     ASSERT_EQ(GotConverted, ExpectedConverted) << Text;
     ASSERT_EQ(GotLeftover, ExpectedLeftover) << Text;
     ASSERT_EQ(Got.significand, Expected.significand) << Text;
     ASSERT_EQ(Got.signExponent, Expected.signExponent) << Text;
     ASSERT_EQ(GetArithmeticFlags(), 0) << Text;
-    // The same steps on the x87 unit itself give the same value.
-    if (CurrentArithmeticMode == ArithmeticMode::Coprocessor && HostHasX87Unit()) {
-        ExtendedReal OnUnit{};
-        uint32_t UnitLeftover = 0;
-        ASSERT_EQ(ReferenceDecimalToExtended(Bytes, Length, OnUnit, UnitLeftover, ArithmeticEngine::Coprocessor),
-                  ExpectedConverted)
-            << Text;
-        ASSERT_EQ(OnUnit.significand, Expected.significand) << Text;
-        ASSERT_EQ(OnUnit.signExponent, Expected.signExponent) << Text;
-    }
 }
 
 std::string Digits(std::mt19937_64& Random, uint32_t Count)
@@ -134,16 +126,84 @@ TEST_P(DecimalConversionReference, AgreesOnTheEdgesOfTheRange)
     ExpectSameConversion(std::string(4932, '1'));
     ExpectSameConversion("1" + std::string(4931, '0') + "e1");
     ExpectSameConversion("0." + std::string(4960, '0') + "1e20");
+    // A zero mantissa fails only where the power composed for it overflows:
+    // 10^(9098 - 4096) does, 10^(8998 - 4096) does not.
+    const std::string Zeros[] = {"0." + std::string(4100, '0') + "e-4998", "0." + std::string(4000, '0') + "e-4998"};
+    for (const std::string& Zero : Zeros) {
+        ExpectSameConversion(Zero);
+        ExtendedReal Value{};
+        uint32_t Leftover = 0;
+        EXPECT_EQ(DecimalToExtended(reinterpret_cast<const uint8_t*>(Zero.data()), static_cast<uint32_t>(Zero.size()),
+                                    Value, Leftover),
+                  Zero.size() < 4100);
+    }
+}
+
+// Count tokens from Made, from a fixed seed, up to the first that differs.
+void ExpectSameOnRandomTokens(std::string (*Made)(std::mt19937_64&), uint64_t Seed, int Count)
+{
+    std::mt19937_64 Random(Seed);
+    for (int Each = 0; Each < Count && !::testing::Test::HasFatalFailure(); ++Each)
+        ExpectSameConversion(Made(Random));
 }
 
 TEST_P(DecimalConversionReference, AgreesOnRandomTokens)
 {
-    std::mt19937_64 Random(GetParam() == ArithmeticMode::Software ? 871 : 872);
-    for (int Each = 0; Each < 300000; ++Each) {
-        ExpectSameConversion(RandomToken(Random));
-        if (HasFatalFailure())
-            return;
+    ExpectSameOnRandomTokens(RandomToken, GetParam() == ArithmeticMode::Software ? 871 : 872, 300000);
+}
+
+TEST_P(DecimalConversionReference, AgreesWhereARunOfDigitsIsBroken)
+{
+    // Every byte next to a digit's code and a few far from it, at every place
+    // of runs of digits before and after the point, and of the exponent.
+    const char Strays[] = {'/', ':', '\0', ' ', '.', 'e', '$', '\xB0', '\xB9', '?', '\x30' ^ 0x40};
+    const std::string Run = "123456789012345678901234567890123456789012345678";
+    for (char Stray : Strays)
+        for (size_t At = 0; At <= Run.size(); ++At) {
+            std::string Broken = Run;
+            Broken.insert(At, 1, Stray);
+            ExpectSameConversion(Broken);
+            ExpectSameConversion("0." + Broken);
+            ExpectSameConversion("1e" + Broken.substr(0, 6));
+        }
+}
+
+// A random long token: 65 to 1000 digits (leading zeros, runs of 9s, ties,
+// or any), a point anywhere or none, and mostly an exponent that brings the
+// value into the range, to its edges or past them.
+std::string RandomLongToken(std::mt19937_64& Random)
+{
+    std::string Text = Random() % 3 == 0 ? "-" : "";
+    const uint32_t Count = 65 + static_cast<uint32_t>(Random() % (Random() % 2 == 0 ? 400 : 936));
+    std::string Mantissa;
+    switch (Random() % 6) {
+    case 0: Mantissa = std::string(Count, '9'); break;
+    case 1: Mantissa = "1" + std::string(Count - 2, '0') + (Random() % 2 ? "5" : "1"); break;
+    case 2: Mantissa = std::string(Random() % Count, '0') + Digits(Random, Count); break;
+    default: Mantissa = Digits(Random, Count); break;
     }
+    size_t Point = Mantissa.size();
+    if (Random() % 4 != 0) {
+        Point = Random() % (Mantissa.size() + 1);
+        Mantissa.insert(Point, ".");
+    }
+    Text += Mantissa;
+    const int32_t Integers = static_cast<int32_t>(Point);
+    int32_t Exponent = 0;
+    switch (Random() % 5) {
+    case 0: return Text;
+    case 1: Exponent = -Integers + static_cast<int32_t>(Random() % 61) - 30; break;
+    case 2: Exponent = -Integers + (Random() % 2 ? 4932 : -4950) + static_cast<int32_t>(Random() % 41) - 20; break;
+    default: Exponent = -Integers + static_cast<int32_t>(Random() % 9860) - 4930; break;
+    }
+    if (Exponent < -4998 || Exponent > 4998)
+        Exponent = Exponent < 0 ? -4998 : 4998;
+    return Text + (Random() % 2 ? "e" : "E") + std::to_string(Exponent);
+}
+
+TEST_P(DecimalConversionReference, AgreesOnRandomLongTokens)
+{
+    ExpectSameOnRandomTokens(RandomLongToken, GetParam() == ArithmeticMode::Software ? 873 : 874, 10000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DecimalConversionReference,

@@ -77,19 +77,12 @@ std::string CheckConversion(const uint8_t* Bytes, size_t Size)
         return "the conversion gave two answers: " + Hex(First) + " and " + Hex(Second);
     if (FirstOk && FirstLeft > Length)
         return "the conversion left more than the token over";
-    // The plain sequence of rounded steps gives the same answer, on the
-    // exact software unit and, where there is one, on the x87 unit itself.
-    for (ArithmeticEngine Unit : {ArithmeticEngine::Exact, ArithmeticEngine::Coprocessor}) {
-        if (Unit == ArithmeticEngine::Coprocessor && (!HostHasX87Unit() || CurrentArithmeticMode != ArithmeticMode::Coprocessor))
-            continue;
-        ExtendedReal Expected{};
-        uint32_t ExpectedLeft = 0;
-        bool ExpectedOk = ReferenceDecimalToExtended(Bytes, Length, Expected, ExpectedLeft, Unit);
-        if (ExpectedOk != FirstOk || ExpectedLeft != FirstLeft || (FirstOk && !SameBits(First, Expected)))
-            return std::string("the conversion differs from the step-by-step one on the ") +
-                   (Unit == ArithmeticEngine::Exact ? "exact software unit: " : "x87 unit: ") + Hex(First) + " and " +
-                   Hex(Expected);
-    }
+    // The conversion as its definition gives it, worked out in exact arithmetic.
+    ExtendedReal Expected{};
+    uint32_t ExpectedLeft = 0;
+    bool ExpectedOk = ReferenceDecimalToExtended(Bytes, Length, CurrentArithmeticMode, Expected, ExpectedLeft);
+    if (ExpectedOk != FirstOk || ExpectedLeft != FirstLeft || (FirstOk && !SameBits(First, Expected)))
+        return "the conversion differs from its definition: " + Hex(First) + " and " + Hex(Expected);
     return "";
 }
 

@@ -12,7 +12,8 @@
 // otherwise the unit is tested for, as with no "87"); the rest are the
 // bytes. Checks, in this process, that:
 // - DecimalToExtended on the bytes as one token leaves at most the token
-//   over, gives the same answer twice, and leaves the caller's control
+//   over, gives the same answer twice, gives the reference conversion's
+//   answer (value, leftover, failure), and leaves the caller's control
 //   setting in place and no flag raised;
 // - ReadNumber then SkipLine over a stream of those bytes take exactly the
 //   blanks, the token of at most 64 bytes and the rest of its line, and give

@@ -1,323 +1,518 @@
-// The decimal conversion as a plain sequence of rounded operations on the
-// engines (every digit's product and sum, every power composed from the
-// table): the reference the conversion's tests and its fuzzer compare the
-// conversion with. With the coprocessor mode its steps run on UnitEngine: the
-// exact software unit, which the conversion itself computes on, or the x87
-// unit, which it must agree with bit for bit.
+// The decimal conversion worked out from its definition alone, for the tests
+// to judge the conversion by. The grammar is read by a state machine over
+// classes of bytes; the value is computed in exact integer arithmetic, every
+// operation of the defined sequence rounded once to a 64-bit significand with
+// the mode's habits: with the coprocessor a halfway case goes to the even
+// neighbour and a value below the normal range becomes a denormal; with the
+// software arithmetic a halfway case goes away from zero and such a value
+// becomes zero. The table of powers is rounded here from the exact powers.
 #include "support/reference_conversion.h"
 
-#include <array>
-#include <cstddef>
-
-#include "runtime/decimal_to_extended.h"
-#include "runtime/hex_digit.h"
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
+// ---- Whole numbers of any size: 64-bit limbs, least significant first, no
+// zero limb at the top (zero has no limb). Results go to a Whole of the
+// caller's, never one of the operands, whose storage is kept from one
+// conversion to the next.
 
+using Whole = std::vector<uint64_t>;
+__extension__ typedef unsigned __int128 LimbPair;
 
-// Entry k is the ExtendedReal nearest to 10^(8 * 2^k), ties to even; the
-// first two are exact. Every decimal power beyond 10^7 is built from these.
-constexpr ExtendedReal TenPowerTable[10] = {
-    {0xBEBC200000000000, 0x4019}, // 10^8
-    {0x8E1BC9BF04000000, 0x4034}, // 10^16
-    {0x9DC5ADA82B70B59E, 0x4069}, // 10^32
-    {0xC2781F49FFCFA6D5, 0x40D3}, // 10^64
-    {0x93BA47C980E98CE0, 0x41A8}, // 10^128
-    {0xAA7EEBFB9DF9DE8E, 0x4351}, // 10^256
-    {0xE319A0AEA60E91C7, 0x46A3}, // 10^512
-    {0xC976758681750C17, 0x4D48}, // 10^1024
-    {0x9E8B3B5DC53D5DE5, 0x5A92}, // 10^2048
-    {0xC46052028A20979B, 0x7525}, // 10^4096
-};
-constexpr int32_t LargestTableStep = 4096;
+void Trim(Whole& W)
+{
+    while (!W.empty() && W.back() == 0)
+        W.pop_back();
+}
 
-// 10^0 .. 10^7, exact as integers.
-constexpr int32_t SmallTenPowers[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+void SetTo(Whole& W, LimbPair Value)
+{
+    W.assign({static_cast<uint64_t>(Value), static_cast<uint64_t>(Value >> 64)});
+    Trim(W);
+}
 
-// 10^0 .. 10^19, every power of ten below 2^64.
-constexpr int32_t LargestExactTenPower = 19;
-constexpr std::array<uint64_t, LargestExactTenPower + 1> ExactTenPowers = [] {
-    std::array<uint64_t, LargestExactTenPower + 1> Powers{};
-    uint64_t Power = 1;
-    for (uint64_t& Each : Powers) {
-        Each = Power;
-        Power *= 10;
+int64_t BitCount(const Whole& W)
+{
+    return W.empty() ? 0 : static_cast<int64_t>(64 * W.size()) - __builtin_clzll(W.back());
+}
+
+bool BitAt(const Whole& W, int64_t Bit)
+{
+    const size_t Limb = static_cast<size_t>(Bit / 64);
+    return Limb < W.size() && ((W[Limb] >> (Bit % 64)) & 1) != 0;
+}
+
+// Whether any bit below Bit is set.
+bool AnyBitBelow(const Whole& W, int64_t Bit)
+{
+    const size_t Limb = static_cast<size_t>(Bit / 64);
+    for (size_t Each = 0; Each < Limb && Each < W.size(); ++Each)
+        if (W[Each] != 0)
+            return true;
+    return Limb < W.size() && (W[Limb] & ((uint64_t{1} << (Bit % 64)) - 1)) != 0;
+}
+
+// -1, 0 or 1 as A is below, equal to or above B.
+int Compare(const Whole& A, const Whole& B)
+{
+    if (A.size() != B.size())
+        return A.size() < B.size() ? -1 : 1;
+    for (size_t Each = A.size(); Each-- > 0;)
+        if (A[Each] != B[Each])
+            return A[Each] < B[Each] ? -1 : 1;
+    return 0;
+}
+
+// Z := W x 2^Count.
+void Doubled(const Whole& W, int64_t Count, Whole& Z)
+{
+    Z.clear();
+    if (W.empty())
+        return;
+    const size_t Limbs = static_cast<size_t>(Count / 64);
+    const int Bits = static_cast<int>(Count % 64);
+    Z.resize(W.size() + Limbs + 1, 0);
+    for (size_t Each = 0; Each < W.size(); ++Each) {
+        Z[Each + Limbs] |= W[Each] << Bits;
+        if (Bits != 0)
+            Z[Each + Limbs + 1] |= W[Each] >> (64 - Bits);
     }
-    return Powers;
-}();
+    Trim(Z);
+}
 
-// The largest N for which N x 10 + 9 is below 2^64.
-constexpr uint64_t GatherLimit = (UINT64_MAX - 9) / 10;
+// W := floor(W / 2).
+void Halve(Whole& W)
+{
+    for (size_t Each = 0; Each < W.size(); ++Each)
+        W[Each] = (W[Each] >> 1) | (Each + 1 < W.size() ? W[Each + 1] << 63 : 0);
+    Trim(W);
+}
 
-// From 2^68 on, a unit of the last place is 32 or more, so adding a digit
-// (below half of it) leaves the value as it is.
-constexpr uint16_t DigitSumIsNoOpExponent = 0x3FFF + 68;
+// The 64 bits of W from bit From up (W below 2^(From + 64)).
+uint64_t BitsFrom(const Whole& W, int64_t From)
+{
+    const size_t Limb = static_cast<size_t>(From / 64);
+    const int Bits = static_cast<int>(From % 64);
+    uint64_t Low = Limb < W.size() ? W[Limb] >> Bits : 0;
+    uint64_t High = Bits != 0 && Limb + 1 < W.size() ? W[Limb + 1] << (64 - Bits) : 0;
+    return Low | High;
+}
 
-// Exponents beyond this magnitude are refused before any arithmetic.
-constexpr int64_t ExponentLimit = 4998;
+// Z := A + B.
+void Added(const Whole& A, const Whole& B, Whole& Z)
+{
+    const Whole& Long = A.size() >= B.size() ? A : B;
+    const Whole& Short = A.size() >= B.size() ? B : A;
+    Z.assign(Long.size() + 1, 0);
+    uint64_t Carry = 0;
+    for (size_t Each = 0; Each < Long.size(); ++Each) {
+        LimbPair Pair = LimbPair{Long[Each]} + (Each < Short.size() ? Short[Each] : 0) + Carry;
+        Z[Each] = static_cast<uint64_t>(Pair);
+        Carry = static_cast<uint64_t>(Pair >> 64);
+    }
+    Z[Long.size()] = Carry;
+    Trim(Z);
+}
 
-// The conversion's setting: every exception masked, a 64-bit significand,
-// rounding to nearest.
-constexpr ArithmeticControl ConversionSetting = 0x033F;
+// A := A - B, for A >= B.
+void Subtract(Whole& A, const Whole& B)
+{
+    uint64_t Borrow = 0;
+    for (size_t Each = 0; Each < A.size(); ++Each) {
+        const uint64_t Taken = Each < B.size() ? B[Each] : 0;
+        const uint64_t Before = A[Each];
+        A[Each] = Before - Taken - Borrow;
+        Borrow = (Before < Taken || (Before == Taken && Borrow != 0)) ? 1 : 0;
+    }
+    Trim(A);
+}
 
-// Where the parts of a token lie, as found by the scan.
-struct DecimalSyntax {
+// Z := A x B.
+void Multiplied(const Whole& A, const Whole& B, Whole& Z)
+{
+    Z.assign(A.size() + B.size(), 0);
+    for (size_t I = 0; I < A.size(); ++I) {
+        uint64_t Carry = 0;
+        for (size_t J = 0; J < B.size(); ++J) {
+            LimbPair Pair = LimbPair{A[I]} * B[J] + Z[I + J] + Carry;
+            Z[I + J] = static_cast<uint64_t>(Pair);
+            Carry = static_cast<uint64_t>(Pair >> 64);
+        }
+        Z[I + B.size()] = Carry;
+    }
+    Trim(Z);
+}
+
+// The working numbers of one operation.
+struct Scratch {
+    Whole first;
+    Whole second;
+    Whole third;
+    Whole fourth;
+};
+
+Scratch& Working()
+{
+    thread_local Scratch Kept;
+    return Kept;
+}
+
+// ---- Values and their rounding
+
+// Significand x 2^Exponent; zero has significand 0.
+struct Dyadic {
+    uint64_t significand;
+    int64_t exponent;
+};
+
+struct Habits {
+    bool tiesAwayFromZero; // a halfway case away from zero, else to the even neighbour
+    bool keepsDenormals;   // below the normal range, else zero
+};
+
+constexpr Habits NearestEven{false, true};
+
+// The least normal value is 2^-16382; a denormal's last place is 2^-16445;
+// the largest finite value lies below 2^16384.
+constexpr int64_t LeastNormalLead = -16382;
+constexpr int64_t DenormalPlace = -16445;
+constexpr int64_t GreatestLead = 16383;
+
+// Units x 2^Place, Units below 2^64, rounded by what lay below it: the rest's
+// place against a half of Place's unit (-1 below, 0 exactly, 1 above).
+Dyadic Settled(uint64_t Units, int RestAgainstHalf, int64_t Place, const Habits& Mode, bool& IsOverflow)
+{
+    if (RestAgainstHalf > 0 || (RestAgainstHalf == 0 && (Mode.tiesAwayFromZero || (Units & 1) != 0))) {
+        if (Units == UINT64_MAX) {
+            Units = uint64_t{1} << 63;
+            ++Place;
+        } else {
+            ++Units;
+        }
+    }
+    if (Units == 0)
+        return {};
+    const int64_t Lead = Place + 63 - __builtin_clzll(Units);
+    if (Lead > GreatestLead) {
+        IsOverflow = true;
+        return {};
+    }
+    if (Lead < LeastNormalLead && !Mode.keepsDenormals)
+        return {};
+    return {Units, Place};
+}
+
+// The place of the last of 64 significand bits under a leading bit 2^Lead.
+int64_t LastPlace(int64_t Lead, const Habits& Mode)
+{
+    const int64_t Place = Lead - 63;
+    return Mode.keepsDenormals && Place < DenormalPlace ? DenormalPlace : Place;
+}
+
+// W x 2^Exponent, rounded.
+Dyadic RoundedWhole(const Whole& W, int64_t Exponent, const Habits& Mode, bool& IsOverflow)
+{
+    if (W.empty())
+        return {};
+    const int64_t Place = LastPlace(BitCount(W) - 1 + Exponent, Mode);
+    const int64_t Dropped = Place - Exponent; // bits of W below the last place
+    if (Dropped <= 0)
+        return Settled(W[0] << -Dropped, -1, Place, Mode, IsOverflow);
+    int RestAgainstHalf = -1;
+    if (BitAt(W, Dropped - 1))
+        RestAgainstHalf = AnyBitBelow(W, Dropped - 1) ? 1 : 0;
+    return Settled(BitsFrom(W, Dropped), RestAgainstHalf, Place, Mode, IsOverflow);
+}
+
+// Numerator / Denominator x 2^Exponent, rounded; neither is zero.
+Dyadic RoundedRatio(uint64_t Numerator, uint64_t Denominator, int64_t Exponent, const Habits& Mode,
+                    bool& IsOverflow)
+{
+    Scratch& Work = Working();
+    Whole& Top = Work.first;
+    Whole& Bottom = Work.second;
+    Whole& Part = Work.third;
+    SetTo(Top, Numerator);
+    SetTo(Bottom, Denominator);
+    int64_t Lead = BitCount(Top) - BitCount(Bottom);
+    if (Lead >= 0) {
+        Doubled(Bottom, Lead, Part);
+        Lead -= Compare(Top, Part) < 0 ? 1 : 0;
+    } else {
+        Doubled(Top, -Lead, Part);
+        Lead -= Compare(Part, Bottom) < 0 ? 1 : 0;
+    }
+    const int64_t Place = LastPlace(Lead + Exponent, Mode);
+    // Units = Top x 2^Scale / Bottom lies below 2^64.
+    const int64_t Scale = Exponent - Place;
+    Doubled(Scale >= 0 ? Top : Bottom, Scale >= 0 ? Scale : -Scale, Part);
+    std::swap(Scale >= 0 ? Top : Bottom, Part);
+    // Long division, one quotient bit at a time, by the divisor moved down.
+    Doubled(Bottom, 63, Part);
+    uint64_t Units = 0;
+    for (int Bit = 63; Bit >= 0; --Bit) {
+        if (Compare(Top, Part) >= 0) {
+            Subtract(Top, Part);
+            Units |= uint64_t{1} << Bit;
+        }
+        Halve(Part);
+    }
+    int RestAgainstHalf = -1;
+    if (!Top.empty()) {
+        Doubled(Top, 1, Part);
+        RestAgainstHalf = Compare(Part, Bottom);
+    }
+    return Settled(Units, RestAgainstHalf, Place, Mode, IsOverflow);
+}
+
+Dyadic Product(Dyadic A, Dyadic B, const Habits& Mode, bool& IsOverflow)
+{
+    Whole& Exact = Working().first;
+    SetTo(Exact, LimbPair{A.significand} * B.significand);
+    return RoundedWhole(Exact, A.exponent + B.exponent, Mode, IsOverflow);
+}
+
+Dyadic Sum(Dyadic A, Dyadic B, const Habits& Mode, bool& IsOverflow)
+{
+    Scratch& Work = Working();
+    const int64_t Low = A.exponent < B.exponent ? A.exponent : B.exponent;
+    SetTo(Work.fourth, A.significand);
+    Doubled(Work.fourth, A.exponent - Low, Work.first);
+    SetTo(Work.fourth, B.significand);
+    Doubled(Work.fourth, B.exponent - Low, Work.second);
+    Added(Work.first, Work.second, Work.third);
+    return RoundedWhole(Work.third, Low, Mode, IsOverflow);
+}
+
+Dyadic Quotient(Dyadic A, Dyadic B, const Habits& Mode, bool& IsOverflow)
+{
+    if (A.significand == 0)
+        return {};
+    return RoundedRatio(A.significand, B.significand, A.exponent - B.exponent, Mode, IsOverflow);
+}
+
+// Entry k is 10^(8 x 2^k) rounded to the nearest, ties to even.
+struct PowerTable {
+    Dyadic entries[10];
+};
+
+const PowerTable& Powers()
+{
+    static const PowerTable Table = [] {
+        PowerTable Made{};
+        Whole Power{100000000};
+        Whole Square;
+        bool Unused = false;
+        for (int K = 0; K < 10; ++K) {
+            Made.entries[K] = RoundedWhole(Power, 0, NearestEven, Unused);
+            if (K < 9) {
+                Multiplied(Power, Power, Square);
+                Power.swap(Square);
+            }
+        }
+        return Made;
+    }();
+    return Table;
+}
+
+ExtendedReal Encoded(Dyadic Value, bool IsNegative)
+{
+    const uint16_t Sign = IsNegative ? 0x8000 : 0;
+    if ((Value.significand >> 63) == 0) // zero or a denormal
+        return ExtendedReal{Value.significand, Sign};
+    return ExtendedReal{Value.significand, static_cast<uint16_t>(Sign | (Value.exponent + 63 + 16383))};
+}
+
+// ---- The grammar
+
+enum class ByteClass : uint8_t { Sign, Digit, Point, ExponentMark, HexLetter, Dollar, Other };
+
+ByteClass ClassOf(uint8_t Byte)
+{
+    if (Byte >= '0' && Byte <= '9')
+        return ByteClass::Digit;
+    switch (Byte) {
+    case '+':
+    case '-': return ByteClass::Sign;
+    case '.': return ByteClass::Point;
+    case 'E':
+    case 'e': return ByteClass::ExponentMark;
+    case '$': return ByteClass::Dollar;
+    default: break;
+    }
+    if ((Byte >= 'A' && Byte <= 'F') || (Byte >= 'a' && Byte <= 'f'))
+        return ByteClass::HexLetter;
+    return ByteClass::Other;
+}
+
+enum class State : uint8_t {
+    Start,
+    Signed,
+    IntegerDigits,
+    FractionDigits, // after the point, with or without digits
+    ExponentMark,
+    ExponentSigned,
+    HexMark,
+    DecimalExponent,
+    HexExponent,
+    Stop,
+};
+
+constexpr int StateCount = 9;
+constexpr int ClassCount = 7;
+using Row = State[ClassCount];
+
+// Rows by state, columns in the order of ByteClass: Sign, Digit, Point,
+// ExponentMark, HexLetter, Dollar, Other.
+constexpr State S = State::Stop;
+constexpr Row Transitions[StateCount] = {
+    /* Start */ {State::Signed, State::IntegerDigits, State::FractionDigits, S, S, S, S},
+    /* Signed */ {S, State::IntegerDigits, State::FractionDigits, S, S, S, S},
+    /* IntegerDigits */ {S, State::IntegerDigits, State::FractionDigits, State::ExponentMark, S, S, S},
+    /* FractionDigits */ {S, State::FractionDigits, S, State::ExponentMark, S, S, S},
+    /* ExponentMark */ {State::ExponentSigned, State::DecimalExponent, S, S, S, State::HexMark, S},
+    /* ExponentSigned */ {S, State::DecimalExponent, S, S, S, State::HexMark, S},
+    /* HexMark */ {S, State::HexExponent, S, State::HexExponent, State::HexExponent, S, S},
+    /* DecimalExponent */ {S, State::DecimalExponent, S, S, S, S, S},
+    /* HexExponent */ {S, State::HexExponent, S, State::HexExponent, State::HexExponent, S, S},
+};
+
+bool IsComplete(State Last)
+{
+    return Last == State::IntegerDigits || Last == State::FractionDigits || Last == State::DecimalExponent ||
+           Last == State::HexExponent;
+}
+
+// What the bytes read say.
+struct Reading {
+    uint32_t bytesRead;
+    bool isComplete;
     bool isNegative;
-    uint32_t mantissaStart; // digits and at most one point
-    uint32_t mantissaEnd;
-    uint32_t fractionDigitCount;
-    bool hasExponent;
+    std::string mantissaDigits;
+    int64_t fractionDigitCount;
     bool isExponentNegative;
     bool isExponentHex;
-    uint32_t exponentStart; // the exponent's digits, after any sign and "$"
-    uint32_t exponentEnd;
-    uint32_t matchedCount; // bytes up to the first one that does not fit
+    std::string exponentDigits;
 };
 
-bool IsDigit(uint8_t Byte) { return Byte >= '0' && Byte <= '9'; }
-
-// Scans sign, mantissa and exponent from the left, stopping at the first byte
-// that cannot continue the number. False when the part scanned is not a
-// complete number: no digit and no point, or an exponent without digits.
-bool ScanDecimal(const uint8_t* Token, uint32_t Length, DecimalSyntax& Syntax)
+Reading Read(const uint8_t* Token, uint32_t Length)
 {
-    Syntax = {};
-    uint32_t At = 0;
-    if (At < Length && (Token[At] == '+' || Token[At] == '-'))
-        Syntax.isNegative = Token[At++] == '-';
-
-    Syntax.mantissaStart = At;
-    while (At < Length && IsDigit(Token[At]))
-        ++At;
-    if (At < Length && Token[At] == '.') {
-        ++At;
-        uint32_t FractionStart = At;
-        while (At < Length && IsDigit(Token[At]))
-            ++At;
-        Syntax.fractionDigitCount = At - FractionStart;
-    }
-    Syntax.mantissaEnd = At;
-    Syntax.matchedCount = At;
-    if (Syntax.mantissaEnd == Syntax.mantissaStart)
-        return false; // a sign alone, or nothing
-
-    if (At == Length || (Token[At] != 'E' && Token[At] != 'e'))
-        return true;
-    ++At;
-    Syntax.hasExponent = true;
-    if (At < Length && (Token[At] == '+' || Token[At] == '-'))
-        Syntax.isExponentNegative = Token[At++] == '-';
-    if (At < Length && Token[At] == '$') {
-        Syntax.isExponentHex = true;
-        ++At;
-    }
-    Syntax.exponentStart = At;
-    if (Syntax.isExponentHex)
-        while (At < Length && HexDigitValue(Token[At]) >= 0)
-            ++At;
-    else
-        while (At < Length && IsDigit(Token[At]))
-            ++At;
-    Syntax.exponentEnd = At;
-    Syntax.matchedCount = At;
-    return Syntax.exponentEnd > Syntax.exponentStart;
-}
-
-// The exponent x with its sign; false when it lies outside -4998..4998 or a
-// hexadecimal exponent needs more than 32 bits.
-bool ExponentValue(const uint8_t* Token, const DecimalSyntax& Syntax, int32_t& Exponent)
-{
-    Exponent = 0;
-    if (!Syntax.hasExponent)
-        return true;
-    int64_t Value = 0;
-    if (Syntax.isExponentHex) {
-        // Shifted in 4 bits a digit; a one bit leaving the 32 bits is a
-        // failure, leading zeros are free. The pattern is two's complement.
-        uint32_t Bits = 0;
-        for (uint32_t At = Syntax.exponentStart; At < Syntax.exponentEnd; ++At) {
-            if ((Bits >> 28) != 0)
-                return false;
-            Bits = (Bits << 4) | static_cast<uint32_t>(HexDigitValue(Token[At]));
+    Reading Got{};
+    State Now = State::Start;
+    for (; Got.bytesRead < Length; ++Got.bytesRead) {
+        const uint8_t Byte = Token[Got.bytesRead];
+        const State Next = Transitions[static_cast<int>(Now)][static_cast<int>(ClassOf(Byte))];
+        if (Next == State::Stop)
+            break;
+        switch (Next) {
+        case State::Signed: Got.isNegative = Byte == '-'; break;
+        case State::ExponentSigned: Got.isExponentNegative = Byte == '-'; break;
+        case State::HexMark: Got.isExponentHex = true; break;
+        case State::IntegerDigits: Got.mantissaDigits += static_cast<char>(Byte); break;
+        case State::FractionDigits:
+            if (Byte != '.') {
+                Got.mantissaDigits += static_cast<char>(Byte);
+                ++Got.fractionDigitCount;
+            }
+            break;
+        case State::DecimalExponent:
+        case State::HexExponent: Got.exponentDigits += static_cast<char>(Byte); break;
+        default: break;
         }
-        Value = static_cast<int32_t>(Bits);
-    } else {
-        // Any number of digits: once past the limit the value only has to
-        // stay past it.
-        for (uint32_t At = Syntax.exponentStart; At < Syntax.exponentEnd; ++At)
-            if (Value <= ExponentLimit)
-                Value = Value * 10 + (Token[At] - '0');
+        Now = Next;
     }
-    if (Syntax.isExponentNegative)
-        Value = -Value;
-    if (Value < -ExponentLimit || Value > ExponentLimit)
-        return false;
-    Exponent = static_cast<int32_t>(Value);
-    return true;
+    Got.isComplete = IsComplete(Now);
+    return Got;
 }
 
-// A 64-bit integer as the ExtendedReal that holds it exactly.
-ExtendedReal WidenUnsigned(uint64_t Value)
+int64_t HexDigitOf(char Digit)
 {
-    constexpr uint64_t TopBit = uint64_t{1} << 63;
-    if (Value < TopBit)
-        return WidenInt64(static_cast<int64_t>(Value));
-    return ExtendedReal{Value, 0x3FFF + 63};
+    if (Digit <= '9')
+        return Digit - '0';
+    return (Digit | 0x20) - 'a' + 10;
 }
 
-// The rounded steps, each an operation of the unit under ConversionSetting
-// with every exception answered as masked. They run on the software
-// implementation that gives the mode's results: the exact one, which is the
-// x87 bit for bit, with the coprocessor; the software arithmetic's own with
-// Software. Neither reads or changes the unit's setting or flags, so the
-// caller's setting stays in force throughout and nothing of the unit needs
-// clearing first; the steps' own flags are gathered here. (The x87 itself
-// would have to clear its sticky flags after the conversion, which costs it
-// more than the conversion's arithmetic.)
-struct RoundedSteps {
-    ArithmeticEngine engine;
-    ArithmeticFlags flags;
-};
-
-ExtendedReal Taken(RoundedSteps& Steps, RealOutcome Done)
+// The exponent's value; false when it lies outside -4998..4998, or hexadecimal
+// digits need more than 32 bits.
+bool ExponentOf(const Reading& Got, int64_t& Exponent)
 {
-    Steps.flags |= Done.flags;
-    return Done.value;
-}
-
-ExtendedReal StepProduct(RoundedSteps& Steps, ExtendedReal A, ExtendedReal B)
-{
-    return Taken(Steps, EngineProduct(Steps.engine, A, B, ConversionSetting));
-}
-
-ExtendedReal StepQuotient(RoundedSteps& Steps, ExtendedReal A, ExtendedReal B)
-{
-    return Taken(Steps, EngineQuotient(Steps.engine, A, B, ConversionSetting));
-}
-
-ExtendedReal StepSum(RoundedSteps& Steps, ExtendedReal A, ExtendedReal B)
-{
-    return Taken(Steps, EngineSum(Steps.engine, A, B, ConversionSetting));
-}
-
-// N x 10^Scale (or N / 10^-Scale), each step rounded: the largest table step
-// first when |Scale| exceeds it, then one power P = 10^(|Scale| mod 8) times
-// the table entries of the bits of |Scale| div 8, in increasing order.
-ExtendedReal ScaleByTenPower(RoundedSteps& Steps, ExtendedReal N, int32_t Scale)
-{
-    if (Scale > LargestTableStep) {
-        N = StepProduct(Steps, N, TenPowerTable[9]);
-        Scale -= LargestTableStep;
-    } else if (Scale < -LargestTableStep) {
-        N = StepQuotient(Steps, N, TenPowerTable[9]);
-        Scale += LargestTableStep;
-    }
-    if (Scale == 0)
-        return N;
-    uint32_t Magnitude = static_cast<uint32_t>(Scale < 0 ? -Scale : Scale);
-    ExtendedReal P{};
-    if (Magnitude <= LargestExactTenPower) {
-        // Composed from 10^(Magnitude mod 8) and the exact entries 10^8 and
-        // 10^16, P is exactly 10^Magnitude: take it as an integer.
-        P = WidenUnsigned(ExactTenPowers[Magnitude]);
-    } else {
-        P = WidenInt32(SmallTenPowers[Magnitude % 8]);
-        uint32_t TableBits = Magnitude / 8;
-        for (uint32_t K = 0; K < 10; ++K)
-            if ((TableBits >> K) & 1)
-                P = StepProduct(Steps, P, TenPowerTable[K]);
-    }
-    return Scale > 0 ? StepProduct(Steps, N, P) : StepQuotient(Steps, N, P);
-}
-
-// The scaled value when every step of ScaleByTenPower on the integer N is
-// exact: N is 0, or |Scale| <= 19, where the composed power is the exact
-// 10^|Scale| (10^8 and 10^16 are exact entries and no product reaches 2^64),
-// and N x 10^Scale is an integer below 2^64. False otherwise.
-bool ScaleExactly(uint64_t N, int32_t Scale, ExtendedReal& Scaled)
-{
-    if (N == 0 || Scale == 0) {
-        Scaled = WidenUnsigned(N);
-        return true;
-    }
-    if (Scale > LargestExactTenPower || Scale < -LargestExactTenPower)
-        return false;
-    uint64_t Power = ExactTenPowers[static_cast<std::size_t>(Scale < 0 ? -Scale : Scale)];
-    if (Scale > 0) {
-        if (N > UINT64_MAX / Power)
+    constexpr int64_t Limit = 4998;
+    const size_t First = Got.exponentDigits.find_first_not_of('0');
+    const std::string Significant = First == std::string::npos ? "" : Got.exponentDigits.substr(First);
+    int64_t Value = 0;
+    if (Got.isExponentHex) {
+        if (Significant.size() > 8)
             return false;
-        Scaled = WidenUnsigned(N * Power);
-        return true;
+        for (char Digit : Significant)
+            Value = Value * 16 + HexDigitOf(Digit);
+        if (Value >= int64_t{1} << 31) // the 32-bit pattern read as two's complement
+            Value -= int64_t{1} << 32;
+    } else {
+        if (Significant.size() > 4)
+            return false;
+        for (char Digit : Significant)
+            Value = Value * 10 + (Digit - '0');
     }
-    if (N % Power != 0)
-        return false;
-    Scaled = WidenUnsigned(N / Power);
-    return true;
+    Exponent = Got.isExponentNegative ? -Value : Value;
+    return Exponent >= -Limit && Exponent <= Limit;
 }
 
-// A conversion leaves the unit's flags clear. They can only be raised where
-// the unit's own flags are, so with these already clear there is nothing to
-// do (and the x87 is spared clearing its own).
-void ClearConversionFlags()
+// ---- The sequence of rounded operations; false when one overflows.
+
+bool ValueOf(const Reading& Got, int64_t Exponent, const Habits& Mode, Dyadic& N)
 {
-    if (GetArithmeticFlags() != 0)
-        ClearArithmeticFlags();
+    bool IsOverflow = false;
+    const Dyadic Ten{10, 0};
+    N = {};
+    for (char Digit : Got.mantissaDigits) {
+        N = Product(N, Ten, Mode, IsOverflow);
+        N = Sum(N, Dyadic{static_cast<uint64_t>(Digit - '0'), 0}, Mode, IsOverflow);
+        if (IsOverflow)
+            return false;
+    }
+    const Dyadic* Table = Powers().entries;
+    int64_t T = Exponent - Got.fractionDigitCount;
+    if (T > 4096) {
+        N = Product(N, Table[9], Mode, IsOverflow);
+        T -= 4096;
+    } else if (T < -4096) {
+        N = Quotient(N, Table[9], Mode, IsOverflow);
+        T += 4096;
+    }
+    if (T != 0 && !IsOverflow) {
+        const int64_t Magnitude = T < 0 ? -T : T;
+        uint64_t Small = 1;
+        for (int64_t Each = 0; Each < Magnitude % 8; ++Each)
+            Small *= 10;
+        Dyadic P{Small, 0};
+        for (int K = 0; K < 10; ++K)
+            if (((Magnitude / 8) >> K) & 1)
+                P = Product(P, Table[K], Mode, IsOverflow);
+        if (IsOverflow)
+            return false;
+        N = T > 0 ? Product(N, P, Mode, IsOverflow) : Quotient(N, P, Mode, IsOverflow);
+    }
+    return !IsOverflow;
 }
 
 } // namespace
 
-// The whole conversion as the reference computes it.
-bool ReferenceDecimalToExtended(const uint8_t* Token, uint32_t Length, ExtendedReal& Value, uint32_t& Leftover,
-                                ArithmeticEngine UnitEngine)
+bool ReferenceDecimalToExtended(const uint8_t* Token, uint32_t Length, ArithmeticMode Mode, ExtendedReal& Value,
+                                uint32_t& Leftover)
 {
     Value = ExtendedReal{};
-    DecimalSyntax Syntax;
-    bool IsComplete = ScanDecimal(Token, Length, Syntax);
-    Leftover = Length - Syntax.matchedCount;
-    int32_t Exponent = 0;
-    if (!IsComplete || !ExponentValue(Token, Syntax, Exponent))
+    const Reading Got = Read(Token, Length);
+    Leftover = Length - Got.bytesRead;
+    int64_t Exponent = 0;
+    if (!Got.isComplete || !ExponentOf(Got, Exponent))
         return false;
-    const int32_t Scale = Exponent - static_cast<int32_t>(Syntax.fractionDigitCount);
-
-    // Mantissa, exact part: while N stays at most GatherLimit, N x 10 + digit
-    // is below 2^64 and neither rounded step changes anything, so the digits
-    // are gathered as an integer.
-    uint64_t Gathered = 0;
-    uint32_t At = Syntax.mantissaStart;
-    for (; At < Syntax.mantissaEnd; ++At) {
-        if (Token[At] == '.')
-            continue;
-        if (Gathered > GatherLimit)
-            break;
-        Gathered = Gathered * 10 + static_cast<uint64_t>(Token[At] - '0');
-    }
-
-    ExtendedReal N{};
-    if (At == Syntax.mantissaEnd && ScaleExactly(Gathered, Scale, N)) {
-        // The whole value exact: no rounded step at all.
-    } else {
-        RoundedSteps Steps{CurrentArithmeticMode == ArithmeticMode::Software ? ArithmeticEngine::Software : UnitEngine,
-                           0};
-        // Mantissa, the rest: N := N x 10, then N := N + digit, each rounded.
-        const ExtendedReal Ten = WidenInt32(10);
-        N = WidenUnsigned(Gathered);
-        for (; At < Syntax.mantissaEnd; ++At) {
-            if (Token[At] == '.')
-                continue;
-            N = StepProduct(Steps, N, Ten);
-            if (N.signExponent < DigitSumIsNoOpExponent)
-                N = StepSum(Steps, N, WidenInt32(Token[At] - '0'));
-        }
-        N = ScaleByTenPower(Steps, N, Scale);
-        if ((Steps.flags & (ArithmeticFlag::Overflow | ArithmeticFlag::Invalid)) != 0) {
-            ClearConversionFlags();
-            return false;
-        }
-    }
-    if (Syntax.isNegative)
-        N = Negate(N);
-    ClearConversionFlags();
-    Value = N;
+    const Habits ModeHabits = Mode == ArithmeticMode::Software ? Habits{true, false} : NearestEven;
+    Dyadic N{};
+    if (!ValueOf(Got, Exponent, ModeHabits, N))
+        return false;
+    Value = Encoded(N, Got.isNegative);
     return true;
 }

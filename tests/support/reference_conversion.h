@@ -5,9 +5,10 @@
 
 #include "runtime/arithmetic.h"
 
-// The conversion of Token[0..Length) in the mode in force, as DecimalToExtended
-// answers it (value, leftover, false when not one number or beyond the range),
-// computed step by step on the engines; with the coprocessor mode on
-// UnitEngine (Exact or Coprocessor).
-bool ReferenceDecimalToExtended(const uint8_t* Token, uint32_t Length, ExtendedReal& Value, uint32_t& Leftover,
-                                ArithmeticEngine UnitEngine = ArithmeticEngine::Exact);
+// The conversion of Token[0..Length) in Mode, as the number grammar and its
+// sequence of rounded operations define it: the value, the bytes left over
+// from the first one that cannot continue a number, and false when the bytes
+// read are not a complete number, the exponent is out of its range or a step
+// overflows. Value is 0 when false. Reads and changes no process state.
+bool ReferenceDecimalToExtended(const uint8_t* Token, uint32_t Length, ArithmeticMode Mode, ExtendedReal& Value,
+                                uint32_t& Leftover);

@@ -58,9 +58,11 @@ uint64_t DivideWide(Uint128 N, uint64_t D, uint64_t V, uint64_t& Remainder)
 
 namespace {
 
-// Core: the dividend is placed so that the quotient lies in [2^63, 2^64).
+// Core: the dividend is placed so that the quotient lies in [2^63, 2^64);
+// ReciprocalB is Reciprocal(SigB).
 inline ExtendedReal QuotientOfNormalised(bool SignZ, int32_t ExpA, uint64_t SigA, int32_t ExpB, uint64_t SigB,
-                                         ArithmeticControl Control, const SoftPolicy& Policy, ArithmeticFlags& Flags)
+                                         uint64_t ReciprocalB, ArithmeticControl Control, const SoftPolicy& Policy,
+                                         ArithmeticFlags& Flags)
 {
     int32_t ExpZ = ExpA - ExpB + ExpBias;
     Uint128 N = Uint128{SigA} << 63;
@@ -69,7 +71,7 @@ inline ExtendedReal QuotientOfNormalised(bool SignZ, int32_t ExpA, uint64_t SigA
         --ExpZ;
     }
     uint64_t Remainder = 0;
-    uint64_t SigZ = DivideWide(N, SigB, Reciprocal(SigB), Remainder);
+    uint64_t SigZ = DivideWide(N, SigB, ReciprocalB, Remainder);
     // The remainder against half the divisor: above, exactly at or below one
     // half (top bit), and whether anything is left besides (bit 0).
     uint64_t ExtraZ = 0;
@@ -131,13 +133,19 @@ inline ExtendedReal QuotientOfNormalised(bool SignZ, int32_t ExpA, uint64_t SigA
         NormaliseDenormal(ExpA, SigA);
     if (ExpB == 0)
         NormaliseDenormal(ExpB, SigB);
-    return QuotientOfNormalised(SignZ, ExpA, SigA, ExpB, SigB, Control, Policy, Flags);
+    return QuotientOfNormalised(SignZ, ExpA, SigA, ExpB, SigB, Reciprocal(SigB), Control, Policy, Flags);
 }
 
 } // namespace
 
 ExtendedReal SoftQuotient(ExtendedReal A, ExtendedReal B, ArithmeticControl Control, const SoftPolicy& Policy,
                           ArithmeticFlags& Flags)
+{
+    return SoftQuotientByReciprocal(A, B, 0, Control, Policy, Flags);
+}
+
+ExtendedReal SoftQuotientByReciprocal(ExtendedReal A, ExtendedReal B, uint64_t ReciprocalB, ArithmeticControl Control,
+                                      const SoftPolicy& Policy, ArithmeticFlags& Flags)
 {
     // Unpack.
     int32_t ExpA = ExpOf(A);
@@ -146,5 +154,7 @@ ExtendedReal SoftQuotient(ExtendedReal A, ExtendedReal B, ArithmeticControl Cont
     uint64_t SigB = B.significand;
     if (!IsNormal(ExpA, SigA) || !IsNormal(ExpB, SigB)) [[unlikely]]
         return QuotientOfSpecialOperands(A, B, Control, Policy, Flags);
-    return QuotientOfNormalised(SignOf(A) != SignOf(B), ExpA, SigA, ExpB, SigB, Control, Policy, Flags);
+    // No reciprocal is 0 (it lies in [1, 2^64 - 1]): 0 asks for it.
+    return QuotientOfNormalised(SignOf(A) != SignOf(B), ExpA, SigA, ExpB, SigB,
+                                ReciprocalB != 0 ? ReciprocalB : Reciprocal(SigB), Control, Policy, Flags);
 }

@@ -131,6 +131,11 @@ ExtendedReal RoundPack(bool SignZ, int32_t ExpZ, uint64_t SigZ, uint64_t ExtraZ,
     return RoundPackWide(SignZ, ExpZ, SigZ, ExtraZ, Rounding, Bits, Policy, Flags);
 }
 
+bool RoundsToNearest64(ArithmeticControl Control, const SoftPolicy& Policy)
+{
+    return !Policy.roundsUnderControl || (DirectionOf(Control) == Direction::NearestEven && PrecisionBits(Control) == 64);
+}
+
 ExtendedReal CancellationZero(ArithmeticControl Control, const SoftPolicy& Policy)
 {
     return Zero(Policy.roundsUnderControl && DirectionOf(Control) == Direction::Down);

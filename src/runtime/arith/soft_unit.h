@@ -1,7 +1,8 @@
 // The exact software unit: the x87's double-extended sum, product, quotient
 // and integer conversions, one file each. Every real result is rounded by
 // RoundPack and every integer result by RoundPackToInteger, the only two
-// routines that read the rounding direction and raise OE, UE and PE.
+// routines that round and raise OE, UE and PE; a repeated product by ten
+// (SoftTimesTenRepeatedly) is made from tables of SoftProduct's results.
 #pragma once
 
 #include <bit>
@@ -36,6 +37,18 @@ ExtendedReal SoftProduct(ExtendedReal A, ExtendedReal B, ArithmeticControl Contr
                          ArithmeticFlags& Flags);
 ExtendedReal SoftQuotient(ExtendedReal A, ExtendedReal B, ArithmeticControl Control, const SoftPolicy& Policy,
                           ArithmeticFlags& Flags);
+// SoftQuotient with ReciprocalB = Reciprocal(B's significand) given, for a
+// divisor used again and again, or 0 to have it worked out; for a B that is
+// not normal it is not read.
+ExtendedReal SoftQuotientByReciprocal(ExtendedReal A, ExtendedReal B, uint64_t ReciprocalB, ArithmeticControl Control,
+                                      const SoftPolicy& Policy, ArithmeticFlags& Flags);
+// A x 10, Count times over, each product rounded as SoftProduct rounds it.
+// Reads and changes nothing but Flags and the tables of the policies with a
+// 64-bit rounding to nearest (soft_times_ten.cpp): made from SoftProduct's
+// own results once a few thousand products have been asked for, they change
+// no result, only how fast it comes.
+ExtendedReal SoftTimesTenRepeatedly(ExtendedReal A, uint32_t Count, ArithmeticControl Control,
+                                    const SoftPolicy& Policy, ArithmeticFlags& Flags);
 // Integer indefinite (the most negative value) when the result does not fit.
 int32_t SoftRoundToInt32(ExtendedReal X, ArithmeticControl Control, const SoftPolicy& Policy, ArithmeticFlags& Flags);
 int64_t SoftRoundToInt64(ExtendedReal X, ArithmeticControl Control, const SoftPolicy& Policy, ArithmeticFlags& Flags);
@@ -47,6 +60,9 @@ int64_t SoftRoundToInt64(ExtendedReal X, ArithmeticControl Control, const SoftPo
 // top bit of what lies below and whether anything else is non-zero.
 ExtendedReal RoundPack(bool SignZ, int32_t ExpZ, uint64_t SigZ, uint64_t ExtraZ, ArithmeticControl Control,
                        const SoftPolicy& Policy, ArithmeticFlags& Flags);
+// Whether real results under Control and Policy are rounded to nearest with a
+// 64-bit significand (the halfway cases as the policy says).
+bool RoundsToNearest64(ArithmeticControl Control, const SoftPolicy& Policy);
 // The zero of an exact cancellation x + (-x): +0, or -0 when rounding down.
 ExtendedReal CancellationZero(ArithmeticControl Control, const SoftPolicy& Policy);
 
@@ -81,6 +97,15 @@ inline ExtendedReal Pack(bool Sign, int32_t Exp, uint64_t Sig)
 }
 inline ExtendedReal Infinity(bool Sign) { return Pack(Sign, MaxExp, IntegerBit); }
 inline ExtendedReal Zero(bool Sign) { return Pack(Sign, 0, 0); }
+// The integer Magnitude with Sign, exactly.
+inline ExtendedReal WidenMagnitude(bool Sign, uint64_t Magnitude)
+{
+    if (Magnitude == 0)
+        return Zero(Sign);
+    const int Lead = std::countl_zero(Magnitude);
+    return Pack(Sign, ExpBias + 63 - Lead, Magnitude << Lead);
+}
+inline constexpr ExtendedReal ExtendedTen{0xA000000000000000, ExpBias + 3};
 
 // A finite value with its integer bit in place: the fast path of every operation.
 inline bool IsNormal(int32_t Exp, uint64_t Sig) { return Exp != 0 && Exp != MaxExp && (Sig & IntegerBit) != 0; }

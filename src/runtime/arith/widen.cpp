@@ -4,28 +4,15 @@
 
 #include "runtime/arith/soft_unit.h"
 
-namespace {
-
-// A non-zero magnitude as a normalised double-extended value.
-ExtendedReal FromMagnitude(bool Sign, uint64_t Magnitude)
-{
-    int Lead = std::countl_zero(Magnitude);
-    return Pack(Sign, ExpBias + 63 - Lead, Magnitude << Lead);
-}
-
-} // namespace
-
 ExtendedReal WidenInt32(int32_t Value) { return WidenInt64(Value); }
 
 ExtendedReal WidenInt64(int64_t Value)
 {
-    if (Value == 0)
-        return Zero(false);
     bool Sign = Value < 0;
     uint64_t Magnitude = static_cast<uint64_t>(Value);
     if (Sign)
         Magnitude = 0 - Magnitude;
-    return FromMagnitude(Sign, Magnitude);
+    return WidenMagnitude(Sign, Magnitude);
 }
 
 ExtendedReal WidenSingle(uint32_t Bits)
