@@ -268,7 +268,9 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
     PutInteger(Out, static_cast<int64_t>(Image.size));
     Put(Out, " bytes, block at offset ");
     PutInteger(Out, static_cast<int64_t>(Image.offset));
-    Put(Out, ")\nArithmetic:   ");
+    Put(Out, ")\n");
+    PutImageForm(Out, Image);
+    Put(Out, "Arithmetic:   ");
     Put(Out, ArithmeticWords());
     Put(Out, "\n");
     if (Plan.source == PatchSource::Calibration) {

@@ -157,6 +157,16 @@ void JsonImageMembers(JsonObject& Object, const ImageReport& Image)
 {
     TextSink& Out = *Object.out;
     const bool IsFramed = Image.state == ImageState::Framed;
+    // The form only for Intel HEX: a binary's object is as it always was.
+    if (Image.form.format == ImageFormat::IntelHex) {
+        JsonKey(Object, "intel_hex");
+        JsonItem(Out, [&](JsonObject& Item) {
+            JsonInteger(Item, "file_size", static_cast<int64_t>(Image.form.fileSize));
+            JsonInteger(Item, "address_low", Image.form.low);
+            JsonInteger(Item, "address_high", Image.form.high);
+            JsonInteger(Item, "block_address", Image.form.blockAddress);
+        });
+    }
     JsonInteger(Object, "size", static_cast<int64_t>(Image.size));
     JsonText(Object, "image_state", ImageStateName(Image.state));
     if (HasBlock(Image))
