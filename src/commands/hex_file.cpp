@@ -16,6 +16,12 @@ struct HexFileState {
     ImageEdit edits[TuningBlockSize];
     uint8_t chunk[4096]; // what is read, then what is read back
 };
+// In a section of its own, which the link places after the commands' other
+// zeroed variables (cmake/CommandsApart.cmake): untouched, it parts none of
+// the variables a binary's run writes.
+#if defined(__ELF__)
+__attribute__((section(".bss.quarzset.hex")))
+#endif
 HexFileState HexFile;
 
 void PutHexByte(uint8_t Value) { PutHexBytes(StandardError, &Value, 1, false); }
