@@ -1,8 +1,6 @@
 // The tests' own Intel HEX writer and reader; see the header.
 #include "support/hex_text.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -59,9 +57,9 @@ std::string MakeHex(const Bytes& Image, uint32_t Base, const HexForm& Form)
     int64_t Upper = -1;
     for (const Piece& Each : Pieces) {
         uint16_t High = static_cast<uint16_t>(Each.address >> 16);
-        if (Form.addressing == Addressing::Plain) {
-            EXPECT_EQ(High, 0) << "a plain file holds 64 KiB";
-        } else if (High != Upper) {
+        if (Form.addressing == Addressing::Plain && High != 0)
+            return ""; // a plain file holds 64 KiB
+        if (Form.addressing != Addressing::Plain && High != Upper) {
             uint16_t Value = Form.addressing == Addressing::Linear ? High : static_cast<uint16_t>(High << 12);
             Text += Record(Form.addressing == Addressing::Linear ? 4 : 2, 0,
                            {static_cast<uint8_t>(Value >> 8), static_cast<uint8_t>(Value)}, Case) + End;

@@ -38,7 +38,8 @@ struct HexForm {
 };
 
 // Image laid from Base in records of Form.recordSize bytes that never cross
-// 64 KiB, each preceded by an address record where its upper address changes.
+// 64 KiB, each preceded by an address record where its upper address changes;
+// empty when a file without address records (Plain) cannot hold it.
 std::string MakeHex(const Bytes& Image, uint32_t Base, const HexForm& Form);
 std::string MakeHex(const std::string& Image, uint32_t Base, const HexForm& Form);
 
