@@ -377,6 +377,7 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
 {
     JsonObject Object{&StandardOut, false, false};
     JsonName(Object, "image", Line.image);
+    JsonImageForm(Object, Image);
     JsonImageMembers(Object, Image);
     JsonPatchMembers(Object, Image, Plan);
     JsonBoolean(Object, "dry_run", Line.isDryRun);

@@ -157,16 +157,6 @@ void JsonImageMembers(JsonObject& Object, const ImageReport& Image)
 {
     TextSink& Out = *Object.out;
     const bool IsFramed = Image.state == ImageState::Framed;
-    // The form only for Intel HEX: a binary's object is as it always was.
-    if (Image.form.format == ImageFormat::IntelHex) {
-        JsonKey(Object, "intel_hex");
-        JsonItem(Out, [&](JsonObject& Item) {
-            JsonInteger(Item, "file_size", static_cast<int64_t>(Image.form.fileSize));
-            JsonInteger(Item, "address_low", Image.form.low);
-            JsonInteger(Item, "address_high", Image.form.high);
-            JsonInteger(Item, "block_address", Image.form.blockAddress);
-        });
-    }
     JsonInteger(Object, "size", static_cast<int64_t>(Image.size));
     JsonText(Object, "image_state", ImageStateName(Image.state));
     if (HasBlock(Image))
@@ -232,6 +222,19 @@ void JsonImageMembers(JsonObject& Object, const ImageReport& Image)
             Outside[OutsideCount++] = Step;
     JsonArray(Object, "outside_steps_hz", IsFramed, OutsideCount, false,
               [&](uint32_t At) { PutInteger(Out, DecadeSteps[Outside[At]]); });
+}
+
+void JsonImageForm(JsonObject& Object, const ImageReport& Image)
+{
+    if (Image.form.format != ImageFormat::IntelHex)
+        return;
+    JsonKey(Object, "intel_hex");
+    JsonItem(*Object.out, [&](JsonObject& Item) {
+        JsonInteger(Item, "file_size", static_cast<int64_t>(Image.form.fileSize));
+        JsonInteger(Item, "address_low", Image.form.low);
+        JsonInteger(Item, "address_high", Image.form.high);
+        JsonInteger(Item, "block_address", Image.form.blockAddress);
+    });
 }
 
 void JsonPatchMembers(JsonObject& Object, const ImageReport& Image, const PatchPlan& Plan)
