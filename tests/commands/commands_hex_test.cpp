@@ -195,6 +195,27 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"Records16Descending", 0x4000, HexForm{16, Addressing::Plain, true, false, false, true, true, Order::Descending}}),
     [](const testing::TestParamInfo<FormCase>& Info) { return std::string(Info.param.name); });
 
+// The block's lines far apart in the file (its highest record first, the
+// rest at the end, kilobytes of records between): each line is patched by a
+// write of its own, in place and into a copy, with the same result.
+TEST(HexImage, WhoseBlockLinesLieFarApartIsPatchedLineByLine)
+{
+    std::string Code;
+    for (int Each = 0; Each < 4000; ++Each)
+        Code += static_cast<char>(Each * 7 + 3);
+    const std::string Old = Code + PatchFixture::OldBytes, New = Code + PatchFixture::NewBytes;
+    const std::string Text = MakeHex(Old, 0, HexForm{16, Addressing::Plain, false, false, false, true, true,
+                                                     Order::HighestFirst});
+    TempDir Dir;
+    Dir.write("fw.hex", Text);
+    BinaryRun Copy = Command(Dir, {"patch", "fw.hex", "--crystal", "125000000", "--output", "out.hex"});
+    EXPECT_EQ(Copy.status, 0) << Copy.errors;
+    BinaryRun InPlace = Command(Dir, {"patch", "fw.hex", "--crystal", "125000000"});
+    EXPECT_EQ(InPlace.status, 0) << InPlace.errors;
+    ExpectTheBlocksLinesAlone(Text, Dir.read("fw.hex"), New);
+    EXPECT_EQ(Dir.read("out.hex"), Dir.read("fw.hex"));
+}
+
 // Bytes no record gives below the block are part of the image all the same:
 // its size runs from the lowest address to the highest.
 TEST(HexImage, WithBytesNoRecordGivesBelowItsBlockIsPatched)
