@@ -232,7 +232,8 @@ void CopyWithEdits(const char* Image, OsHandle Handle, const ImageEdits& Edits, 
         if (Position == Edits.fileSize)
             CheckCopiedSize(Image, Handle, Edits.fileSize);
         WriteMade(Doing, Target, Edit.bytes, Edit.length);
-        // A binary's block is its end: nothing is read past it.
+        // The bytes of an edit without an original were not read: stepped
+        // over (a binary's block is the file's end, so nothing follows it).
         if (Edit.original == nullptr && Position < Edits.fileSize) {
             uint64_t Moved = 0;
             if (OsError Error = Os.seek(Handle, static_cast<uint32_t>(Position), SeekOrigin::Start, Moved))
