@@ -16,11 +16,17 @@ function(quarzset_place_commands_apart Target)
   endif()
   set(text "")
   set(bss "")
+  set(alone "")
+  # The zeroed variables of sections of their own (.bss.NAME: a large state
+  # touched only by some runs) after all the others, so that none parts two
+  # variables every run of the commands writes.
   foreach(library quarzset_commands quarzset_core)
     set(archive ${CMAKE_STATIC_LIBRARY_PREFIX}${library}${CMAKE_STATIC_LIBRARY_SUFFIX})
     string(APPEND text "\n    *${archive}:*(.text .text.*)")
-    string(APPEND bss "\n    *${archive}:*(.bss .bss.*)")
+    string(APPEND bss "\n    *${archive}:*(.bss)")
+    string(APPEND alone "\n    *${archive}:*(.bss.*)")
   endforeach()
+  string(APPEND bss ${alone})
   set(QUARZSET_APART_TEXT ${text})
   set(QUARZSET_APART_BSS ${bss})
   set(script ${PROJECT_BINARY_DIR}/commands_apart.ld)

@@ -259,7 +259,10 @@ void PutHelp(CommandOutput& Out)
              "\n"
              "Re-targets the firmware image of a DDS signal generator to another crystal.\n"
              "The last 36 bytes of the image hold the block: 00 FF, eight 32-bit tuning\n"
-             "words (10 MHz step down to 1 Hz), FF 00.\n"
+             "words (10 MHz step down to 1 Hz), FF 00. An image is a binary file or an\n"
+             "Intel HEX file (told by its content), and stays what it is: in Intel HEX the\n"
+             "image is the records' data from the lowest address to the highest, and a\n"
+             "patch rewrites the block's digits and checksums in their own lines.\n"
              "\n"
              "Commands:\n");
     for (const CommandRow& Command : CommandRows) {

@@ -113,6 +113,27 @@ void DropMade()
     FileFailure(Doing, Name, Code);
 }
 
+// A refusal about a file while one is being made: the file removed, then
+// "cannot DOING 'NAME'" and Why.
+[[noreturn]] void MadeRefused(const char* Doing, const char* Name, const char* Why)
+{
+    DropMade();
+    StartAbout(Doing, Name);
+    Put(StandardError, Why);
+    FailWith(ExitTrouble);
+}
+
+// Whether Handle holds Bytes at its position (read into Scratch); a failing
+// read is Doing's failure about Name.
+bool HoldsBytes(OsHandle Handle, const uint8_t* Bytes, uint32_t Length, uint8_t* Scratch, const char* Doing,
+                const char* Name)
+{
+    bool Matches = false;
+    if (OsError Error = ReadBackBytes(Handle, Bytes, Length, Scratch, Matches))
+        MadeFailure(Doing, Name, Error);
+    return Matches;
+}
+
 [[noreturn]] void NameTooLong(const char* Doing, const char* Name)
 {
     StartAbout(Doing, Name);
@@ -163,17 +184,12 @@ void WriteMade(const char* Doing, const char* Target, const uint8_t* Bytes, uint
     }
 }
 
-// Bytes 0 .. Count of the image into the file being made, and then the image
-// checked to have the size it was read with: a program that does not lock
-// may have written to it meanwhile.
-void CopyImageBytes(const char* Image, OsHandle Handle, const ImageReport& Held, uint32_t Count, const char* Doing,
-                    const char* Target)
+// The image's next Count bytes into the file being made.
+void CopyRun(const char* Image, OsHandle Handle, uint64_t Count, const char* Doing, const char* Target)
 {
-    uint64_t Position = 0;
-    if (OsError Error = Os.seek(Handle, 0, SeekOrigin::Start, Position))
-        MadeFailure("cannot read", Image, Error);
-    for (uint32_t Copied = 0; Copied < Count;) {
-        uint32_t Want = Count - Copied < sizeof Copy.chunk ? Count - Copied : uint32_t{sizeof Copy.chunk};
+    for (uint64_t Copied = 0; Copied < Count;) {
+        uint32_t Want = Count - Copied < sizeof Copy.chunk ? static_cast<uint32_t>(Count - Copied)
+                                                           : uint32_t{sizeof Copy.chunk};
         uint32_t Got = 0;
         if (OsError Error = ReadFully(Handle, Copy.chunk, Want, Got))
             MadeFailure("cannot read", Image, Error);
@@ -182,14 +198,51 @@ void CopyImageBytes(const char* Image, OsHandle Handle, const ImageReport& Held,
         WriteMade(Doing, Target, Copy.chunk, Got);
         Copied += Got;
     }
+}
+
+// The image checked to have the size it was read with, once all of it that
+// goes into the copy was read: a program that does not lock may have written
+// to it meanwhile.
+void CheckCopiedSize(const char* Image, OsHandle Handle, uint64_t FileSize)
+{
     uint64_t Size = 0;
     if (OsError Error = Os.seek(Handle, 0, SeekOrigin::End, Size))
         MadeFailure("cannot read", Image, Error);
-    if (Size != Held.size) {
-        DropMade();
-        StartAbout("cannot copy", Image);
-        Put(StandardError, ": its size changed since it was read (another program wrote to it)");
-        FailWith(ExitTrouble);
+    if (Size != FileSize)
+        MadeRefused("cannot copy", Image, ": its size changed since it was read (another program wrote to it)");
+}
+
+// The image's bytes from its start into the file being made, each edit's
+// run in place of the bytes it replaces (which must still be its original):
+// for a binary bytes 0 .. offset and the block, for a backup (no edit) the
+// whole file.
+void CopyWithEdits(const char* Image, OsHandle Handle, const ImageEdits& Edits, const char* Doing,
+                   const char* Target)
+{
+    uint64_t Position = 0;
+    if (OsError Error = Os.seek(Handle, 0, SeekOrigin::Start, Position))
+        MadeFailure("cannot read", Image, Error);
+    for (uint32_t At = 0; At < Edits.count; ++At) {
+        const ImageEdit& Edit = Edits.edits[At];
+        CopyRun(Image, Handle, Edit.offset - Position, Doing, Target);
+        Position = Edit.offset + Edit.length;
+        if (Edit.original != nullptr &&
+            !HoldsBytes(Handle, Edit.original, Edit.length, Edits.scratch, "cannot read", Image))
+            MadeRefused("cannot copy", Image, ": its content changed since it was read (another program wrote to it)");
+        if (Position == Edits.fileSize)
+            CheckCopiedSize(Image, Handle, Edits.fileSize);
+        WriteMade(Doing, Target, Edit.bytes, Edit.length);
+        // The bytes of an edit without an original were not read: stepped
+        // over (a binary's block is the file's end, so nothing follows it).
+        if (Edit.original == nullptr && Position < Edits.fileSize) {
+            uint64_t Moved = 0;
+            if (OsError Error = Os.seek(Handle, static_cast<uint32_t>(Position), SeekOrigin::Start, Moved))
+                MadeFailure("cannot read", Image, Error);
+        }
+    }
+    if (Position < Edits.fileSize) {
+        CopyRun(Image, Handle, Edits.fileSize - Position, Doing, Target);
+        CheckCopiedSize(Image, Handle, Edits.fileSize);
     }
 }
 
@@ -240,20 +293,16 @@ void FlushFolderOf(const char* Name)
     }
 }
 
-// The block read back from the file being made, at Offset.
-void CheckMadeBlock(const char* Target, uint32_t Offset, const TuningBlock& Block)
+// Each edit read back from the file being made.
+void CheckMadeEdits(const char* Target, const ImageEdits& Edits)
 {
-    uint64_t Position = 0;
-    if (OsError Error = Os.seek(Copy.madeHandle, Offset, SeekOrigin::Start, Position))
-        MadeFailure("cannot read back", Target, Error);
-    bool Matches = false;
-    if (OsError Error = ReadBackBlock(Copy.madeHandle, Block, Matches))
-        MadeFailure("cannot read back", Target, Error);
-    if (!Matches) {
-        DropMade();
-        StartAbout("cannot write", Target);
-        Put(StandardError, ": the block read back differs from the block written");
-        FailWith(ExitTrouble);
+    for (uint32_t At = 0; At < Edits.count; ++At) {
+        const ImageEdit& Edit = Edits.edits[At];
+        uint64_t Position = 0;
+        if (OsError Error = Os.seek(Copy.madeHandle, static_cast<uint32_t>(Edit.offset), SeekOrigin::Start, Position))
+            MadeFailure("cannot read back", Target, Error);
+        if (!HoldsBytes(Copy.madeHandle, Edit.bytes, Edit.length, Edits.scratch, "cannot read back", Target))
+            MadeRefused("cannot write", Target, ": the block read back differs from the block written");
     }
 }
 
@@ -353,15 +402,13 @@ OsHandle OpenPatchImage(const CommandLine& Line)
     return Handle;
 }
 
-void WriteImageCopy(const char* Image, OsHandle Handle, const ImageReport& Held, const TuningBlock& Block,
-                    const char* File, bool IsReplacing)
+void WriteImageCopy(const char* Image, OsHandle Handle, const ImageEdits& Edits, const char* File, bool IsReplacing)
 {
     const uint32_t Permissions = ImagePermissions(Image, Handle);
     MakeFor("cannot write", File, "", Permissions);
     Os.holdSignals();
-    CopyImageBytes(Image, Handle, Held, static_cast<uint32_t>(Held.offset), "cannot write", File);
-    WriteMade("cannot write", File, Block.bytes + 1, TuningBlockSize);
-    CheckMadeBlock(File, static_cast<uint32_t>(Held.offset), Block);
+    CopyWithEdits(Image, Handle, Edits, "cannot write", File);
+    CheckMadeEdits(File, Edits);
     FinishMade("cannot write", File, Permissions);
     if (OsError Error = Os.publishFile(Copy.madeHandle, Copy.temporary.text, Copy.isNamed, File, IsReplacing)) {
         if (Error == Failure::FileExists && !IsReplacing) {
@@ -376,13 +423,13 @@ void WriteImageCopy(const char* Image, OsHandle Handle, const ImageReport& Held,
     FlushFolderOf(File);
 }
 
-const char* KeepBackup(const char* Image, OsHandle Handle, const ImageReport& Held)
+const char* KeepBackup(const char* Image, OsHandle Handle, uint64_t FileSize)
 {
     constexpr const char* Doing = "cannot keep a backup of";
     const uint32_t Permissions = ImagePermissions(Image, Handle);
     MakeFor(Doing, Image, "~", Permissions);
     Os.holdSignals();
-    CopyImageBytes(Image, Handle, Held, static_cast<uint32_t>(Held.size), Doing, Image);
+    CopyWithEdits(Image, Handle, ImageEdits{false, FileSize, 0, nullptr, nullptr}, Doing, Image);
     FinishMade(Doing, Image, Permissions);
     // The first of the names that nothing holds, each taken in the one step
     // that would refuse it.

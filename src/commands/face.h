@@ -172,11 +172,13 @@ void PutHelp(CommandOutput& Out);
 // ---- The image ----------------------------------------------------------------
 
 // What was read of an image: its size and its last bytes, as many as its
-// report reads (ImageTailCount).
+// report reads (ImageTailCount); or that it is Intel HEX, read whole (the
+// image its records hold is kept apart: ReportHexFile, EditsOfHexFile).
 struct ImageRead {
     uint64_t size;
     uint32_t tailCount;
     uint8_t tail[TuningBlockSize];
+    bool isHex;
 };
 // Opens Name with AccessMode (0 reading, 2 reading and writing) without
 // waiting, on a descriptor that is never a standard one; only a regular file
@@ -187,19 +189,42 @@ OsHandle OpenImage(const char* Name, uint8_t AccessMode);
 void LockImage(const char* Name, OsHandle Handle);
 // A shared lock, for reading only: waits while a writer holds the image.
 void LockImageShared(const char* Name, OsHandle Handle);
-// The size and the last bytes; a failing request ends the process.
+// The size and the last bytes, from a first read at the start and one at the
+// end; a file that starts as Intel HEX (MayBeHex) is read whole instead,
+// and one that turns out not to be is read on as a binary. A failing request,
+// or Intel HEX that cannot be patched safely, ends the process (status 2).
 void ReadImageBlock(const char* Name, OsHandle Handle, ImageRead& Found);
 // The report of what was read, with the words' crystals or, without
 // IsWithCrystals, the block alone (ReportImageBlock). An image too large to
 // be one is said as the failure to read it: false, after its line.
 bool TryReportImage(const char* Name, const ImageRead& Found, bool IsWithCrystals, ImageReport& Image);
-// Block at Image.offset in one write, flushed to the medium, read back and
-// compared; any failure ends the process (status 2). Written only while the
-// image still has Image.size bytes, so a file cut short meanwhile is never
-// extended; afterwards its size must still be Image.size (another program
-// that does not lock may have written meanwhile) and its last 36 bytes the
-// block.
-void WriteImageBlock(const char* Name, OsHandle Handle, const ImageReport& Image, const TuningBlock& Block);
+// What a patch writes into the image's file: runs of bytes, each at its
+// offset. A binary's is one run, the new block at the file's end; Intel HEX's
+// the patched digits and checksums of the block's lines (RewriteHexBlock), as
+// one span where their text was kept. Original, when given, is what the file
+// held there when it was read, checked again before the run is written (the
+// lock is advisory).
+struct ImageEdit {
+    uint64_t offset;
+    uint32_t length;
+    const uint8_t* bytes;
+    const uint8_t* original;
+};
+struct ImageEdits {
+    bool isHex;
+    uint64_t fileSize;      // the file's size when read, which a patch keeps
+    uint32_t count;         // runs, in file order; 0: the file as it is
+    const ImageEdit* edits;
+    uint8_t* scratch;       // room for the longest run, to read it back
+};
+// The edits in one write each (signals held while there are several),
+// flushed to the medium, read back and compared; any failure ends the
+// process (status 2). Written only while the file still has Edits.fileSize
+// bytes and the originals given, so a file cut short or changed meanwhile is
+// neither extended nor mixed; afterwards its size must still be
+// Edits.fileSize (another program that does not lock may have written
+// meanwhile) and each run the one written.
+void WriteImageEdits(const char* Name, OsHandle Handle, const ImageEdits& Edits);
 // Closes; a refusal ends the process.
 void CloseImage(const char* Name, OsHandle Handle);
 // The same four for reading, where a failure is one line on standard error
@@ -212,13 +237,37 @@ bool TryCloseImage(const char* Name, OsHandle Handle);
 // Reads up to Count bytes at the position, as many requests as it takes;
 // fewer only at the end of the file.
 OsError ReadFully(OsHandle Handle, uint8_t* Bytes, uint32_t Count, uint32_t& Got);
-// Reads the 36 bytes at the position (as many requests as it takes) and
-// compares them with Block's; Matches is false for fewer or other bytes.
-OsError ReadBackBlock(OsHandle Handle, const TuningBlock& Block, bool& Matches);
+// Reads Count bytes at the position into Buffer (as many requests as it
+// takes) and compares them with Bytes; Matches is false for fewer or other
+// bytes.
+OsError ReadBackBytes(OsHandle Handle, const uint8_t* Bytes, uint32_t Count, uint8_t* Buffer, bool& Matches);
 // "quarzset: DOING 'NAME'": the start of a message about a file.
 void StartAbout(const char* Doing, const char* Name);
 // That message with After, the reason for Code and the image's fate; status 2.
 [[noreturn]] void FileFailure(const char* Doing, const char* Name, FailureCode Code, const char* After = "");
+// The same line, whole, for a caller that goes on: false.
+bool FailureLine(const char* Doing, const char* Name, FailureCode Code, const char* After = "");
+// Moves to Offset (at most ImageSizeLimit); a refusal is said as a failure
+// to read and ends the process.
+void SeekTo(const char* Name, OsHandle Handle, uint64_t Offset);
+
+// ---- Intel HEX ----------------------------------------------------------------
+// One Intel HEX file at a time, in static storage touched only for a file
+// that starts like one (MayBeHex): the scan, the image, its rewrite.
+
+enum class HexRead : uint8_t { NotHex, Hex, Failed };
+// Reads the rest of a file whose first Count bytes, read at its start (36
+// asked for: fewer met its end), are First, into the scan, through one fixed
+// buffer, until the end (or the scan's refusal). NotHex: the content is no Intel HEX (read on as a binary).
+// Failed: a failing request, a file larger than ImageSizeLimit or Intel HEX
+// that cannot be patched safely, said in one line (the line of the file and
+// the address where they help).
+HexRead TryReadHexFile(const char* Name, OsHandle Handle, const uint8_t* First, uint32_t Count);
+// The report of the image the file read last holds (ReportHexImage).
+void ReportHexFile(bool IsWithCrystals, ImageReport& Image);
+// The edits that write Block into that file's lines (RewriteHexBlock), each
+// with the original bytes the scan saw.
+ImageEdits EditsOfHexFile(const TuningBlock& Block);
 
 // What a patch did with the image.
 struct WriteOutcome {
@@ -248,15 +297,16 @@ void CheckCopyOptions(const CommandLine& Line);
 // --replace is given: a symbolic link (never followed), a directory, a FIFO,
 // a socket or a device is never touched.
 OsHandle OpenPatchImage(const CommandLine& Line);
-// Writes Bytes 0 .. Held.offset of the image and then Block into a new file
-// in File's folder (Os.makeFile), reads the block back, gives it the image's
-// permission bits, flushes it and names it File (Os.publishFile): replacing
-// a regular File in one step with IsReplacing, else refusing a File that
-// exists by then. Any failure before the name is given removes the new file
-// and ends the process, File as it was; after it, every message says that
-// the copy was written (CommandCopies). The image itself is never written.
-void WriteImageCopy(const char* Image, OsHandle Handle, const ImageReport& Held, const TuningBlock& Block,
-                    const char* File, bool IsReplacing);
+// Writes the image's bytes with Edits applied (a binary: bytes 0 ..
+// offset, then the new block) into a new file in File's folder
+// (Os.makeFile), reads the edits back, gives it the image's permission bits,
+// flushes it and names it File (Os.publishFile): replacing a regular File in
+// one step with IsReplacing, else refusing a File that exists by then. The
+// bytes an edit replaces must still be its original. Any failure before the
+// name is given removes the new file and ends the process, File as it was;
+// after it, every message says that the copy was written (CommandCopies).
+// The image itself is never written.
+void WriteImageCopy(const char* Image, OsHandle Handle, const ImageEdits& Edits, const char* File, bool IsReplacing);
 // Keeps the whole image as IMAGE~, or the first free IMAGE.~N~ when that
 // exists: filled and flushed without a name of its own, then given the
 // first name nothing holds in the one step that refuses a name that exists,
@@ -264,7 +314,8 @@ void WriteImageCopy(const char* Image, OsHandle Handle, const ImageReport& Held,
 // holds a whole copy; its folder flushed before it returns; the name kept as
 // (valid to the end of the run). A failure before the name is given removes
 // the copy and ends the process.
-const char* KeepBackup(const char* Image, OsHandle Handle, const ImageReport& Held);
+// FileSize is the file's size when read (ImageForm.fileSize).
+const char* KeepBackup(const char* Image, OsHandle Handle, uint64_t FileSize);
 // The JSON members "output" (FILE as given, or null) and "backup" (the name
 // the original was kept as, or null); Done is nullptr for a refused patch.
 void JsonCopyMembers(JsonObject& Object, const CommandLine& Line, const WriteOutcome* Done);
@@ -277,6 +328,9 @@ void PutWhatWasWritten(CommandOutput& Out, const CommandLine& Line, const WriteO
 // frame and block, the eight words with the crystals each allows, the
 // crystal the block was made for and each step's real output.
 void TextImageReport(const char* Name, const ImageReport& Image, bool IsExact);
+// "Form:         Intel HEX, addresses A to B, block at C" and its line end,
+// for an Intel HEX image; nothing for a binary.
+void PutImageForm(CommandOutput& Out, const ImageReport& Image);
 // A frequency as text: to Decimals places (core/readable.h), or with IsExact
 // to 21 significant digits.
 void FrequencyText(ExtendedReal Value, uint32_t Decimals, bool IsExact, ReadableText& Text);

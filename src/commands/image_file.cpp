@@ -1,9 +1,12 @@
 // The image's requests: open without waiting (a regular file only), lock,
-// find the block at the end, write it in one request while the image still
-// has the size it was read with, flush it to the medium, check the size again
-// and read the block back, close. Each refusal ends the process with a
+// find the block at the end (or read an Intel HEX file whole), write each
+// run of the patch in one request while the image still has the size it was
+// read with, flush it to the medium, check the size again and read the runs
+// back, close. Each refusal ends the process with a
 // message naming the image, the host's reason and what became of the image.
 #include "commands/face.h"
+
+#include "core/intel_hex.h"
 
 void StartAbout(const char* Doing, const char* Name)
 {
@@ -14,10 +17,7 @@ void StartAbout(const char* Doing, const char* Name)
     Put(StandardError, "'");
 }
 
-namespace {
-
-// The failure's line, whole; the caller goes on or ends the run.
-bool FailureLine(const char* Doing, const char* Name, FailureCode Code, const char* After = "")
+bool FailureLine(const char* Doing, const char* Name, FailureCode Code, const char* After)
 {
     StartAbout(Doing, Name);
     Put(StandardError, After);
@@ -25,8 +25,6 @@ bool FailureLine(const char* Doing, const char* Name, FailureCode Code, const ch
     EndErrorLine();
     return false;
 }
-
-} // namespace
 
 void FileFailure(const char* Doing, const char* Name, FailureCode Code, const char* After)
 {
@@ -48,16 +46,15 @@ OsError ReadFully(OsHandle Handle, uint8_t* Bytes, uint32_t Count, uint32_t& Got
     return 0;
 }
 
-OsError ReadBackBlock(OsHandle Handle, const TuningBlock& Block, bool& Matches)
+OsError ReadBackBytes(OsHandle Handle, const uint8_t* Bytes, uint32_t Count, uint8_t* Buffer, bool& Matches)
 {
-    uint8_t Back[TuningBlockSize];
     uint32_t Got = 0;
     Matches = false;
-    if (OsError Error = ReadFully(Handle, Back, TuningBlockSize, Got))
+    if (OsError Error = ReadFully(Handle, Buffer, Count, Got))
         return Error;
-    Matches = Got == TuningBlockSize;
+    Matches = Got == Count;
     for (uint32_t At = 0; At < Got; ++At)
-        Matches = Matches && Back[At] == Block.bytes[At + 1];
+        Matches = Matches && Buffer[At] == Bytes[At];
     return 0;
 }
 
@@ -74,18 +71,12 @@ void StartSizeChange(const char* Name, uint64_t Was, uint64_t Now)
     Put(StandardError, " bytes ");
 }
 
-bool TrySeekTo(const char* Name, OsHandle Handle, uint32_t Offset)
+bool TrySeekTo(const char* Name, OsHandle Handle, uint64_t Offset)
 {
     uint64_t Position = 0;
-    if (OsError Error = Os.seek(Handle, Offset, SeekOrigin::Start, Position))
+    if (OsError Error = Os.seek(Handle, static_cast<uint32_t>(Offset), SeekOrigin::Start, Position))
         return FailureLine("cannot read", Name, Error);
     return true;
-}
-
-void SeekTo(const char* Name, OsHandle Handle, uint32_t Offset)
-{
-    if (!TrySeekTo(Name, Handle, Offset))
-        EndCommands(ExitTrouble);
 }
 
 bool TrySizeNow(const char* Name, OsHandle Handle, uint64_t& Size)
@@ -104,7 +95,22 @@ uint64_t SizeNow(const char* Name, OsHandle Handle)
     return Size;
 }
 
+// "cannot patch 'NAME': its content changed since it was read ...": the
+// bytes an edit replaces are no longer those the scan saw.
+[[noreturn]] void ContentChanged(const char* Name)
+{
+    StartAbout("cannot patch", Name);
+    Put(StandardError, ": its content changed since it was read (another program wrote to it)");
+    FailWith(ExitTrouble);
+}
+
 } // namespace
+
+void SeekTo(const char* Name, OsHandle Handle, uint64_t Offset)
+{
+    if (!TrySeekTo(Name, Handle, Offset))
+        EndCommands(ExitTrouble);
+}
 
 bool TryOpenImage(const char* Name, uint8_t AccessMode, OsHandle& Handle)
 {
@@ -160,6 +166,14 @@ bool TryReadImageBlock(const char* Name, OsHandle Handle, ImageRead& Found)
     // A first read at the start: a file that cannot be read fails here.
     if (OsError Error = ReadFully(Handle, Found.tail, TuningBlockSize, Got))
         return FailureLine("cannot read", Name, Error);
+    // A file that starts as Intel HEX is read whole; one that turns out not
+    // to be goes on as a binary, from the end.
+    if (MayBeHex(Found.tail, Got)) {
+        const HexRead Read = TryReadHexFile(Name, Handle, Found.tail, Got);
+        Found.isHex = Read == HexRead::Hex;
+        if (Read != HexRead::NotHex)
+            return Read == HexRead::Hex;
+    }
     uint64_t Size = 0;
     if (!TrySizeNow(Name, Handle, Size))
         return false;
@@ -188,7 +202,9 @@ void ReadImageBlock(const char* Name, OsHandle Handle, ImageRead& Found)
 
 bool TryReportImage(const char* Name, const ImageRead& Found, bool IsWithCrystals, ImageReport& Image)
 {
-    if (IsWithCrystals)
+    if (Found.isHex)
+        ReportHexFile(IsWithCrystals, Image);
+    else if (IsWithCrystals)
         ReportImage(Found.size, Found.tail, Found.tailCount, Image);
     else
         ReportImageBlock(Found.size, Found.tail, Found.tailCount, Image);
@@ -197,14 +213,15 @@ bool TryReportImage(const char* Name, const ImageRead& Found, bool IsWithCrystal
     return true;
 }
 
-void WriteImageBlock(const char* Name, OsHandle Handle, const ImageReport& Found, const TuningBlock& Block)
+void WriteImageEdits(const char* Name, OsHandle Handle, const ImageEdits& Edits)
 {
-    // A file-size limit below the block's end would cut the write short with
-    // part of the block written: refused before anything is written.
+    // A file-size limit below the last run's end would cut the write short
+    // with part of it written: refused before anything is written.
+    const ImageEdit& Last = Edits.edits[Edits.count - 1];
     uint64_t Limit = 0;
     if (OsError Error = Os.fileSizeLimit(Limit))
         FileFailure("cannot write", Name, Error);
-    if (uint64_t{Found.offset} + TuningBlockSize > Limit) {
+    if (Last.offset + Last.length > Limit) {
         StartAbout("cannot patch", Name);
         Put(StandardError, ": the block would end beyond the file-size limit of ");
         PutInteger(StandardError, static_cast<int64_t>(Limit));
@@ -213,41 +230,66 @@ void WriteImageBlock(const char* Name, OsHandle Handle, const ImageReport& Found
     }
     // The lock is advisory: a program that does not lock may have appended
     // to the image or cut it since it was read. Written only at the size it
-    // was read with, so that the block is its end and a file cut short is
-    // never extended.
-    if (uint64_t Size = SizeNow(Name, Handle); Size != Found.size) {
-        StartSizeChange(Name, Found.size, Size);
+    // was read with, so that a binary's block is its end and a file cut
+    // short is never extended, and only over the bytes that were read.
+    if (uint64_t Size = SizeNow(Name, Handle); Size != Edits.fileSize) {
+        StartSizeChange(Name, Edits.fileSize, Size);
         Put(StandardError, "since it was read (another program wrote to it)");
         FailWith(ExitTrouble);
     }
-    SeekTo(Name, Handle, static_cast<uint32_t>(Found.offset));
-    uint32_t Done = 0;
-    OsError Error = Os.write(Handle, Block.bytes + 1, TuningBlockSize, Done);
-    if (Error == 0 || Done != 0)
-        CommandImage = ImageFate::Written;
-    if (Error == 0 && Done != TuningBlockSize)
-        Error = Failure::DiskFull;
-    if (Error != 0)
-        FileFailure("cannot write", Name, Error);
+    for (uint32_t At = 0; At < Edits.count; ++At) {
+        const ImageEdit& Edit = Edits.edits[At];
+        if (Edit.original == nullptr)
+            continue;
+        SeekTo(Name, Handle, Edit.offset);
+        bool Matches = false;
+        if (OsError Read = ReadBackBytes(Handle, Edit.original, Edit.length, Edits.scratch, Matches))
+            FileFailure("cannot read", Name, Read);
+        if (!Matches)
+            ContentChanged(Name);
+    }
+    // Several runs are written whole or not at all by a signal.
+    if (Edits.count > 1)
+        Os.holdSignals();
+    for (uint32_t At = 0; At < Edits.count; ++At) {
+        const ImageEdit& Edit = Edits.edits[At];
+        SeekTo(Name, Handle, Edit.offset);
+        uint32_t Done = 0;
+        OsError Error = Os.write(Handle, Edit.bytes, Edit.length, Done);
+        if (Error == 0 || Done != 0)
+            CommandImage = ImageFate::Written;
+        if (Error == 0 && Done != Edit.length)
+            Error = Failure::DiskFull;
+        if (Error != 0)
+            FileFailure("cannot write", Name, Error);
+    }
+    if (Edits.count > 1)
+        Os.releaseSignals();
     if (OsError Flushed = Os.flushFile(Handle))
         FileFailure("cannot write", Name, Flushed);
 
-    // Afterwards: the size it had, and the block written read back from its end.
-    if (uint64_t Size = SizeNow(Name, Handle); Size != Found.size) {
-        StartSizeChange(Name, Found.size, Size);
-        Put(StandardError, "while it was patched (another program wrote to it): the new block is at offset ");
-        PutInteger(StandardError, static_cast<int64_t>(Found.offset));
-        Put(StandardError, Size > Found.size ? ", not at its end" : ", past its end");
+    // Afterwards: the size it had, and each run written read back.
+    if (uint64_t Size = SizeNow(Name, Handle); Size != Edits.fileSize) {
+        StartSizeChange(Name, Edits.fileSize, Size);
+        Put(StandardError, "while it was patched (another program wrote to it)");
+        if (!Edits.isHex) {
+            Put(StandardError, ": the new block is at offset ");
+            PutInteger(StandardError, static_cast<int64_t>(Last.offset));
+            Put(StandardError, Size > Edits.fileSize ? ", not at its end" : ", past its end");
+        }
         FailWith(ExitTrouble);
     }
-    SeekTo(Name, Handle, static_cast<uint32_t>(Found.offset));
-    bool Matches = false;
-    if (OsError Read = ReadBackBlock(Handle, Block, Matches))
-        FileFailure("cannot read back", Name, Read);
-    if (!Matches) {
-        StartAbout("cannot write", Name);
-        Put(StandardError, ": the block read back differs from the block written");
-        FailWith(ExitTrouble);
+    for (uint32_t At = 0; At < Edits.count; ++At) {
+        const ImageEdit& Edit = Edits.edits[At];
+        SeekTo(Name, Handle, Edit.offset);
+        bool Matches = false;
+        if (OsError Read = ReadBackBytes(Handle, Edit.bytes, Edit.length, Edits.scratch, Matches))
+            FileFailure("cannot read back", Name, Read);
+        if (!Matches) {
+            StartAbout("cannot write", Name);
+            Put(StandardError, ": the block read back differs from the block written");
+            FailWith(ExitTrouble);
+        }
     }
 }
 
@@ -269,16 +311,22 @@ void WritePatch(const CommandLine& Line, OsHandle Handle, const ImageReport& Hel
 {
     Done = {};
     Done.isUnchanged = Plan.changedCount == 0;
+    // A binary's one run: the new block at its end.
+    const ImageEdit Block{Held.offset, TuningBlockSize, Plan.newBlock.bytes + 1, nullptr};
+    uint8_t Back[TuningBlockSize];
+    const ImageEdits Edits = Held.form.format == ImageFormat::IntelHex
+                                 ? EditsOfHexFile(Plan.newBlock)
+                                 : ImageEdits{false, Held.form.fileSize, 1, &Block, Back};
     // The copy is what was asked for, even of an image that needs no change.
     if (Line.output != nullptr) {
-        WriteImageCopy(Line.image, Handle, Held, Plan.newBlock, Line.output, Line.isReplacing);
+        WriteImageCopy(Line.image, Handle, Edits, Line.output, Line.isReplacing);
         Done.isWritten = true;
         return;
     }
     if (Done.isUnchanged)
         return;
     if (Line.isBackup)
-        Done.backup = KeepBackup(Line.image, Handle, Held);
-    WriteImageBlock(Line.image, Handle, Held, Plan.newBlock);
+        Done.backup = KeepBackup(Line.image, Handle, Held.form.fileSize);
+    WriteImageEdits(Line.image, Handle, Edits);
     Done.isWritten = true;
 }

@@ -41,6 +41,7 @@ uint8_t InspectOne(const CommandLine& Line, const char* Name, bool IsOneOfSevera
         // Several images: one object a line.
         JsonObject Object{&StandardOut, false, IsOneOfSeveral};
         JsonName(Object, "image", Name);
+        JsonImageForm(Object, Image);
         JsonImageMembers(Object, Image);
         JsonEnd(Object);
     } else {

@@ -268,7 +268,9 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
     PutInteger(Out, static_cast<int64_t>(Image.size));
     Put(Out, " bytes, block at offset ");
     PutInteger(Out, static_cast<int64_t>(Image.offset));
-    Put(Out, ")\nArithmetic:   ");
+    Put(Out, ")\n");
+    PutImageForm(Out, Image);
+    Put(Out, "Arithmetic:   ");
     Put(Out, ArithmeticWords());
     Put(Out, "\n");
     if (Plan.source == PatchSource::Calibration) {
@@ -375,6 +377,7 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
 {
     JsonObject Object{&StandardOut, false, false};
     JsonName(Object, "image", Line.image);
+    JsonImageForm(Object, Image);
     JsonImageMembers(Object, Image);
     JsonPatchMembers(Object, Image, Plan);
     JsonBoolean(Object, "dry_run", Line.isDryRun);

@@ -149,6 +149,19 @@ void TextOutputs(const StepOutput* Outputs, const bool* IsFinite, bool IsExact)
     }
 }
 
+void PutImageForm(CommandOutput& Out, const ImageReport& Image)
+{
+    if (Image.form.format != ImageFormat::IntelHex)
+        return;
+    Put(Out, "Form:         Intel HEX, addresses ");
+    PutHex32(Out, Image.form.low);
+    Put(Out, " to ");
+    PutHex32(Out, Image.form.high);
+    Put(Out, ", block at ");
+    PutHex32(Out, Image.form.blockAddress);
+    Put(Out, "\n");
+}
+
 void TextImageReport(const char* Name, const ImageReport& Image, bool IsExact)
 {
     CommandOutput& Out = StandardOut;
@@ -156,7 +169,9 @@ void TextImageReport(const char* Name, const ImageReport& Image, bool IsExact)
     PutMadeFor(Image, IsExact);
     Put(Out, "Image:        ");
     PutNameText(Out, Name);
-    Put(Out, "\nSize:         ");
+    Put(Out, "\n");
+    PutImageForm(Out, Image);
+    Put(Out, "Size:         ");
     PutInteger(Out, static_cast<int64_t>(Image.size));
     Put(Out, Image.size == 1 ? " byte\n" : " bytes\n");
     if (Image.state == ImageState::Empty || Image.state == ImageState::Short) {

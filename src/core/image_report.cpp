@@ -24,6 +24,7 @@ void ReportImageBlock(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, Im
 {
     Report = {};
     Report.size = Size;
+    Report.form.fileSize = Size;
     // No ranges until a framed block's crystals give them.
     Report.shared.isEmpty = true;
     Report.agreed.isEmpty = true;

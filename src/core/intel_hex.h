@@ -234,6 +234,11 @@ void ScanHexBytes(HexScan& Scan, const uint8_t* Bytes, uint32_t Count);
 // (a binary image settles at its first byte unless that is ':').
 bool IsHexScanSettled(const HexScan& Scan);
 
+// Whether a file whose first Count bytes are First may be Intel HEX: it
+// starts with ':'. Otherwise a scan would settle NotHex at its first byte, so
+// a face need not start one (nor touch the scan's state).
+constexpr bool MayBeHex(const uint8_t* First, uint32_t Count) { return Count > 0 && First[0] == ':'; }
+
 // Ends the scan at the end of the file (the last line may lack its line end)
 // and fills every byte of Image (those no field uses are 0). Scan is spent.
 void FinishHexScan(HexScan& Scan, HexImage& Image);

@@ -40,10 +40,27 @@ struct StepReport {
     StepOutput output;
 };
 
+// How the file keeps the image: as its very bytes, or as Intel HEX records
+// (core/intel_hex.h) whose data, laid at their addresses from the lowest to
+// the highest, are the image. The faces word it; a binary stays a binary and
+// Intel HEX stays Intel HEX.
+enum class ImageFormat : uint8_t { Binary, IntelHex };
+struct ImageForm {
+    ImageFormat format;
+    uint64_t fileSize;     // the file's bytes: the image's for a binary, the text's for Intel HEX
+    // Intel HEX only (0 for a binary): the addresses of the image's first and
+    // last byte, and of the block's first (high - 35).
+    uint32_t low;
+    uint32_t high;
+    uint32_t blockAddress;
+};
+
 struct ImageReport {
+    // The image's size in bytes; for Intel HEX that of the image its records
+    // hold (high - low + 1, bytes no record gives below the block counted).
     uint64_t size;
     ImageState state;
-    uint64_t offset;   // size - 36; meaningful when Unframed or Framed
+    uint64_t offset;   // size - 36, in the image; meaningful when Unframed or Framed
     TuningBlock block; // the last 36 bytes; meaningful when Unframed or Framed
     // The rest only for a framed block.
     bool isNegativeSide;
@@ -62,6 +79,7 @@ struct ImageReport {
     // Whether a crystal a generator can use gives the block: its words share
     // a crystal and none is below 1 (a word of 0 puts out nothing).
     bool isUsable;
+    ImageForm form;
 };
 
 // How many of the last bytes of an image of Size bytes its report reads:
@@ -69,7 +87,7 @@ struct ImageReport {
 uint32_t ImageTailCount(uint64_t Size);
 
 // The report of an image of Size bytes whose last ImageTailCount(Size) bytes
-// are Tail[0..] (the image's last byte last).
+// are Tail[0..] (the image's last byte last), kept as a binary file.
 void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageReport& Report);
 
 // The same report without the crystals: state, size, offset, block and each
@@ -77,6 +95,13 @@ void ReportImage(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageRe
 // the words agreed on no crystal). For a face that shows none of them and a
 // plan that reads none (PlanReadsImageCrystals).
 void ReportImageBlock(uint64_t Size, const uint8_t* Tail, uint32_t TailCount, ImageReport& Report);
+
+struct HexImage;
+// The report of the image an Intel HEX file holds (Hex from FinishHexScan,
+// its refusal None): that of ReportImage, or without IsWithCrystals of
+// ReportImageBlock, for an image of Hex.high - Hex.low + 1 bytes ending in
+// Hex.block, with the form IntelHex, its addresses and the file's size.
+void ReportHexImage(const HexImage& Hex, bool IsWithCrystals, ImageReport& Report);
 
 // ---- A planned patch --------------------------------------------------------
 

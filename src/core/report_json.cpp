@@ -224,6 +224,19 @@ void JsonImageMembers(JsonObject& Object, const ImageReport& Image)
               [&](uint32_t At) { PutInteger(Out, DecadeSteps[Outside[At]]); });
 }
 
+void JsonImageForm(JsonObject& Object, const ImageReport& Image)
+{
+    if (Image.form.format != ImageFormat::IntelHex)
+        return;
+    JsonKey(Object, "intel_hex");
+    JsonItem(*Object.out, [&](JsonObject& Item) {
+        JsonInteger(Item, "file_size", static_cast<int64_t>(Image.form.fileSize));
+        JsonInteger(Item, "address_low", Image.form.low);
+        JsonInteger(Item, "address_high", Image.form.high);
+        JsonInteger(Item, "block_address", Image.form.blockAddress);
+    });
+}
+
 void JsonPatchMembers(JsonObject& Object, const ImageReport& Image, const PatchPlan& Plan)
 {
     TextSink& Out = *Object.out;

@@ -60,6 +60,11 @@ void JsonItem(TextSink& Out, Writer Members)
     JsonClose(Item);
 }
 
+// How the file keeps the image, before what it holds: the member intel_hex
+// (file_size, address_low, address_high, block_address) for Intel HEX;
+// nothing for a binary, whose object stays as it always was. For a face that
+// reads files of either form.
+void JsonImageForm(JsonObject& Object, const ImageReport& Image);
 // What an image holds: size, image_state, offset, frame_bytes, framed,
 // block, arithmetic, words, crystal_min/_max, crystal_simplest,
 // crystal_usable, agreed_min/_max, output_basis, output_crystal,

@@ -21,6 +21,7 @@
 
 #include "support/binary_harness.h"
 #include "support/faulted_process.h"
+#include "support/hex_text.h"
 #include "support/patch_fixture.h"
 
 namespace {
@@ -277,6 +278,62 @@ TEST(CommandsFaults, AnImageAppendedToDuringTheWriteIsReportedWrittenButNotDone)
                           "the image was written\n");
     EXPECT_EQ(Ran.output, "");
     EXPECT_EQ(Dir.read("fw.bin"), Patched + "8 bytes!");
+}
+
+// An Intel HEX image changed the same way between its read and the write:
+// appended to, or its block's text rewritten at the same size, is not
+// written over; a change elsewhere in the file is kept beside the new block.
+TEST(CommandsFaults, AHexImageChangedBeforeTheWriteIsNeitherWrittenOverNorExtended)
+{
+    SKIP_THROUGH_LAUNCHER();
+    const HexText::HexForm Form{16, HexText::Addressing::Linear, true};
+    const std::string Text = HexText::MakeHex(Image, 0x08000000, Form);
+    const size_t FirstLine = Text.find(":10000000"); // no byte of the block
+    const size_t BlockLine = Text.find(":10001000"); // the first of the block's
+    const size_t Size = Text.size();
+    struct Case {
+        const char* behaviour;
+        size_t at;          // where the other program writes
+        std::string bytes;  // what it writes there (at the end: appended)
+        int status;
+        std::string errors;
+    };
+    const Case Cases[] = {
+        {"appended", Size, "\r\n", 2,
+         "quarzset: cannot patch 'fw.hex': its size changed from " + std::to_string(Size) + " to " +
+             std::to_string(Size + 2) + " bytes since it was read (another program wrote to it); the image is unchanged\n"},
+        {"its block's digits rewritten", BlockLine + 40, "AB", 2,
+         "quarzset: cannot patch 'fw.hex': its content changed since it was read (another program wrote to it); the "
+         "image is unchanged\n"},
+        {"a line before the block's rewritten", FirstLine + 9, "00", 0, ""},
+    };
+    for (const Case& Each : Cases) {
+        SCOPED_TRACE(Each.behaviour);
+        TempDir Dir;
+        Dir.write("fw.hex", Text);
+        std::string Changed = Text;
+        Changed.replace(Each.at, Each.bytes.size(), Each.bytes);
+        bool IsChanged = false;
+        SpawnResult Ran = RunTool(Dir, {"patch", "fw.hex", "--crystal", "125000000"}, {},
+                                  [&](long Number, const unsigned long long* Arguments) {
+                                      // The file-size limit's request, before the write.
+                                      if (Number == SYS_prlimit64 && Arguments[1] == RLIMIT_FSIZE && !IsChanged) {
+                                          IsChanged = true;
+                                          Dir.write("fw.hex", Changed);
+                                      }
+                                      return 0;
+                                  });
+        EXPECT_TRUE(IsChanged);
+        EXPECT_EQ(Ran.status, Each.status);
+        EXPECT_EQ(Ran.errors, Each.errors);
+        if (Each.status != 0) {
+            EXPECT_EQ(Dir.read("fw.hex"), Changed);
+            continue;
+        }
+        const std::string After = Dir.read("fw.hex");
+        EXPECT_EQ(After.substr(0, BlockLine), Changed.substr(0, BlockLine));
+        EXPECT_EQ(After, HexText::MakeHex(Patched, 0x08000000, Form).replace(Each.at, Each.bytes.size(), Each.bytes));
+    }
 }
 
 // --- 3. and 8. Outputs that fail after the image was written.

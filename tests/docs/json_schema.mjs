@@ -1,11 +1,12 @@
 // Every kind of JSON object the tool prints, checked against the one schema
 // of docs/quarzset.schema.json: inspect of a framed, an unframed, a short and
 // a disagreeing image, and patch by crystal, by calibration and by block, with
-// both arithmetics. Exit status 77 (skipped) when the validator is missing.
+// both arithmetics; and those of the images of the equivalence table, Intel
+// HEX among them. Exit status 77 (skipped) when the validator is missing.
 //   node tests/docs/json_schema.mjs BINARY SCHEMA
 import { appendFileSync, readFileSync, truncateSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { Block50MHz, image, fixtureFolder, runShell } from "./tool.mjs";
+import { Block50MHz, image, intelHex, fixtureFolder, runShell } from "./tool.mjs";
 
 const [binary, schemaPath] = process.argv.slice(2);
 let Ajv2020;
@@ -87,15 +88,19 @@ const parseWide = text =>
 let objects = 0;
 const tableFolder = fixtureFolder(binary);
 const names = [];
-for (const [name, size, block] of images) {
+for (const [name, size, block, form] of images) {
   // An image larger than an image can be is a sparse file: its block at its end.
   const tail = Buffer.alloc(Math.min(Number(size), 36), 0x5a);
   if (block !== "-") Buffer.from(block, "hex").copy(tail);
   const path = join(tableFolder, `${name}.bin`);
+  names.push(`${name}.bin`);
+  if (form === "hex") {
+    writeFileSync(path, intelHex(Buffer.concat([Buffer.alloc(Number(size) - tail.length, 0x5a), tail]), 0x08000000));
+    continue;
+  }
   writeFileSync(path, Buffer.alloc(0));
   truncateSync(path, Number(size) - tail.length);
   appendFileSync(path, tail);
-  names.push(`${name}.bin`);
 }
 // Inputs refused before an image is read give no object whatever the image:
 // tried on the first image alone.

@@ -19,6 +19,31 @@ export function image(blockHex) {
   return Buffer.concat([head, Buffer.from(blockHex, "hex")]);
 }
 
+// Bytes kept as Intel HEX from address Low, as the equivalence table keeps an
+// image marked "hex": 16-byte records, an extended linear address record
+// wherever the upper 16 bits change, an end-of-file record, CR LF.
+export function intelHex(bytes, low) {
+  const record = (type, address, data) => {
+    const all = [data.length, (address >> 8) & 0xff, address & 0xff, type, ...data];
+    const sum = all.reduce((total, each) => total + each, 0);
+    all.push((256 - (sum % 256)) % 256);
+    return ":" + all.map(each => each.toString(16).toUpperCase().padStart(2, "0")).join("") + "\r\n";
+  };
+  let text = "";
+  let upper = -1;
+  for (let at = 0; at < bytes.length; ) {
+    const address = low + at;
+    const count = Math.min(16, bytes.length - at, 0x10000 - (address % 0x10000));
+    if (Math.floor(address / 0x10000) !== upper) {
+      upper = Math.floor(address / 0x10000);
+      text += record(4, 0, [upper >> 8, upper & 0xff]);
+    }
+    text += record(0, address % 0x10000, [...bytes.subarray(at, at + count)]);
+    at += count;
+  }
+  return Buffer.from(text + record(1, 0, []), "latin1");
+}
+
 // A fresh folder laid out as the source tree is for a newcomer who has
 // followed the README: the sample image at its place, its copy GENZFR.BIN
 // (the 50 MHz image the examples patch), and a bin/ folder that puts the

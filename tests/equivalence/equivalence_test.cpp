@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/binary_harness.h"
+#include "support/hex_text.h"
 #include "web/web.h"
 
 namespace {
@@ -26,7 +27,13 @@ struct TableImage {
     std::string name;
     uint64_t size;
     std::string blockHex; // "-": none
+    bool isHex;           // kept as Intel HEX (HexForm below)
 };
+
+// How an image of the table kept as Intel HEX is written: 16-byte records
+// from address 08000000, extended linear addresses, CR LF.
+constexpr uint32_t HexLow = 0x08000000;
+const HexText::HexForm HexForm{16, HexText::Addressing::Linear, true};
 
 struct TableInput {
     std::string kind; // crystal, calibration, block
@@ -68,7 +75,7 @@ Table ReadTable()
             continue;
         std::vector<std::string> Each = Words(Line);
         if (Each[0] == "image") {
-            Read.images.push_back(TableImage{Each[1], std::stoull(Each[2]), Each[3]});
+            Read.images.push_back(TableImage{Each[1], std::stoull(Each[2]), Each[3], Each.size() > 4 && Each[4] == "hex"});
             continue;
         }
         TableInput Input{Each[0], {}, false, ""};
@@ -98,11 +105,19 @@ std::string ImageTail(const TableImage& Image)
 // An image larger than this is written as a sparse file.
 constexpr uint64_t WrittenWhole = 1 << 20;
 
+// The bytes of the file of an image that is written whole.
+std::string FileBytes(const TableImage& Image)
+{
+    const std::string Tail = ImageTail(Image);
+    const std::string Bytes = std::string(Image.size - Tail.size(), '\x5A') + Tail;
+    return Image.isHex ? HexText::MakeHex(Bytes, HexLow, HexForm) : Bytes;
+}
+
 void WriteImage(const TempDir& Dir, const TableImage& Image)
 {
     const std::string Tail = ImageTail(Image);
     if (Image.size <= WrittenWhole) {
-        Dir.write("fw.bin", std::string(Image.size - Tail.size(), '\x5A') + Tail);
+        Dir.write("fw.bin", FileBytes(Image));
         return;
     }
     const int File = open(Dir.file("fw.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -128,10 +143,9 @@ std::string ImageNow(const TempDir& Dir, const TableImage& Image)
 
 std::string ImageBefore(const TableImage& Image)
 {
-    const std::string Tail = ImageTail(Image);
     if (Image.size <= WrittenWhole)
-        return std::string(Image.size - Tail.size(), '\x5A') + Tail;
-    return std::to_string(Image.size) + ":" + Tail;
+        return FileBytes(Image);
+    return std::to_string(Image.size) + ":" + ImageTail(Image);
 }
 
 // The members of a JSON object written one a line, by key (the words of a
@@ -283,11 +297,30 @@ BinaryRun Tool(const TempDir& Dir, std::vector<std::string> Arguments)
 }
 
 // The members only one face has: the commands' name of the image and what
-// they did with it, the page's reading of its fields and its texts.
+// they did with it, the page's reading of its fields and its texts; and the
+// form of an Intel HEX image, which only the commands read so far (the page's
+// face is handed the image's bytes).
 bool IsFaceOwn(const std::string& Key)
 {
     return Key == "image" || Key == "dry_run" || Key == "written" || Key == "output" || Key == "backup" ||
-           Key == "shown" || Key.ends_with("_field") || Key.ends_with("_fields") || Key.ends_with("_hint");
+           Key == "shown" || Key == "intel_hex" || Key.ends_with("_field") || Key.ends_with("_fields") ||
+           Key.ends_with("_hint");
+}
+
+// The form the commands give an image of the table.
+void ExpectForm(const std::string& Commands, const TableImage& Image)
+{
+    const std::map<std::string, std::string> Found = Members(Commands);
+    if (!Image.isHex) {
+        EXPECT_EQ(Found.count("intel_hex"), 0u);
+        return;
+    }
+    const uint64_t High = HexLow + Image.size - 1;
+    ASSERT_EQ(Found.count("intel_hex"), 1u) << Commands;
+    EXPECT_EQ(Found.at("intel_hex"), "{\"file_size\": " + std::to_string(FileBytes(Image).size()) +
+                                         ", \"address_low\": " + std::to_string(HexLow) + ", \"address_high\": " +
+                                         std::to_string(High) + ", \"block_address\": " + std::to_string(High - 35) +
+                                         "}");
 }
 
 // Strict JSON text: valid UTF-8, and no number JSON does not have (an
@@ -358,8 +391,10 @@ TEST_F(Equivalence, InspectGivesTheSameReportInEveryFace)
             EXPECT_EQ(Members(Page)["framed"], "false");
             continue;
         }
-        EXPECT_EQ(Inspect.status, Image.blockHex == "-" || Image.name == "unframed" ? 1 : 0) << Inspect.errors;
+        EXPECT_EQ(Inspect.status, Image.blockHex == "-" || Image.name.starts_with("unframed") ? 1 : 0)
+            << Inspect.errors;
         ExpectSameMembers(Inspect.output, Page);
+        ExpectForm(Inspect.output, Image);
         // An image without a block has no crystals at all.
         if (Members(Page)["framed"] == "false") {
             for (const char* Key : {"crystal_min", "crystal_max", "agreed_min", "output_crystal", "crystal_simplest"})
@@ -450,6 +485,7 @@ TEST_F(Equivalence, APatchIsPlannedAndRefusedAlikeInEveryFace)
                 continue;
             if (!Patch.output.empty()) {
                 ExpectSameMembers(Patch.output, PageAnswerFor(Image, &Input));
+                ExpectForm(Patch.output, Image);
             } else {
                 // Refused before the image was read: the request's own refusal.
                 ASSERT_NE(Page["refusal"], "null");
@@ -458,8 +494,8 @@ TEST_F(Equivalence, APatchIsPlannedAndRefusedAlikeInEveryFace)
             if (Input.kind != "crystal")
                 continue;
             // The dialogue writes the block the commands plan, for every
-            // crystal they accept.
-            if (Page["refusal"] != "null")
+            // crystal they accept, into a binary image.
+            if (Page["refusal"] != "null" || Image.isHex)
                 continue;
             BinaryRun Dialogue = RunBinary(Input.values[0] + "\r\nfw.bin\r\n", Dir.path());
             ASSERT_EQ(Dialogue.status, 0) << Dialogue.output;

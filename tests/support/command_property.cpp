@@ -2,16 +2,46 @@
 #include "support/command_property.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 
 #include "support/fuzz_input.h"
 
 #include "support/command_words.h"
+#include "support/hex_text.h"
 
 namespace {
 
 bool HasFrame(const std::string& Block)
 {
     return Block.size() == 36 && Block[0] == '\x00' && Block[1] == '\xFF' && Block[34] == '\xFF' && Block[35] == '\x00';
+}
+
+bool IsHexDigit(char Byte) { return std::isxdigit(static_cast<unsigned char>(Byte)) != 0; }
+
+// An Intel HEX image patched: the same length, only hexadecimal digits
+// changed (into digits), and its data, read by the tests' own reader, those
+// of Before but for the 36 highest addresses, which carry the frame.
+bool IsPatchedHex(const std::string& Before, const std::string& After)
+{
+    if (After.size() != Before.size())
+        return false;
+    for (size_t At = 0; At < Before.size(); ++At)
+        if (After[At] != Before[At] && !(IsHexDigit(Before[At]) && IsHexDigit(After[At])))
+            return false;
+    std::map<uint64_t, uint8_t> Old, New;
+    if (!HexText::ReadHex(Before, Old) || !HexText::ReadHex(After, New) || New.size() != Old.size() ||
+        Old.size() < 36)
+        return false;
+    std::string Block;
+    size_t Place = 0;
+    for (auto Was = Old.begin(), Is = New.begin(); Is != New.end(); ++Was, ++Is, ++Place) {
+        if (Is->first != Was->first || (Place + 36 < New.size() && Is->second != Was->second))
+            return false;
+        if (Place + 36 >= New.size())
+            Block += static_cast<char>(Is->second);
+    }
+    return HasFrame(Block);
 }
 
 // Whether the help was asked for: "--help" or "-h" where an option stands.
@@ -117,9 +147,10 @@ std::string CheckCommands(const CommandCase& Case)
             return "a temporary file left behind: " + Each.name;
         // A backup is the image as it was; a copy the image with a new block.
         const bool IsWholeImage = Each.bytes == Before;
-        const bool IsPatchedCopy = Each.bytes.size() == Before.size() && Before.size() >= 36 &&
-                                   Each.bytes.compare(0, Before.size() - 36, Before, 0, Before.size() - 36) == 0 &&
-                                   HasFrame(Each.bytes.substr(Before.size() - 36));
+        const bool IsPatchedCopy = (Each.bytes.size() == Before.size() && Before.size() >= 36 &&
+                                    Each.bytes.compare(0, Before.size() - 36, Before, 0, Before.size() - 36) == 0 &&
+                                    HasFrame(Each.bytes.substr(Before.size() - 36))) ||
+                                   IsPatchedHex(Before, Each.bytes);
         if (!IsWholeImage && !IsPatchedCopy)
             return "a file made beside the image is neither its backup nor a patched copy: " + Each.name;
     }
@@ -130,9 +161,11 @@ std::string CheckCommands(const CommandCase& Case)
             return "the image changed in a run that was no patch";
         if (After.size() != Before.size())
             return "the image's length changed";
-        if (After.size() < 36 || After.compare(0, After.size() - 36, Before, 0, Before.size() - 36) != 0)
+        // Intel HEX: its block's digits and checksums alone.
+        const bool IsHex = IsPatchedHex(Before, After);
+        if (!IsHex && (After.size() < 36 || After.compare(0, After.size() - 36, Before, 0, Before.size() - 36) != 0))
             return "bytes before the image's last 36 changed";
-        if (!HasFrame(After.substr(After.size() - 36)))
+        if (!IsHex && !HasFrame(After.substr(After.size() - 36)))
             return "the image's new block has no frame";
     }
 
