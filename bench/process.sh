@@ -351,7 +351,7 @@ if [[ -n $exit_group ]] && command -v strace >/dev/null; then
     echo
   done
 fi
-# The commands' code, linked in a segment of its own (cmake/CommandsApart.cmake):
+# The commands' code, linked in a segment of its own (cmake/LinkLayout.cmake):
 # how much of it a dialogue run left resident (KiB; empty when the binary has
 # no such section). Anything but 0 means the dialogue reached it.
 apart_rss=""
