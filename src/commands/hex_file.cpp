@@ -9,12 +9,14 @@
 
 namespace {
 
+// What every Intel HEX file's run writes first (the image, the chunk read,
+// the scan, whose unused runs come last), what only a patch writes after.
 struct HexFileState {
-    HexScan scan;
     HexImage image;
+    uint8_t chunk[4096]; // what is read, then what is read back
+    HexScan scan;
     HexRewrite rewrite;
     ImageEdit edits[TuningBlockSize];
-    uint8_t chunk[4096]; // what is read, then what is read back
 };
 // In a section of its own, which the link places after the commands' other
 // zeroed variables (cmake/LinkLayout.cmake): untouched, it parts none of
