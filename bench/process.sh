@@ -251,30 +251,43 @@ held_at_exit() {
   wait "$tracer" || status=$?
   echo "$status ${peak:-0}"
 }
-# The resident KiB of each part of a process from its smaps: the binary's
-# file mappings by their place (header, code, the commands' code apart,
-# constants, the constants made read-only after the start, data), the zeroed
-# data after them, the heap, the stack, the kernel's vdso; one "PART KIB" a line.
+# The resident KiB of each part of a process from its smaps ($1), the
+# binary's ($2) file mappings named by the sections they hold: code, the
+# commands' code apart, constants, the constants made read-only after the
+# start (relro), data, or the ELF header alone; then the zeroed data after
+# them, the heap, the stack, the kernel's vdso. One "PART KIB" a line.
 parts_of() {
+  readelf -SW "$2" | awk '
+    # The binary'"'"'s allocated sections, each "NAME START SIZE" (hexadecimal).
+    match($0, /\] [^ ]+ +[A-Z_]+ +[0-9a-f]+/) {
+      split(substr($0, RSTART + 2, RLENGTH - 2), f, / +/)
+      if (f[3] !~ /^0+$/) {
+        split(substr($0, RSTART + RLENGTH), g, / +/)
+        print f[1], f[3], g[3]
+      }
+    }' >sections
   awk '
+    function value(hex,   i, n) { n = 0; for (i = 1; i <= length(hex); ++i) n = n * 16 + index("0123456789abcdef", substr(hex, i, 1)) - 1; return n }
+    FNR == NR { name[++count] = $1; first[count] = value($2); last[count] = value($2) + value($3); next }
     /^[0-9a-f]+-[0-9a-f]+ / {
-      perms = $2; inode = $5; name = $6
-      if (name ~ /^\[/) part = name
-      else if (inode != 0) {
-        kind = substr(perms, 1, 3); count[kind]++
-        part = kind "#" count[kind]
-        if (part == "r--#1") part = "header"
-        else if (part == "r-x#1") part = "code"
-        else if (part == "r-x#2") part = "commands-code"
-        else if (part == "r--#2") part = "constants"
-        else if (part == "r--#3") part = "relro"
-        else if (part == "rw-#1") part = "data"
-      } else part = "bss"
+      split($1, range, "-"); low = value(range[1]); high = value(range[2])
+      perms = $2; inode = $5; label = $6
+      if (label ~ /^\[/) part = label
+      else if (inode == 0) part = "bss"
+      else {
+        holds = " "
+        for (i = 1; i <= count; ++i) if (first[i] < high && last[i] > low) holds = holds name[i] " "
+        if (perms ~ /^..x/) part = holds ~ / \.text\.commands / ? "commands-code" : "code"
+        else if (perms ~ /^.w/) part = "data"
+        else if (holds ~ / \.(tdata|init_array|data\.rel\.ro|got) /) part = "relro"
+        else if (holds ~ / \.(rodata[^ ]*|eh_frame) /) part = "constants"
+        else part = "header"
+      }
       next
     }
     /^Rss:/ { kib[part] += $2; if (!(part in seen)) { seen[part] = 1; order[++n] = part } }
     END { for (i = 1; i <= n; ++i) print order[i], kib[order[i]] }
-  ' "$1"
+  ' sections "$1"
 }
 # The part names as printed.
 declare -A part_label=([header]="ELF header" [code]="code" [commands-code]="commands' code" [constants]="constants"
@@ -283,7 +296,6 @@ declare -A part_label=([header]="ELF header" [code]="code" [commands-code]="comm
 part_order=(header code commands-code constants relro data bss "[heap]" "[stack]" "[vdso]")
 declare -A rss_of peak_of part_kib
 memory_names=()
-tool_smaps=""
 if [[ -n $exit_group ]] && command -v strace >/dev/null; then
   for run in "${memory_runs[@]}"; do
     IFS='|' read -r name input command <<<"$run"
@@ -306,7 +318,7 @@ if [[ -n $exit_group ]] && command -v strace >/dev/null; then
         cp "smaps.$each" "smaps.best"
       fi
     done
-    while read -r part kib; do part_kib[$name,$part]=$kib; done < <(parts_of smaps.best)
+    while read -r part kib; do part_kib[$name,$part]=$kib; done < <(parts_of smaps.best "${words[0]}")
     [[ $name != dialogue ]] || cp smaps.best smaps.dialogue
     # What each run changes is checked once: the patch in place, the copy.
     case $name in
