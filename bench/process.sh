@@ -2,8 +2,8 @@
 # Whole-process comparison: the static quarzset binary on a typical accepted
 # patch (answers 125000000 and GENZFR.BIN from a file, output to a file, a
 # fresh copy of a 64-byte image before every run) beside a static C program
-# that only exits; the ratio of their times, and the peak resident memory of
-# both.
+# that only exits; the ratio of their times, and the resident memory of the
+# dialogue and of each command beside it.
 #
 # Time. hyperfine runs, without a shell, five commands in each round:
 #   T  redirect -c 'quarzset <answers >out'
@@ -32,21 +32,26 @@
 # and the tool's own beyond exit_only's: the environment's weight without the
 # machine's noise.
 #
-# Memory. The resident set at the exit, counted from the page tables
-# (/proc/PID/smaps_rollup) while strace holds the process at its exit_group;
-# nothing is unmapped before, so this is the peak. GNU time's maximum
-# resident set is shown beside it: it comes from the kernel's per-CPU RSS
-# counters, read without their per-CPU parts, and swings by tens of KiB
-# between identical runs.
+# Memory. The resident set at the exit of exit_only, the dialogue and each
+# command (inspect, inspect --json, patch --dry-run, a patch in place, patch
+# --output, inspect of the image as Intel HEX, made by objcopy), counted
+# from the page tables (/proc/PID/smaps) while strace holds the process at
+# its exit_group, part by part (the binary's header, code, the commands' code
+# apart, constants, data, the zeroed data, heap, stack), with the kernel's
+# peak (VmHWM) beside it; each the largest of three runs. Each is judged
+# above exit_only's. GNU time's maximum resident set of the dialogue is shown
+# too: it comes from the kernel's per-CPU RSS counters, read without their
+# per-CPU parts, and swings by tens of KiB between identical runs.
 #
 # Usage: bench/process.sh [BUILD_DIR] [RUNS] [ROUNDS]
 #   BUILD_DIR  a build with -DQUARZSET_BENCH=ON (default build-bench), holding
 #              quarzset, bench/exit_only and bench/redirect
 #   RUNS       timed runs of each command per round (default 30)
 #   ROUNDS     rounds (default 45; about half a minute in all)
-# Needs hyperfine, jq, strace and GNU time (/usr/bin/time). Prints each figure
-# beside its budget; the exit status is 0 whatever the figures (1 only when
-# the tool does not patch the image as it should).
+# Needs hyperfine, jq, strace, GNU time (/usr/bin/time) and objcopy. Prints
+# each figure beside its budget; the exit status is 0 whatever the figures (1
+# only when the tool does not patch the image as it should, or a command
+# measured fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
@@ -199,30 +204,186 @@ else
 fi
 
 echo
-echo "== peak resident memory"
+echo "== resident memory at the exit"
 case $(uname -m) in
   x86_64) exit_group=231 ;;
   aarch64) exit_group=94 ;;
   *) exit_group="" ;;
 esac
-# The resident set of one run at its exit, in KiB (page tables counted).
-resident_at_exit() {
+# The runs measured, each NAME|INPUT|COMMAND: exit_only, the dialogue, and
+# each command on the same image (a copy of it in Intel HEX for the last).
+memory_runs=(
+  "exit_only|answers|$floor"
+  "dialogue|answers|$tool"
+  "inspect|/dev/null|$tool inspect GENZFR.BIN"
+  "inspect --json|/dev/null|$tool inspect GENZFR.BIN --json"
+  "patch --dry-run|/dev/null|$tool patch GENZFR.BIN --crystal 125000000 --dry-run"
+  "patch|/dev/null|$tool patch GENZFR.BIN --crystal 125000000"
+  "patch --output|/dev/null|$tool patch GENZFR.BIN --crystal 125000000 --output OUT.BIN"
+  "inspect (Intel HEX)|/dev/null|$tool inspect GENZFR.HEX"
+)
+: >original.hex
+if ! objcopy -I binary -O ihex original.bin original.hex 2>/dev/null; then
+  echo "  (objcopy missing: no Intel HEX image, no HEX inspect)"
+  unset 'memory_runs[-1]'
+fi
+# One run held at its exit_group by strace: its smaps copied to $1, its
+# status and peak (VmHWM, KiB) printed; $2 the input, the rest the command.
+# A fresh image (and its Intel HEX copy) before it, no copy left from the last.
+held_at_exit() {
+  local copy=$1 input=$2
+  shift 2
   cp original.bin GENZFR.BIN
-  strace -o /dev/null -e trace=exit_group -e inject=exit_group:delay_enter=500000 "$1" <answers >out &
-  local tracer=$! pid="" number="" rss=""
+  cp original.hex GENZFR.HEX
+  rm -f OUT.BIN
+  : >"$copy"
+  strace -o /dev/null -e trace=exit_group -e inject=exit_group:delay_enter=200000 "$@" <"$input" >out 2>err &
+  local tracer=$! pid="" number="" peak=0 status=0
   for _ in $(seq 400); do
     pid=$(pgrep -P "$tracer" | head -n 1 || true)
     if [[ -n $pid ]] && read -r number _ <"/proc/$pid/syscall" 2>/dev/null && [[ $number == "$exit_group" ]]; then
-      rss=$(awk '/^Rss:/ { print $2 }' "/proc/$pid/smaps_rollup")
-      cp "/proc/$pid/smaps" "smaps.${1##*/}" 2>/dev/null || true
+      cp "/proc/$pid/smaps" "$copy" 2>/dev/null || true
+      peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo 0)
       break
     fi
     sleep 0.002
   done
-  wait "$tracer" || true
-  echo "${rss:-0}"
+  wait "$tracer" || status=$?
+  echo "$status ${peak:-0}"
 }
-# GNU time's maximum resident set of one run, in KiB.
+# The resident KiB of each part of a process from its smaps ($1), the
+# binary's ($2) file mappings named by the sections they hold: code, the
+# commands' code apart, constants, the constants made read-only after the
+# start (relro), data, or the ELF header alone; then the zeroed data after
+# them, the heap, the stack, the kernel's vdso. One "PART KIB" a line.
+parts_of() {
+  readelf -SW "$2" | awk '
+    # The binary'"'"'s allocated sections, each "NAME START SIZE" (hexadecimal).
+    match($0, /\] [^ ]+ +[A-Z_]+ +[0-9a-f]+/) {
+      split(substr($0, RSTART + 2, RLENGTH - 2), f, / +/)
+      if (f[3] !~ /^0+$/) {
+        split(substr($0, RSTART + RLENGTH), g, / +/)
+        print f[1], f[3], g[3]
+      }
+    }' >sections
+  awk '
+    function value(hex,   i, n) { n = 0; for (i = 1; i <= length(hex); ++i) n = n * 16 + index("0123456789abcdef", substr(hex, i, 1)) - 1; return n }
+    FNR == NR { name[++count] = $1; first[count] = value($2); last[count] = value($2) + value($3); next }
+    /^[0-9a-f]+-[0-9a-f]+ / {
+      split($1, range, "-"); low = value(range[1]); high = value(range[2])
+      perms = $2; inode = $5; label = $6
+      if (label ~ /^\[/) part = label
+      else if (inode == 0) part = "bss"
+      else {
+        holds = " "
+        for (i = 1; i <= count; ++i) if (first[i] < high && last[i] > low) holds = holds name[i] " "
+        if (perms ~ /^..x/) part = holds ~ / \.text\.commands / ? "commands-code" : "code"
+        else if (perms ~ /^.w/) part = "data"
+        else if (holds ~ / \.(tdata|init_array|data\.rel\.ro|got) /) part = "relro"
+        else if (holds ~ / \.(rodata[^ ]*|eh_frame) /) part = "constants"
+        else part = "header"
+      }
+      next
+    }
+    /^Rss:/ { kib[part] += $2; if (!(part in seen)) { seen[part] = 1; order[++n] = part } }
+    END { for (i = 1; i <= n; ++i) print order[i], kib[order[i]] }
+  ' sections "$1"
+}
+# The part names as printed.
+declare -A part_label=([header]="ELF header" [code]="code" [commands-code]="commands' code" [constants]="constants"
+                       [relro]="constants set at start" [data]="data" [bss]="zeroed data" ["[heap]"]="heap"
+                       ["[stack]"]="stack" ["[vdso]"]="vdso")
+part_order=(header code commands-code constants relro data bss "[heap]" "[stack]" "[vdso]")
+declare -A rss_of peak_of part_kib
+memory_names=()
+if [[ -n $exit_group ]] && command -v strace >/dev/null; then
+  for run in "${memory_runs[@]}"; do
+    IFS='|' read -r name input command <<<"$run"
+    read -r -a words <<<"$command"
+    memory_names+=("$name")
+    # The largest of three runs: a page the page cache does not hold yet is
+    # not mapped by the fault-around, so a run may find fewer.
+    best=-1
+    for each in 1 2 3; do
+      read -r status peak < <(held_at_exit "smaps.$each" "$input" "${words[@]}")
+      if ((status != 0)); then
+        echo "process.sh: '$name' failed (status $status): $(head -c 300 err)" >&2
+        exit 1
+      fi
+      total=$(awk '/^Rss:/ { sum += $2 } END { print sum + 0 }' "smaps.$each")
+      if ((total > best)); then
+        best=$total
+        rss_of[$name]=$total
+        peak_of[$name]=$peak
+        cp "smaps.$each" "smaps.best"
+      fi
+    done
+    while read -r part kib; do part_kib[$name,$part]=$kib; done < <(parts_of smaps.best "${words[0]}")
+    [[ $name != dialogue ]] || cp smaps.best smaps.dialogue
+    # What each run changes is checked once: the patch in place, the copy.
+    case $name in
+      patch) cmp -s GENZFR.BIN patched.bin || { echo "process.sh: the patch in place did not patch the image" >&2; exit 1; } ;;
+      "patch --output")
+        cmp -s OUT.BIN patched.bin && cmp -s GENZFR.BIN original.bin ||
+          { echo "process.sh: patch --output did not write the patched copy" >&2; exit 1; } ;;
+    esac
+  done
+  # The table: a column a run, a row a part, in KiB.
+  declare -A column=([exit_only]=exit_only [dialogue]=dialogue [inspect]=inspect ["inspect --json"]="--json"
+                      ["patch --dry-run"]="--dry-run" [patch]=patch ["patch --output"]="--output"
+                      ["inspect (Intel HEX)"]="HEX")
+  printf '%-24s' "KiB"
+  for name in "${memory_names[@]}"; do printf '%11s' "${column[$name]}"; done
+  echo
+  for part in "${part_order[@]}"; do
+    line=$(printf '%-24s' "${part_label[$part]}")
+    any=false
+    for name in "${memory_names[@]}"; do
+      kib=${part_kib[$name,$part]:-0}
+      ((kib == 0)) || any=true
+      line+=$(printf '%11s' "$kib")
+    done
+    ! $any || echo "$line"
+  done
+  for row in total peak above beside; do
+    case $row in
+      total) printf '%-24s' "total at the exit" ;;
+      peak) printf '%-24s' "peak (VmHWM)" ;;
+      above) printf '%-24s' "above exit_only" ;;
+      beside) printf '%-24s' "above the dialogue" ;;
+    esac
+    for name in "${memory_names[@]}"; do
+      case $row in
+        total) printf '%11s' "${rss_of[$name]}" ;;
+        peak) printf '%11s' "${peak_of[$name]}" ;;
+        above) printf '%11s' "$((rss_of[$name] - rss_of[exit_only]))" ;;
+        beside) printf '%11s' "$((rss_of[$name] - ${rss_of[dialogue]:-0}))" ;;
+      esac
+    done
+    echo
+  done
+fi
+# The commands' code, linked in a segment of its own (cmake/LinkLayout.cmake):
+# how much of it a dialogue run left resident (KiB; empty when the binary has
+# no such section). Anything but 0 means the dialogue reached it.
+apart_rss=""
+apart_start=$(readelf -SW "$tool" 2>/dev/null |
+  awk '{ for (i = 1; i < NF; ++i) if ($i == ".text.commands") print $(i + 2) }' || true)
+if [[ -n $apart_start && -s smaps.dialogue ]]; then
+  at=$((16#$apart_start))
+  inside=false
+  apart_rss=0
+  while read -r first second _; do
+    if [[ $first =~ ^([0-9a-f]+)-([0-9a-f]+)$ ]]; then
+      inside=false
+      ((16#${BASH_REMATCH[1]} <= at && at < 16#${BASH_REMATCH[2]})) && inside=true
+    elif [[ $first == Rss: ]] && $inside; then
+      apart_rss=$second
+      break
+    fi
+  done <smaps.dialogue
+fi
+# GNU time's maximum resident set of one dialogue run, in KiB.
 time_maximum() {
   cp original.bin GENZFR.BIN
   /usr/bin/time -f %M -o rss "$1" <answers >out || true
@@ -237,31 +398,6 @@ largest() {
   done
   echo "$best"
 }
-tool_rss=0
-floor_rss=0
-if [[ -n $exit_group ]]; then
-  tool_rss=$(largest resident_at_exit "$tool")
-  floor_rss=$(largest resident_at_exit "$floor")
-fi
-# The commands' code, linked in a segment of its own (cmake/CommandsApart.cmake):
-# how much of it the last dialogue run left resident (KiB; empty when the
-# binary has no such section). Anything but 0 means the dialogue reached it.
-apart_rss=""
-apart_start=$(readelf -SW "$tool" 2>/dev/null |
-  awk '{ for (i = 1; i < NF; ++i) if ($i == ".text.commands") print $(i + 2) }' || true)
-if [[ -n $apart_start && -s smaps.${tool##*/} ]]; then
-  at=$((16#$apart_start))
-  inside=false
-  while read -r first second _; do
-    if [[ $first =~ ^([0-9a-f]+)-([0-9a-f]+)$ ]]; then
-      inside=false
-      ((16#${BASH_REMATCH[1]} <= at && at < 16#${BASH_REMATCH[2]})) && inside=true
-    elif [[ $first == Rss: ]] && $inside; then
-      apart_rss=$second
-      break
-    fi
-  done <"smaps.${tool##*/}"
-fi
 tool_time_rss=$(largest time_maximum "$tool")
 floor_time_rss=$(largest time_maximum "$floor")
 
@@ -280,13 +416,23 @@ judge "inspect beside the dialogue" "$beside_dialogue_budget" "${inspect_ratios[
 judge "patch --dry-run beside the dialogue" "$beside_dialogue_budget" "${patch_ratios[@]}"
 judge "own cost, 2,000 variables / 20: dialogue" "$environment_budget" "${environment_ratios[@]}"
 judge "own cost, 2,000 variables / 20: inspect" "$environment_budget" "${environment_inspect_ratios[@]}"
-if ((tool_rss > 0 && floor_rss > 0)); then
-  above=$((tool_rss - floor_rss))
-  verdict=within
-  ((above <= rss_budget_kib)) || verdict=OVER
-  echo "rss    at exit, page tables: quarzset $tool_rss KiB, exit_only $floor_rss KiB, $above KiB above   budget <= $rss_budget_kib KiB  $verdict"
-  [[ -z $apart_rss ]] || echo "       of it the commands' code, linked apart: $apart_rss KiB (0 unless the dialogue reaches it)"
+if [[ -n ${rss_of[exit_only]:-} ]]; then
+  for name in "${memory_names[@]:1}"; do
+    for row in rss peak; do
+      if [[ $row == rss ]]; then
+        figure=${rss_of[$name]} floor_figure=${rss_of[exit_only]} what="rss at exit"
+      else
+        figure=${peak_of[$name]} floor_figure=${peak_of[exit_only]} what="peak (VmHWM)"
+      fi
+      above=$((figure - floor_figure))
+      verdict=within
+      ((above <= rss_budget_kib)) || verdict=OVER
+      printf '%-13s %-20s %5s KiB, exit_only %5s KiB, %5s KiB above   budget <= %s KiB  %s\n' \
+        "$what:" "$name" "$figure" "$floor_figure" "$above" "$rss_budget_kib" "$verdict"
+    done
+  done
+  [[ -z $apart_rss ]] || echo "       the commands' code left resident by a dialogue run: $apart_rss KiB (0 unless the dialogue reaches it)"
 else
   echo "rss    at exit, page tables: not measured (no exit_group number for $(uname -m), or strace missing)"
 fi
-echo "       GNU time maximum: quarzset $tool_time_rss KiB, exit_only $floor_time_rss KiB, $((tool_time_rss - floor_time_rss)) KiB above"
+echo "       GNU time maximum of the dialogue: $tool_time_rss KiB, exit_only $floor_time_rss KiB, $((tool_time_rss - floor_time_rss)) KiB above"

@@ -15,10 +15,11 @@ constexpr uint32_t NameCapacity = 4096;
 // How many taken names are stepped over before giving up.
 constexpr uint32_t MaxNameTries = 100000;
 
+// The length first, so that a short name is written on one page.
 struct NameBuffer {
-    char text[NameCapacity];
     uint32_t length;
     bool isTooLong;
+    char text[NameCapacity];
 };
 
 void Append(NameBuffer& Name, const char* Text, uint32_t Count)
@@ -86,17 +87,19 @@ void FolderOf(const char* Name, NameBuffer& Folder)
 // The copies' state: the file being made (its handle while it is open, and
 // its temporary name where it has one), removed again when the run fails
 // before it has its name; the buffer the image is copied through; the name a
-// backup was kept as.
+// backup was kept as. Zeroed, so that its 12 KiB take no page of the file and
+// a run writes only the pages it uses (the handle counts only while
+// isMadeOpen).
 struct CopyState {
-    NameBuffer temporary;
     OsHandle madeHandle;
     bool isMadeOpen;
     bool isNamed;    // made under the temporary name
     bool isUnnamed;  // not yet published: removed on a failure
+    NameBuffer temporary;
     uint8_t chunk[4096];
     NameBuffer backupName;
 };
-CopyState Copy = {{}, -1, false, false, false, {}, {}};
+CopyState Copy;
 
 void DropMade()
 {

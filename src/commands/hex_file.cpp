@@ -9,15 +9,17 @@
 
 namespace {
 
+// What every Intel HEX file's run writes first (the image, the chunk read,
+// the scan, whose unused runs come last), what only a patch writes after.
 struct HexFileState {
-    HexScan scan;
     HexImage image;
+    uint8_t chunk[4096]; // what is read, then what is read back
+    HexScan scan;
     HexRewrite rewrite;
     ImageEdit edits[TuningBlockSize];
-    uint8_t chunk[4096]; // what is read, then what is read back
 };
 // In a section of its own, which the link places after the commands' other
-// zeroed variables (cmake/CommandsApart.cmake): untouched, it parts none of
+// zeroed variables (cmake/LinkLayout.cmake): untouched, it parts none of
 // the variables a binary's run writes.
 #if defined(__ELF__)
 __attribute__((section(".bss.quarzset.hex")))

@@ -211,7 +211,6 @@ struct HexScan {
     uint64_t dataCount;
     uint32_t low;
     uint32_t high;
-    HexRuns runs;
     // The 36 highest addresses so far, [high - 35, high], each at
     // slots[address % 36] (a slot holding another address does not count).
     HexScanSlot slots[TuningBlockSize];
@@ -221,9 +220,13 @@ struct HexScan {
     uint64_t textEnd;
     uint8_t ring[HexTextRingSize]; // the byte at offset P at ring[P % size]
     uint8_t saved[HexSpanCapacity];
+    // Last, as most of its 32 KiB is not used by a file of few runs.
+    HexRuns runs;
 };
 
-// Starts a scan of a file from its first byte.
+// Starts a scan of a file from its first byte. Sets every field but the
+// bytes of ring, saved and runs.runs, which the scan reads only where it
+// has written them: so a scan touches only the pages of the state it uses.
 void StartHexScan(HexScan& Scan);
 
 // Scans the file's next Count bytes, in order after those already fed. Once

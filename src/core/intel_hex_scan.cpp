@@ -3,6 +3,7 @@
 // after a CR), so that chunk boundaries anywhere give the same result.
 #include "core/intel_hex.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "runtime/hex_digit.h"
@@ -120,7 +121,8 @@ void RefuseHex(HexScan& Scan, HexRefusal Refusal, uint64_t Line, uint64_t Offset
 
 void StartHexScan(HexScan& Scan)
 {
-    std::memset(&Scan, 0, sizeof Scan);
+    std::memset(&Scan, 0, offsetof(HexScan, ring));
+    Scan.runs.count = 0;
     Scan.lineNumber = 1;
 }
 

@@ -61,10 +61,15 @@ std::vector<Bytes> NewBlocks()
     return {For125, OneByte, SameSum, OldBlock};
 }
 
-// The scan of Text fed in chunks of Chunk bytes (0: at once).
-std::unique_ptr<HexImage> Scan(const std::string& Text, size_t Chunk = 0)
+// The scan of Text fed in chunks of Chunk bytes (0: at once), from the state
+// the last scan left or, with Stale 0 to 255, one whose every byte is Stale
+// (the scan does not clear its large arrays, and reads them only where it
+// has written them).
+std::unique_ptr<HexImage> Scan(const std::string& Text, size_t Chunk = 0, int Stale = -1)
 {
     static HexScan State;
+    if (Stale >= 0)
+        std::memset(&State, Stale, sizeof State);
     StartHexScan(State);
     const uint8_t* Data = reinterpret_cast<const uint8_t*>(Text.data());
     size_t Step = Chunk == 0 ? std::max<size_t>(Text.size(), 1) : Chunk;
@@ -188,6 +193,10 @@ TEST_P(HexImageOf, GivesTheBlockAndItsLinesWhateverTheChunks)
     for (size_t Chunk = 1; Chunk <= 300; ++Chunk) {
         std::unique_ptr<HexImage> Again = Scan(Text, Chunk);
         ASSERT_EQ(std::memcmp(Again.get(), Image.get(), sizeof(HexImage)), 0) << "in chunks of " << Chunk;
+    }
+    for (int Stale : {0x00, 0xA5, 0xFF}) {
+        std::unique_ptr<HexImage> Over = Scan(Text, 7, Stale);
+        EXPECT_EQ(std::memcmp(Over.get(), Image.get(), sizeof(HexImage)), 0) << "over a state of bytes " << Stale;
     }
 }
 
@@ -549,6 +558,10 @@ TEST_P(HexFileRefused, ForItsReasonWhereItIs)
     for (size_t Chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}}) {
         std::unique_ptr<HexImage> Again = Scan(Text, Chunk);
         ASSERT_EQ(std::memcmp(Again.get(), Image.get(), sizeof(HexImage)), 0) << "in chunks of " << Chunk;
+    }
+    for (int Stale : {0x00, 0xA5, 0xFF}) {
+        std::unique_ptr<HexImage> Over = Scan(Text, 0, Stale);
+        EXPECT_EQ(std::memcmp(Over.get(), Image.get(), sizeof(HexImage)), 0) << "over a state of bytes " << Stale;
     }
 }
 
