@@ -57,6 +57,8 @@ void PutResolutionRange()
         BadOperand(Option, Value, "is not a number: write the decimal point as a point, not a comma (125.5)");
     case FieldHint::Unit:
         BadOperand(Option, Value, "is not a number: give plain hertz, without a unit (125 MHz is 125000000)");
+    case FieldHint::Separators:
+    case FieldHint::Megahertz:
     case FieldHint::None: break;
     }
     BadOperand(Option, Value, "is not a number (digits, an optional point and exponent)");
