@@ -136,6 +136,8 @@ void InProcessReinstateSignals() {}
 
 const char* InProcessEnvironmentValue(const char* Name) { return EnvironmentValue(Setup->environment, Name); }
 
+const char* InProcessUserLanguage() { return nullptr; }
+
 uint32_t InProcessCodeAddress(const void* Address)
 {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Address));
@@ -248,6 +250,7 @@ void RunInProcess(const InProcessSetup& Given, void (*Body)(), InProcessResult& 
                        .takeOverSignals = InProcessTakeOverSignals,
                        .reinstateSignals = InProcessReinstateSignals,
                        .environmentValue = InProcessEnvironmentValue,
+                       .userLanguage = InProcessUserLanguage,
                        .commandLine = InProcessCommandLine,
                        .isConsoleOfItsOwn = InProcessIsConsoleOfItsOwn,
                        .codeAddress = InProcessCodeAddress,

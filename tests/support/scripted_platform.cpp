@@ -490,6 +490,8 @@ uint32_t ScriptedCodeAddress(const void* Address) { return HostOs.codeAddress(Ad
 // The arguments are as given; the console is the script's.
 void ScriptedCommandLine(int&, char**&) {}
 bool ScriptedIsConsoleOfItsOwn() { return Setup.consoleOfItsOwn; }
+// The locale is the scripted environment's alone.
+const char* ScriptedUserLanguage() { return nullptr; }
 
 // Nothing to quiet: the scripted streams raise no signal.
 void ScriptedQuietOutputSignals() {}
@@ -540,6 +542,7 @@ Outcome RunScripted(const Script& Given, const std::function<void()>& Body)
                            .takeOverSignals = ScriptedTakeOverSignals,
                            .reinstateSignals = ScriptedReinstateSignals,
                            .environmentValue = ScriptedEnvironmentValue,
+                           .userLanguage = ScriptedUserLanguage,
                            .commandLine = ScriptedCommandLine,
                            .isConsoleOfItsOwn = ScriptedIsConsoleOfItsOwn,
                            .codeAddress = ScriptedCodeAddress,

@@ -95,6 +95,8 @@ const char* WebHostReason(OsError) { return nullptr; }
 // An empty environment: the variable "87" is never set, so the arithmetic
 // is that of the coprocessor, carried out by the exact software unit.
 const char* WebEnvironmentValue(const char*) { return nullptr; }
+// The page chooses its language itself, from the browser's.
+const char* WebUserLanguage() { return nullptr; }
 
 // The page has no command line and no console.
 void WebCommandLine(int&, char**&) {}
@@ -137,6 +139,7 @@ PlatformTable Os = {
     .takeOverSignals = WebTakeOverSignals,
     .reinstateSignals = WebReinstateSignals,
     .environmentValue = WebEnvironmentValue,
+    .userLanguage = WebUserLanguage,
     .commandLine = WebCommandLine,
     .isConsoleOfItsOwn = WebIsConsoleOfItsOwn,
     .codeAddress = WebCodeAddress,

@@ -688,6 +688,7 @@ PlatformTable Os = {
     .takeOverSignals = Win32TakeOverSignals,
     .reinstateSignals = Win32ReinstateSignals,
     .environmentValue = Win32EnvironmentValue,
+    .userLanguage = Win32UserLanguage,
     .commandLine = Win32CommandLine,
     .isConsoleOfItsOwn = Win32IsConsoleOfItsOwn,
     .codeAddress = Win32CodeAddress,
