@@ -5,6 +5,12 @@
 // put right) and hinted at only when the mended text reads as one number.
 #include "core/request.h"
 
+#include <cstring>
+
+#include "core/decimal_text.h"
+#include "core/text_sink.h"
+#include "runtime/hex_digit.h"
+
 namespace {
 
 bool IsBlank(uint8_t Byte) { return Byte <= 0x20; }
@@ -222,135 +228,84 @@ UnitAfter UnitEnding(const Span& Text)
 
 // ---- The number meant, as text ---------------------------------------------------
 
-// A number of the grammar taken apart: its sign, its digits (the point left
-// out) and the place of the point among them, counted with the exponent.
-struct NumberParts {
-    bool isNegative;
-    char digits[HintTextSize];
-    uint32_t count;
-    int64_t point; // the digits before the point
-};
-
-bool PartsOf(const char* Text, uint32_t Length, NumberParts& Parts)
+// A number of the grammar (Text, Length bytes) moved by Shift places as a
+// decimal: its digits without leading or trailing zeros, the place of the
+// first. Power receives its exponent as written (0 for none); Mantissa the
+// bytes before it. False when its digits do not fit.
+bool ShiftedDigits(const char* Text, uint32_t Length, int32_t Shift, DecimalDigits& Value, int64_t& Power,
+                   uint32_t& Mantissa)
 {
-    Parts = {};
+    Value = {};
     uint32_t At = 0;
     if (At < Length && (Text[At] == '+' || Text[At] == '-'))
-        Parts.isNegative = Text[At++] == '-';
+        Value.isNegative = Text[At++] == '-';
+    int64_t Point = 0; // the digits kept before the point
     bool IsAfterPoint = false;
     for (; At < Length && (IsDigit(static_cast<uint8_t>(Text[At])) || Text[At] == '.'); ++At) {
         if (Text[At] == '.') {
             IsAfterPoint = true;
-            continue;
+        } else if (Value.count > 0 || Text[At] != '0') {
+            if (Value.count == DecimalDigitsCapacity)
+                return false;
+            Value.digits[Value.count++] = Text[At];
+            Point += IsAfterPoint ? 0 : 1;
+        } else if (IsAfterPoint) {
+            --Point; // a leading zero after the point
         }
-        if (Parts.count + 1 >= HintTextSize)
-            return false;
-        Parts.digits[Parts.count++] = Text[At];
-        Parts.point += IsAfterPoint ? 0 : 1;
     }
-    if (At < Length && (Text[At] == 'e' || Text[At] == 'E')) {
-        ++At;
-        bool IsNegative = false;
-        if (At < Length && (Text[At] == '+' || Text[At] == '-'))
-            IsNegative = Text[At++] == '-';
-        int64_t Exponent = 0;
-        if (At < Length && Text[At] == '$') {
-            // Hexadecimal digits, 32 bits two's complement.
-            uint32_t Bits = 0;
-            for (++At; At < Length; ++At) {
-                const char Letter = static_cast<char>(Lower(static_cast<uint8_t>(Text[At])));
-                Bits = Bits * 16 + static_cast<uint32_t>(Letter <= '9' ? Letter - '0' : Letter - 'a' + 10);
-            }
-            Exponent = static_cast<int32_t>(Bits);
-        } else {
-            for (; At < Length && Exponent < 100000; ++At)
-                Exponent = Exponent * 10 + (Text[At] - '0');
+    Mantissa = At;
+    Power = 0;
+    if (At < Length) {
+        // E or e, a sign, decimal digits or "$" and hexadecimal ones (32 bits,
+        // two's complement).
+        const bool IsNegative = Text[++At] == '-';
+        At += Text[At] == '-' || Text[At] == '+' ? 1 : 0;
+        const bool IsHex = Text[At] == '$';
+        uint32_t Bits = 0;
+        for (At += IsHex ? 1 : 0; At < Length; ++At) {
+            const int32_t Digit = HexDigitValue(static_cast<uint8_t>(Text[At]));
+            Bits = Bits * 16 + static_cast<uint32_t>(Digit);
+            Power = Power < 100000 ? Power * 10 + Digit : Power; // beyond, too far to show anyway
         }
-        Parts.point += IsNegative ? -Exponent : Exponent;
+        Power = IsHex ? int64_t{static_cast<int32_t>(Bits)} : IsNegative ? -Power : Power;
     }
-    return true;
-}
-
-// Parts with the point moved by Shift, as plain decimal digits: no leading
-// zero before the point but one, no trailing zero after it, no point after
-// the last digit. False when that does not fit HintTextSize.
-bool PlainText(NumberParts Parts, int64_t Shift, char (&Text)[HintTextSize])
-{
-    Text[0] = '\0';
-    int64_t Point = Parts.point + Shift;
-    uint32_t Start = 0, End = Parts.count;
-    while (Start < End && Parts.digits[Start] == '0')
-        ++Start, --Point;
-    while (End > Start && Parts.digits[End - 1] == '0')
-        --End;
-    Mended Out{};
-    if (Start == End) {
-        Append(Out, '0');
-    } else {
-        if (Point < -int64_t{HintTextSize} || Point > int64_t{HintTextSize})
-            return false;
-        if (Parts.isNegative)
-            Append(Out, '-');
-        if (Point <= 0) {
-            Append(Out, '0');
-            Append(Out, '.');
-            for (int64_t Zero = Point; Zero < 0; ++Zero)
-                Append(Out, '0');
-        }
-        for (uint32_t At = Start; At < End; ++At) {
-            if (Point > 0 && int64_t{At - Start} == Point)
-                Append(Out, '.');
-            Append(Out, Parts.digits[At]);
-        }
-        for (int64_t Zero = End - Start; Zero < Point; ++Zero)
-            Append(Out, '0');
+    while (Value.count > 1 && Value.digits[Value.count - 1] == '0')
+        --Value.count;
+    if (Value.count == 0) {
+        Value.count = 1;
+        Value.digits[0] = '0';
+        Value.isNegative = false;
+        Point = 1;
     }
-    if (Out.isFull)
+    const int64_t First = Point - 1 + Power + Shift;
+    if (First < -int64_t{HintTextSize / 2} || First > int64_t{HintTextSize / 2})
         return false;
-    for (uint32_t At = 0; At <= Out.length; ++At)
-        Text[At] = Out.text[At];
+    Value.first = static_cast<int32_t>(First);
+    Value.last = Value.first - static_cast<int32_t>(Value.count) + 1;
     return true;
-}
-
-// The mantissa of Number as written (its exponent left off) and the exponent
-// that moves its point by Shift: "125" and 6 give "125e6", "1.25E2" "1.25e8".
-void ExponentText(const char* Number, uint32_t Length, const NumberParts& Parts, int64_t Shift,
-                  char (&Text)[HintTextSize])
-{
-    Mended Out{};
-    uint32_t Mantissa = 0;
-    while (Mantissa < Length && Number[Mantissa] != 'e' && Number[Mantissa] != 'E')
-        ++Mantissa;
-    Append(Out, reinterpret_cast<const uint8_t*>(Number), Mantissa);
-    int64_t Before = 0; // the digits before the point as written
-    for (uint32_t At = 0; At < Mantissa && Number[At] != '.'; ++At)
-        Before += IsDigit(static_cast<uint8_t>(Number[At])) ? 1 : 0;
-    int64_t Exponent = Parts.point - Before + Shift;
-    Append(Out, 'e');
-    if (Exponent < 0)
-        Append(Out, '-');
-    char Digits[24];
-    uint32_t Count = 0;
-    for (uint64_t Rest = static_cast<uint64_t>(Exponent < 0 ? -Exponent : Exponent); Count == 0 || Rest != 0; Rest /= 10)
-        Digits[Count++] = static_cast<char>('0' + Rest % 10);
-    while (Count > 0)
-        Append(Out, Digits[--Count]);
-    Text[0] = '\0';
-    if (Out.isFull)
-        return;
-    for (uint32_t At = 0; At <= Out.length; ++At)
-        Text[At] = Out.text[At];
 }
 
 // The number of Mended text moved by Shift places, plain and, when Shift is
-// not 0, with an exponent.
+// not 0 and IsWithExponent, as written with the exponent that moves it
+// ("125" and 6: "125e6"; "1.25E2" and 6: "1.25e8").
 void ShiftedTexts(const Mended& Number, int32_t Shift, bool IsWithExponent, HintTexts& Texts)
 {
-    NumberParts Parts;
-    if (!PartsOf(Number.text, Number.length, Parts) || !PlainText(Parts, Shift, Texts.suggested))
+    DecimalDigits Value;
+    int64_t Power = 0;
+    uint32_t Mantissa = 0;
+    if (!ShiftedDigits(Number.text, Number.length, Shift, Value, Power, Mantissa))
         return;
-    if (IsWithExponent && Shift != 0)
-        ExponentText(Number.text, Number.length, Parts, Shift, Texts.alternative);
+    PlainDecimalText(Value, Texts.suggested, HintTextSize);
+    if (!IsWithExponent || Shift == 0)
+        return;
+    Mended Out{};
+    Append(Out, reinterpret_cast<const uint8_t*>(Number.text), Mantissa);
+    Append(Out, 'e');
+    char Digits[IntegerTextSize];
+    IntegerText(Power + Shift, Digits);
+    Append(Out, reinterpret_cast<const uint8_t*>(Digits), static_cast<uint32_t>(std::strlen(Digits)));
+    if (!Out.isFull)
+        std::memcpy(Texts.alternative, Out.text, Out.length + 1);
 }
 
 } // namespace

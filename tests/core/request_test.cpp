@@ -334,6 +334,8 @@ TEST(NumberHints, NameTheNumberMeant)
         {"125", "MHz", FieldHint::Unit, "125000000", "125e6"},
         {"125.5", "mhz", FieldHint::Unit, "125500000", "125.5e6"},
         {"12e$2", "kHz", FieldHint::Unit, "1200000", "12e5"},
+        {"125000e$FFFFFFFD", "MHz", FieldHint::Unit, "125000000", "125000e3"},
+        {"0.000125", "GHz", FieldHint::Unit, "125000", "0.000125e9"},
         {"125", "Hz", FieldHint::None, "", ""},
         {"125", "fw.bin", FieldHint::None, "", ""},
         {"12abc", "MHz", FieldHint::None, "", ""},

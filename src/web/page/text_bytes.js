@@ -3,10 +3,28 @@
 // value's remainder by 91, then its quotient), the printable ASCII
 // characters but the quote, the backslash and "<", so that the text needs
 // no escape and cannot end its script element. 16 characters for 13 bytes:
-// a fifth fewer than base64's.
+// a fifth fewer than base64's. Read back by a WebAssembly module of its own
+// (text_bytes.wat, here as base64), in well under a millisecond where this
+// script's loop takes two at load; the loop is for a browser that runs no
+// WebAssembly.
 'use strict';
 
+const TextBytesModule = 'AGFzbQEAAAABBgFgAn9/AAMCAQAFAwEAAgcTAgZtZW1vcnkCAAZkZWNvZGUAAAqpAQGmAQEFfwJAA0AgACABTw0BIAItAAAhBSACLQABIQYgAyAFQSFrIAVBJ0trIAVBPEtrIAVB3ABLa0HbACAGQSFrIAZBJ0trIAZBPEtrIAZB3ABLa2xqIAR0ciEDIAJBAmohAiAAIAM6AAAgAEEBaiEAIANBCHYhAyAEQQVqIQQgBEEITwRAIAAgAzoAACAAQQFqIQAgA0EIdiEDIARBCGshBAsMAAsACws=';
+
 function FromText(Text, Count) {
+  try {
+    const Binary = Uint8Array.fromBase64 ? Uint8Array.fromBase64(TextBytesModule)
+      : Uint8Array.from(atob(TextBytesModule), Char => Char.charCodeAt(0));
+    const Code = new WebAssembly.Instance(new WebAssembly.Module(Binary)).exports;
+    // Its two pages hold the page's text and bytes; more only when they grow.
+    const Pages = Math.ceil((Text.length + Count + 1) / 65536);
+    if (Pages > 2) Code.memory.grow(Pages - 2);
+    new TextEncoder().encodeInto(Text, new Uint8Array(Code.memory.buffer));
+    Code.decode(Text.length, Text.length + Count);
+    return new Uint8Array(Code.memory.buffer, Text.length, Count);
+  } catch {
+    // no WebAssembly here: the same in script
+  }
   const Values = new Uint8Array(128);
   for (let Code = 0x21, Value = 0; Code < 0x7F; ++Code)
     if (Code !== 0x27 && Code !== 0x3C && Code !== 0x5C) Values[Code] = Value++;
