@@ -65,8 +65,8 @@ consteval Text TN(const char* One, const char* Several) { return CatalogText(nul
 // language the catalog holds decides (English, the template's, counts as
 // held), and none of them: English. Else the locale's own language: its
 // name up to "_", "-", "." or "@" ("pl_PL.UTF-8", "pl-PL", "pl@euro" are
-// Polish) when the catalog holds it, else English. Reads the environment
-// through Os.environmentValue; cannot fail.
+// Polish) when the catalog holds it, else English. Reads the environment in
+// one pass (Os.environmentValues); cannot fail.
 void ChooseLanguage();
 // The language in use: 0 English, then the catalogs' (CatalogLanguageCodes).
 uint32_t TextLanguage();

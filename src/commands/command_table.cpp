@@ -50,8 +50,8 @@ const OptionRow OptionRows[] = {
      T("patch even when a calibration puts the crystal more\n"
        "than {ppmLimit} ppm from the image's crystal")},
     {"--json", nullptr, ForInspect | ForPatch, PatchSource::None, nullptr, &CommandLine::isJson,
-     T("one JSON object instead of the text (inspect of several\n"
-       "images: one object a line)")},
+     T("one JSON object instead of the text (inspect of\n"
+       "several images: one object a line)")},
     {"--exact", nullptr, ForInspect | ForPatch, PatchSource::None, nullptr, &CommandLine::isExact,
      T("every frequency in the text to 21 significant digits,\n"
        "as the JSON gives them")},

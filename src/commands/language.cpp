@@ -8,16 +8,12 @@ namespace {
 
 char LowerLetter(char Letter) { return Letter >= 'A' && Letter <= 'Z' ? static_cast<char>(Letter + 32) : Letter; }
 
-// The value of the first of the variables that is set and not empty.
-const char* FirstSet(std::initializer_list<const char*> Names)
-{
-    for (const char* Name : Names) {
-        const char* Value = Os.environmentValue(Name);
-        if (Value != nullptr && Value[0] != '\0')
-            return Value;
-    }
-    return nullptr;
-}
+// The locale's variables, in the order they decide, read in one pass over
+// the environment.
+constexpr const char* LocaleNames[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+constexpr uint32_t LocaleNameCount = sizeof LocaleNames / sizeof LocaleNames[0];
+
+bool IsSet(const char* Value) { return Value != nullptr && Value[0] != '\0'; }
 
 // A locale that asks for no language: "C" or "POSIX", with any encoding or
 // modifier after it.
@@ -54,12 +50,14 @@ int32_t LanguageOfLocale(const char* Name, uint32_t Length)
 void ChooseLanguage()
 {
     UseTextLanguage(0);
-    const char* Locale = FirstSet({"LC_ALL", "LC_MESSAGES", "LANG"});
+    const char* Values[LocaleNameCount];
+    Os.environmentValues(LocaleNames, LocaleNameCount, Values);
+    const char* Locale = IsSet(Values[0]) ? Values[0] : IsSet(Values[1]) ? Values[1] : IsSet(Values[2]) ? Values[2] : nullptr;
     if (Locale == nullptr)
         Locale = Os.userLanguage();
     if (Locale == nullptr || Locale[0] == '\0' || IsNeutral(Locale))
         return;
-    if (const char* Preferred = FirstSet({"LANGUAGE"})) {
+    if (const char* Preferred = IsSet(Values[3]) ? Values[3] : nullptr) {
         // The first entry the catalog holds; none: English.
         for (const char* Entry = Preferred; *Entry != '\0';) {
             uint32_t Length = 0;

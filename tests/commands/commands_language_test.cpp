@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog_table.h"
 #include "support/binary_harness.h"
 
 namespace {
@@ -91,9 +92,22 @@ TEST(Language, IsChosenAsGettextChoosesIt)
     }
 }
 
-// ---- What is said in Polish ------------------------------------------------------------------
+// ---- What is said in each language ------------------------------------------------------------
 
-TEST(Language, HelpInPolishStatesTheLimitsWithinEightyColumns)
+// Every language of the catalog: its help, lines of at most 80 columns.
+TEST(Language, EveryLanguagesHelpFitsEightyColumns)
+{
+    TempDir Dir;
+    for (const char* Code : CatalogLanguageCodes) {
+        const BinaryRun Help = Command(Dir, {"--help"}, {std::string("LANG=") + Code});
+        ASSERT_EQ(Help.status, 0) << Code;
+        size_t Start = 0;
+        for (size_t End; (End = Help.output.find('\n', Start)) != std::string::npos; Start = End + 1)
+            EXPECT_LE(Columns(Help.output.substr(Start, End - Start)), 80u) << Code << ": " << Help.output.substr(Start, End - Start);
+    }
+}
+
+TEST(Language, HelpInPolishStatesTheLimits)
 {
     TempDir Dir;
     const BinaryRun Help = Command(Dir, {"--help"}, Polish);
@@ -105,9 +119,6 @@ TEST(Language, HelpInPolishStatesTheLimitsWithinEightyColumns)
                                 0),
               0u)
         << Help.output;
-    size_t Start = 0;
-    for (size_t End; (End = Help.output.find('\n', Start)) != std::string::npos; Start = End + 1)
-        EXPECT_LE(Columns(Help.output.substr(Start, End - Start)), 80u) << Help.output.substr(Start, End - Start);
     for (const char* Said : {"(liczba\n                          całkowita od 1 do 99999999)", "ponad 1000 ppm od kwarcu pliku",
                              "Opcje polecenia patch (jedna z: --crystal, --at z --measured, --block):"})
         EXPECT_NE(Help.output.find(Said), std::string::npos) << Said;

@@ -174,6 +174,10 @@ struct PlatformTable {
     // Name (the text after "Name="), nullptr when there is none. Name is not
     // empty and holds no '='. Reads the environment only; cannot fail.
     const char* (*environmentValue)(const char* Name);
+    // The values of Count variables in one pass over the environment, as
+    // environmentValue gives each: Values[N] that of Names[N]. Every name
+    // begins with the same byte ("LC_ALL", "LANG"). Cannot fail.
+    void (*environmentValues)(const char* const* Names, uint32_t Count, const char** Values);
     // The user's language where the system keeps one beside the environment,
     // as a locale name ("pl-PL", "en-US"): Windows' user interface language
     // (GetUserDefaultUILanguage). nullptr where it keeps none (POSIX, whose

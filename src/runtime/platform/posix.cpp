@@ -873,6 +873,10 @@ void PosixReinstateSignals()
 }
 
 const char* PosixEnvironmentValue(const char* Name) { return EnvironmentValue(environ, Name); }
+void PosixEnvironmentValues(const char* const* Names, uint32_t Count, const char** Values)
+{
+    EnvironmentValues(environ, Names, Count, Values);
+}
 
 // The locale is the environment's (LC_ALL, LC_MESSAGES, LANG): nothing beside it.
 const char* PosixUserLanguage() { return nullptr; }
@@ -934,6 +938,7 @@ PlatformTable Os = {
     .takeOverSignals = PosixTakeOverSignals,
     .reinstateSignals = PosixReinstateSignals,
     .environmentValue = PosixEnvironmentValue,
+    .environmentValues = PosixEnvironmentValues,
     .userLanguage = PosixUserLanguage,
     .commandLine = PosixCommandLine,
     .isConsoleOfItsOwn = PosixIsConsoleOfItsOwn,
