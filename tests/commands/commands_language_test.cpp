@@ -172,7 +172,9 @@ TEST(Language, InspectsInPolishWithItsColumnsWidened)
               "1 Hz      1.001          1172\n");
 }
 
-// Each refusal and hint in Polish, with its status; the image untouched.
+// Each refusal and hint in Polish, with its status, under every locale that
+// asks for Polish; in English under one that does not (the same bytes as
+// with no locale at all); the image untouched.
 TEST(Language, RefusesAndHintsInPolish)
 {
     const std::string Try = "\nSpróbuj 'quarzset --help'.\n";
@@ -227,15 +229,30 @@ TEST(Language, RefusesAndHintsInPolish)
         {{"patch", "fw.bin", "--crystal", "1e8", "--output", "taken.bin"}, 2,
          "quarzset: --output: 'taken.bin' istnieje; podaj --replace, by go zastąpić; plik nie został zmieniony\n"},
     };
-    for (const auto& Case : Cases) {
+    const std::vector<std::vector<std::string>> AsksForPolish = {
+        Polish, {"LANGUAGE=pl", "LANG=en_US.UTF-8"}, {"LC_MESSAGES=pl_PL.UTF-8", "LANG=en_US.UTF-8"}};
+    const std::vector<std::vector<std::string>> AsksForEnglish = {
+        {"LC_ALL=C", "LANG=pl_PL.UTF-8"}, {"LANGUAGE=pl", "LANG=C"}, {"LANG=en_US.UTF-8"}};
+    auto Run = [&](const std::vector<std::string>& Arguments, const std::vector<std::string>& Locale) {
         TempDir Dir;
         Dir.write("fw.bin", Image);
         Dir.write("taken.bin", "taken");
-        const BinaryRun Run = Command(Dir, Case.arguments, Polish);
-        EXPECT_EQ(Run.status, Case.status) << Case.arguments[2];
-        EXPECT_EQ(Run.errors, Case.errors);
-        EXPECT_EQ(Run.output, "");
+        BinaryRun Done = Command(Dir, Arguments, Locale);
+        EXPECT_EQ(Done.output, "");
         EXPECT_EQ(Dir.read("fw.bin"), Image);
+        return Done;
+    };
+    for (const auto& Case : Cases) {
+        for (const auto& Locale : AsksForPolish) {
+            const BinaryRun Said = Run(Case.arguments, Locale);
+            EXPECT_EQ(Said.status, Case.status) << Case.arguments[2] << " under " << Locale[0];
+            EXPECT_EQ(Said.errors, Case.errors) << Locale[0];
+        }
+        const BinaryRun InEnglish = Run(Case.arguments, {});
+        EXPECT_EQ(InEnglish.status, Case.status);
+        EXPECT_NE(InEnglish.errors, Case.errors);
+        for (const auto& Locale : AsksForEnglish)
+            EXPECT_EQ(Run(Case.arguments, Locale).errors, InEnglish.errors) << Locale[0];
     }
 }
 
