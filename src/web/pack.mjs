@@ -25,9 +25,10 @@ export function Deflate(Bytes) {
   return { bytes: deflateRawSync(Bytes, { level: 9 }), by: 'zlib' };
 }
 
-// The characters of the page's text of bytes: the printable ASCII ones but
-// the quote, the backslash and "<", 91 of them.
-const Alphabet = Array.from({ length: 94 }, (_, At) => String.fromCharCode(0x21 + At)).filter(Char => !"'<\\".includes(Char));
+// The characters of the page's text of bytes: the printable ASCII ones,
+// the blank among them, but the quote, the backslash, "<" and "@" (with
+// which the text could read as a mail address), 91 of them.
+const Alphabet = Array.from({ length: 95 }, (_, At) => String.fromCharCode(0x20 + At)).filter(Char => !"'<@\\".includes(Char));
 
 // Bytes as that text: each 13 bits, the lowest first, as two characters, the
 // value's remainder by 91 and its quotient; the last bits padded with zeros.

@@ -69,13 +69,13 @@ test('a stream cut short ends early, the rest of the output zero', () => {
 });
 
 // The page's text of bytes: 13 bits in two characters, none a quote, a
-// backslash or "<", every length and every byte value back as it was.
+// backslash, "<" or "@", every length and every byte value back as it was.
 test('carries bytes as text and reads them back, at every length of their last bits', () => {
   for (const Size of [0, 1, 2, 3, 12, 13, 14, 25, 26, 27, 1000, 65537]) {
     const Bytes = Skewed(Size);
     const Text = ToText(Bytes);
-    assert.match(Text, /^[!-~]*$/, `${Size}`);
-    assert.doesNotMatch(Text, /['\\<]/, `${Size}`);
+    assert.match(Text, /^[ -~]*$/, `${Size}`);
+    assert.doesNotMatch(Text, /['\\<@]/, `${Size}`);
     assert.equal(Text.length, 2 * Math.ceil((8 * Size) / 13), `${Size}`);
     assert.ok(Buffer.from(FromText(Text, Size)).equals(Bytes), `${Size}`);
     assert.ok(Buffer.from(FromTextInScript(Text, Size)).equals(Bytes), `${Size}, in script`);

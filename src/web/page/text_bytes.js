@@ -1,15 +1,16 @@
 // The bytes the page carries as text in a quoted string of its first
 // script: every 13 bits, the lowest first, as two characters of 91 (the
 // value's remainder by 91, then its quotient), the printable ASCII
-// characters but the quote, the backslash and "<", so that the text needs
-// no escape and cannot end its script element. 16 characters for 13 bytes:
+// characters, the blank among them, but the quote, the backslash, "<" and
+// "@", so that the text needs no escape, cannot end its script element and
+// reads as no mail address. 16 characters for 13 bytes:
 // a fifth fewer than base64's. Read back by a WebAssembly module of its own
 // (text_bytes.wat, here as base64), in well under a millisecond where this
 // script's loop takes two at load; the loop is for a browser that runs no
 // WebAssembly.
 'use strict';
 
-const TextBytesModule = 'AGFzbQEAAAABBgFgAn9/AAMCAQAFAwEAAgcTAgZtZW1vcnkCAAZkZWNvZGUAAAqpAQGmAQEFfwJAA0AgACABTw0BIAItAAAhBSACLQABIQYgAyAFQSFrIAVBJ0trIAVBPEtrIAVB3ABLa0HbACAGQSFrIAZBJ0trIAZBPEtrIAZB3ABLa2xqIAR0ciEDIAJBAmohAiAAIAM6AAAgAEEBaiEAIANBCHYhAyAEQQVqIQQgBEEITwRAIAAgAzoAACAAQQFqIQAgA0EIdiEDIARBCGshBAsMAAsACws=';
+const TextBytesModule = 'AGFzbQEAAAABBgFgAn9/AAMCAQAFAwEAAgcTAgZtZW1vcnkCAAZkZWNvZGUAAAq3AQG0AQEFfwJAA0AgACABTw0BIAItAAAhBSACLQABIQYgAyAFQSBrIAVBJ0trIAVBPEtrIAVBwABLayAFQdwAS2tB2wAgBkEgayAGQSdLayAGQTxLayAGQcAAS2sgBkHcAEtrbGogBHRyIQMgAkECaiECIAAgAzoAACAAQQFqIQAgA0EIdiEDIARBBWohBCAEQQhPBEAgACADOgAAIABBAWohACADQQh2IQMgBEEIayEECwwACwALCw==';
 
 function FromText(Text, Count) {
   try {
@@ -26,8 +27,8 @@ function FromText(Text, Count) {
     // no WebAssembly here: the same in script
   }
   const Values = new Uint8Array(128);
-  for (let Code = 0x21, Value = 0; Code < 0x7F; ++Code)
-    if (Code !== 0x27 && Code !== 0x3C && Code !== 0x5C) Values[Code] = Value++;
+  for (let Code = 0x20, Value = 0; Code < 0x7F; ++Code)
+    if (Code !== 0x27 && Code !== 0x3C && Code !== 0x40 && Code !== 0x5C) Values[Code] = Value++;
   const Bytes = new Uint8Array(Count);
   for (let At = 0, Written = 0, Held = 0, Bits = 0; Written < Count; At += 2) {
     Held |= (Values[Text.charCodeAt(At)] + 91 * Values[Text.charCodeAt(At + 1)]) << Bits;

@@ -2,9 +2,9 @@
 ;; characters as bytes from address 0, the bytes they carry written from
 ;; Out up to End (the last pair's bits may write one byte past it). Every 13
 ;; bits, the lowest first, are two characters of the 91 (the printable ASCII
-;; characters but the quote, the backslash and "<"): the value's remainder
-;; by 91, then its quotient; a character's value is its code less 33 and the
-;; three codes left out below it. text_bytes.js carries this module as
+;; characters, the blank among them, but the quote, the backslash, "<" and
+;; "@"): the value's remainder by 91, then its quotient; a character's value
+;; is its code less 32 and the four codes left out below it. text_bytes.js carries this module as
 ;; wasm-as assembles it:
 ;;   wasm-as src/web/page/text_bytes.wat -o - | base64 -w0
 (module
@@ -20,13 +20,13 @@
           (i32.or (local.get $held)
             (i32.shl
               (i32.add
-                (i32.sub (i32.sub (i32.sub (i32.sub (local.get $low) (i32.const 33))
+                (i32.sub (i32.sub (i32.sub (i32.sub (i32.sub (local.get $low) (i32.const 32))
                   (i32.gt_u (local.get $low) (i32.const 39))) (i32.gt_u (local.get $low) (i32.const 60)))
-                  (i32.gt_u (local.get $low) (i32.const 92)))
+                  (i32.gt_u (local.get $low) (i32.const 64))) (i32.gt_u (local.get $low) (i32.const 92)))
                 (i32.mul (i32.const 91)
-                  (i32.sub (i32.sub (i32.sub (i32.sub (local.get $high) (i32.const 33))
+                  (i32.sub (i32.sub (i32.sub (i32.sub (i32.sub (local.get $high) (i32.const 32))
                     (i32.gt_u (local.get $high) (i32.const 39))) (i32.gt_u (local.get $high) (i32.const 60)))
-                    (i32.gt_u (local.get $high) (i32.const 92)))))
+                    (i32.gt_u (local.get $high) (i32.const 64))) (i32.gt_u (local.get $high) (i32.const 92)))))
               (local.get $bits))))
         (local.set $in (i32.add (local.get $in) (i32.const 2)))
         (i32.store8 (local.get $out) (local.get $held))
