@@ -135,6 +135,12 @@ void InProcessTakeOverSignals(const FaultHandlers&) {}
 void InProcessReinstateSignals() {}
 
 const char* InProcessEnvironmentValue(const char* Name) { return EnvironmentValue(Setup->environment, Name); }
+void InProcessEnvironmentValues(const char* const* Names, uint32_t Count, const char** Values)
+{
+    EnvironmentValues(Setup->environment, Names, Count, Values);
+}
+
+const char* InProcessUserLanguage() { return nullptr; }
 
 uint32_t InProcessCodeAddress(const void* Address)
 {
@@ -248,6 +254,8 @@ void RunInProcess(const InProcessSetup& Given, void (*Body)(), InProcessResult& 
                        .takeOverSignals = InProcessTakeOverSignals,
                        .reinstateSignals = InProcessReinstateSignals,
                        .environmentValue = InProcessEnvironmentValue,
+                       .environmentValues = InProcessEnvironmentValues,
+                       .userLanguage = InProcessUserLanguage,
                        .commandLine = InProcessCommandLine,
                        .isConsoleOfItsOwn = InProcessIsConsoleOfItsOwn,
                        .codeAddress = InProcessCodeAddress,

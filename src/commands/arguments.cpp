@@ -27,27 +27,54 @@ const char* AttachedValue(const char* Argument)
     return nullptr;
 }
 
-// "COMMAND: WHAT 'ARGUMENT'"; no command when Command is nullptr.
-[[noreturn]] void Unknown(const char* What, const char* Argument, const char* Command = nullptr)
+// "COMMAND: " and What, an entry with {argument} ("unknown option
+// '{argument}'"); no command when Command is nullptr.
+[[noreturn]] void Unknown(Text What, const char* Argument, const char* Command = nullptr)
 {
     StartError();
     if (Command != nullptr) {
         Put(StandardError, Command);
         Put(StandardError, ": ");
     }
-    Put(StandardError, What);
-    Put(StandardError, " '");
-    PutNameText(StandardError, Argument);
-    Put(StandardError, "'");
+    Say(StandardError, What, {AsTyped("argument", Argument)});
     FailUsage();
 }
 
-[[noreturn]] void Problem(const char* Command, const char* Text)
+[[noreturn]] void Problem(const char* Command, Text What)
 {
     StartError();
     Put(StandardError, Command);
     Put(StandardError, ": ");
-    Put(StandardError, Text);
+    Say(StandardError, What);
+    FailUsage();
+}
+
+// An option whose value is a number of hertz.
+bool IsHertzOption(const OptionRow& Row)
+{
+    const char* Name = Row.valueName;
+    return Name != nullptr && ((Name[0] == 'H' && Name[1] == 'Z' && Name[2] == '\0') ||
+                               (Name[0] == 'S' && Name[1] == 'E' && Name[2] == 'T' && Name[3] == '\0'));
+}
+
+// A number of hertz typed with its unit as a word of its own, as a shell
+// splits --crystal 125 MHz: the option, its value and the unit after it.
+struct UnitApart {
+    const OptionRow* row;
+    const char* number;
+    const char* unit;
+};
+
+// "--crystal: 125 was read as hertz; write 125000000 or 125e6".
+[[noreturn]] void UnitAsOperand(const UnitApart& Apart)
+{
+    HintTexts Texts;
+    HintSuggestions(TypedOf(Apart.number), TypedOf(Apart.unit), FieldHint::Unit, Texts);
+    StartError();
+    Put(StandardError, Apart.row->name);
+    Put(StandardError, ": ");
+    Say(StandardError, T("{number} was read as hertz; write {suggested} or {alternative}"),
+        {AsTyped("number", Apart.number), Plain("suggested", Texts.suggested), Plain("alternative", Texts.alternative)});
     FailUsage();
 }
 
@@ -103,8 +130,8 @@ bool IsFirstOfSource(const OptionRow& Row)
 }
 
 // "--crystal HZ, --at SET --measured HZ or --block HEX" (Labels) or
-// "--crystal, --at/--measured and --block" (names).
-void PutSources(bool Labels)
+// "--crystal, --at/--measured and --block" (names), into Out.
+void PutSources(TextSink& Out, bool Labels)
 {
     uint32_t Count = 0, Total = 0;
     for (uint32_t At = 0; At < OptionRowCount; ++At)
@@ -114,16 +141,22 @@ void PutSources(bool Labels)
         if (!IsFirstOfSource(Row))
             continue;
         ++Count;
-        Put(StandardError, Count == 1 ? "" : Count < Total ? ", " : Labels ? " or " : " and ");
+        if (Count > 1 && Count < Total)
+            Put(Out, ", ");
+        if (Count > 1 && Count == Total) {
+            Put(Out, " ");
+            Say(Out, Labels ? T("or") : T("and"));
+            Put(Out, " ");
+        }
         if (Labels) {
-            PutOptionLabel(StandardError, Row);
+            PutOptionLabel(Out, Row);
             continue;
         }
-        Put(StandardError, Row.name);
+        Put(Out, Row.name);
         for (const OptionRow* Next = &Row + 1; Next < OptionRows + OptionRowCount && Next->source == Row.source;
              ++Next) {
-            Put(StandardError, "/");
-            Put(StandardError, Next->name);
+            Put(Out, "/");
+            Put(Out, Next->name);
         }
     }
 }
@@ -131,18 +164,24 @@ void PutSources(bool Labels)
 // Where an option belongs that the command does not take.
 [[noreturn]] void NotAnOptionOf(const char* Command, const OptionRow& Row)
 {
-    StartError();
-    Put(StandardError, Command);
-    Put(StandardError, ": ");
-    Put(StandardError, Row.name);
-    Put(StandardError, " is an option of ");
+    ComposedText Commands;
+    TextSink& List = StartComposing(Commands);
     bool IsFirst = true;
     for (uint32_t At = 0; At < CommandRowCount; ++At)
         if ((Row.commands & CommandBit(CommandRows[At].kind)) != 0) {
-            Put(StandardError, IsFirst ? "" : " and ");
-            Put(StandardError, CommandRows[At].word);
+            if (!IsFirst) {
+                Put(List, " ");
+                Say(List, T("and"));
+                Put(List, " ");
+            }
+            Put(List, CommandRows[At].word);
             IsFirst = false;
         }
+    StartError();
+    Put(StandardError, Command);
+    Put(StandardError, ": ");
+    Say(StandardError, T("{option} is an option of {commands}"),
+        {Plain("option", Row.name), Plain("commands", FinishComposing(Commands))});
     FailUsage();
 }
 
@@ -159,19 +198,14 @@ void CheckSource(const char* Command, CommandLine& Line)
             ++Sources;
         Line.source = Row.source;
     }
-    if (Sources == 0) {
-        StartError();
-        Put(StandardError, Command);
-        Put(StandardError, ": missing ");
-        PutSources(true);
-        FailUsage();
-    }
-    if (Sources > 1) {
+    if (Sources == 0 || Sources > 1) {
+        ComposedText Names;
+        PutSources(StartComposing(Names), Sources == 0);
         StartError();
         Put(StandardError, Command);
         Put(StandardError, ": ");
-        PutSources(false);
-        Put(StandardError, " exclude each other");
+        Say(StandardError, Sources == 0 ? T("missing {sources}") : T("{sources} exclude each other"),
+            {Plain("sources", FinishComposing(Names))});
         FailUsage();
     }
     // "--measured needs --at SET": each row of the source given.
@@ -183,14 +217,16 @@ void CheckSource(const char* Command, CommandLine& Line)
             const OptionRow& Needed = OptionRows[Other];
             if (Needed.source != Line.source || IsGiven(Line, Needed))
                 continue;
+            ComposedText Label;
+            TextSink& Needs = StartComposing(Label);
+            Put(Needs, Needed.name);
+            Put(Needs, " ");
+            Put(Needs, Needed.valueName);
             StartError();
             Put(StandardError, Command);
             Put(StandardError, ": ");
-            Put(StandardError, Given.name);
-            Put(StandardError, " needs ");
-            Put(StandardError, Needed.name);
-            Put(StandardError, " ");
-            Put(StandardError, Needed.valueName);
+            Say(StandardError, T("{option} needs {needed}"),
+                {Plain("option", Given.name), Plain("needed", FinishComposing(Label))});
             FailUsage();
         }
     }
@@ -239,19 +275,20 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
     }
     if (Same(Arguments[1], "--version")) {
         if (Count > 2)
-            Unknown("extra operand", Arguments[2]);
+            Unknown(T("extra operand '{argument}'"), Arguments[2]);
         Line.kind = CommandKind::Version;
         return;
     }
     if (WordAt == 0) {
         const char* First = Arguments[FirstOptionAt == 0 ? 1 : FirstOptionAt];
         if (FindOption(First) == nullptr)
-            Unknown("unknown option", First);
-        Unknown("missing command (inspect or patch) for", First);
+            Unknown(T("unknown option '{argument}'"), First);
+        Unknown(T("missing command (inspect or patch) for '{argument}'"), First);
     }
     const CommandRow* Command = FindCommand(Arguments[WordAt]);
     if (Command == nullptr)
-        Unknown(IsOption(Arguments[WordAt]) ? "unknown option" : "unknown command", Arguments[WordAt]);
+        Unknown(IsOption(Arguments[WordAt]) ? T("unknown option '{argument}'") : T("unknown command '{argument}'"),
+                Arguments[WordAt]);
     Line.kind = Command->kind;
     Line.argumentCount = Count;
     Line.arguments = Arguments;
@@ -260,15 +297,26 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
     const uint8_t Bit = CommandBit(Command->kind);
 
     bool IsEndOfOptions = false;
+    // The value of a number of hertz last taken, and where it stood: an
+    // operand right after it that names a unit was typed with it.
+    const OptionRow* HertzRow = nullptr;
+    const char* HertzValue = nullptr;
+    int HertzAt = 0;
+    UnitApart Apart{nullptr, nullptr, nullptr};
     for (int At = 1; At < Count; ++At) {
         const char* Argument = Arguments[At];
         const ArgumentRole Role = RoleAt(Arguments, At, WordAt, IsEndOfOptions);
         if (Role == ArgumentRole::Word || Role == ArgumentRole::EndOfOptions)
             continue;
         if (Role == ArgumentRole::Operand) {
+            if (HertzRow != nullptr && At == HertzAt + 1 && Apart.row == nullptr &&
+                HintForUnitApart(TypedOf(HertzValue), TypedOf(Argument)) == FieldHint::Unit)
+                Apart = UnitApart{HertzRow, HertzValue, Argument};
             // inspect takes any number of images (NextImage walks them), patch one.
+            if (Line.image != nullptr && !Command->takesSeveralImages && Apart.row != nullptr)
+                UnitAsOperand(Apart);
             if (Line.image != nullptr && !Command->takesSeveralImages)
-                Unknown("extra operand", Argument, Word);
+                Unknown(T("extra operand '{argument}'"), Argument, Word);
             if (Line.image == nullptr)
                 Line.image = Argument;
             ++Line.imageCount;
@@ -276,20 +324,26 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
         }
         const OptionRow* Row = FindOption(Argument);
         if (Row == nullptr)
-            Unknown("unknown option", Argument, Word);
+            Unknown(T("unknown option '{argument}'"), Argument, Word);
         if ((Row->commands & Bit) == 0)
             NotAnOptionOf(Word, *Row);
         const char* Value = AttachedValue(Argument);
         if (Row->flag != nullptr) {
             if (Value != nullptr)
-                Problem(Row->name, "takes no value");
+                Problem(Row->name, T("takes no value"));
             Line.*Row->flag = true;
             continue;
         }
         if (Value == nullptr) {
             if (At + 1 == Count)
-                Problem(Row->name, "missing value");
+                Problem(Row->name, T("missing value"));
             Value = Arguments[++At];
+        }
+        if (IsHertzOption(*Row)) {
+            // The value ends the argument At, attached after "=" or not.
+            HertzRow = Row;
+            HertzValue = Value;
+            HertzAt = At;
         }
         if (Row->list >= 0) {
             // A repeated option: each value in its list, counted beyond what
@@ -301,12 +355,12 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
             continue;
         }
         if (Line.*Row->value != nullptr)
-            Problem(Row->name, "given twice");
+            Problem(Row->name, T("given twice"));
         Line.*Row->value = Value;
     }
 
     if (Line.image == nullptr)
-        Problem(Word, "missing image operand");
+        Problem(Word, T("missing image operand"));
     if (Command->kind != CommandKind::Patch)
         return;
     CheckSource(Word, Line);

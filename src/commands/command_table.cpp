@@ -4,57 +4,57 @@
 
 const CommandRow CommandRows[] = {
     {"inspect", CommandKind::Inspect, RunInspect,
-     "show what each image is for: the crystal its block was\n"
-     "made for, its words, the crystals each word allows and\n"
-     "each step's real output; never writes an image",
+     T("show what each image is for: the crystal its block was\n"
+       "made for, its words, the crystals each word allows and\n"
+       "each step's real output; never writes an image"),
      true},
     {"patch", CommandKind::Patch, RunPatch,
-     "show the old and the new block, then write the new\n"
-     "one in place (locked, flushed and read back), or\n"
-     "into a copy with --output",
+     T("show the old and the new block, then write the new\n"
+       "one in place (locked, flushed and read back), or\n"
+       "into a copy with --output"),
      false},
 };
 const uint32_t CommandRowCount = sizeof CommandRows / sizeof CommandRows[0];
 
 const OptionRow OptionRows[] = {
     {"--crystal", "HZ", ForPatch, PatchSource::Crystal, &CommandLine::crystal, nullptr,
-     "the block for a crystal of HZ hertz (the dialogue's\n"
-     "number syntax: 125000000, 1.25E8, 125e$6 ...)"},
+     T("the block for a crystal of HZ hertz (the dialogue's\n"
+       "number syntax: 125000000, 1.25E8, 125e$6 ...)")},
     {"--at", "SET", ForPatch, PatchSource::Calibration, nullptr, nullptr,
-     "calibration: the generator set to SET hertz (a whole\n"
-     "number, {set-lowest} to {set-highest}) put out HZ on a counter; the\n"
-     "block for the crystal this implies; a pair for each\n"
-     "measurement, as many as were made",
+     T("calibration: the generator set to SET hertz (a whole\n"
+       "number, {setLowest} to {setHighest}) put out HZ on a counter; the\n"
+       "block for the crystal this implies; a pair for each\n"
+       "measurement, as many as were made"),
      SetList},
-    {"--measured", "HZ", ForPatch, PatchSource::Calibration, nullptr, nullptr, nullptr, MeasuredList},
+    {"--measured", "HZ", ForPatch, PatchSource::Calibration, nullptr, nullptr, NoText, MeasuredList},
     {"--block", "HEX", ForPatch, PatchSource::Block, &CommandLine::block, nullptr,
-     "exactly these 36 bytes (72 hexadecimal digits, blanks\n"
-     "allowed), e.g. an old block a previous patch listed"},
+     T("exactly these 36 bytes (72 hexadecimal digits, blanks\n"
+       "allowed), e.g. an old block a previous patch listed")},
     {"--dry-run", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isDryRun,
-     "show, but do not write (the image opened for reading)"},
+     T("show, but do not write (the image opened for reading)")},
     {"--output", "FILE", ForPatch, PatchSource::None, &CommandLine::output, nullptr,
-     "write the patched image to a new FILE, with the\n"
-     "image's permission bits; the image itself stays as it\n"
-     "is (opened for reading)"},
+     T("write the patched image to a new FILE, with the\n"
+       "image's permission bits; the image itself stays as it\n"
+       "is (opened for reading)")},
     {"--replace", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isReplacing,
-     "let --output replace a FILE that exists, in one step;\n"
-     "a regular file only, never a link, folder or device"},
+     T("let --output replace a FILE that exists, in one step;\n"
+       "a regular file only, never a link, folder or device")},
     {"--backup", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isBackup,
-     "before a patch in place, keep the whole image as\n"
-     "IMAGE~ (or the first free IMAGE.~N~)"},
+     T("before a patch in place, keep the whole image as\n"
+       "IMAGE~ (or the first free IMAGE.~N~)")},
     {"--resolution", "HZ", ForPatch, PatchSource::None, &CommandLine::resolution, nullptr,
-     "the counter's resolution (default: one unit of the\n"
-     "last digit written in each measured value)",
+     T("the counter's resolution (default: one unit of the\n"
+       "last digit written in each measured value)"),
      -1, PatchSource::Calibration},
     {"--force", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isForced,
-     "patch even when a calibration puts the crystal more\n"
-     "than {ppm-limit} ppm from the image's crystal"},
+     T("patch even when a calibration puts the crystal more\n"
+       "than {ppmLimit} ppm from the image's crystal")},
     {"--json", nullptr, ForInspect | ForPatch, PatchSource::None, nullptr, &CommandLine::isJson,
-     "one JSON object instead of the text (inspect of several\n"
-     "images: one object a line)"},
+     T("one JSON object instead of the text (inspect of\n"
+       "several images: one object a line)")},
     {"--exact", nullptr, ForInspect | ForPatch, PatchSource::None, nullptr, &CommandLine::isExact,
-     "every frequency in the text to 21 significant digits,\n"
-     "as the JSON gives them"},
+     T("every frequency in the text to 21 significant digits,\n"
+       "as the JSON gives them")},
 };
 const uint32_t OptionRowCount = sizeof OptionRows / sizeof OptionRows[0];
 
@@ -83,26 +83,6 @@ namespace {
 // Width of the labels' column in the help.
 constexpr uint32_t LabelWidth = 24;
 
-// The limits a help text states, each written where its name stands.
-struct HelpLimit {
-    const char* name;
-    int64_t value;
-};
-constexpr HelpLimit HelpLimits[] = {
-    {"{set-lowest}", SetHzLowest}, {"{set-highest}", SetHzHighest}, {"{ppm-limit}", CalibrationLimitPpm}};
-
-// The limit whose name starts Text, or nullptr.
-const HelpLimit* LimitAt(const char* Text)
-{
-    for (const HelpLimit& Each : HelpLimits) {
-        uint32_t Length = 0;
-        while (Each.name[Length] != '\0' && Each.name[Length] == Text[Length])
-            ++Length;
-        if (Each.name[Length] == '\0')
-            return &Each;
-    }
-    return nullptr;
-}
 
 void PutSingleLabel(CommandOutput& Out, const OptionRow& Row)
 {
@@ -113,47 +93,42 @@ void PutSingleLabel(CommandOutput& Out, const OptionRow& Row)
     }
 }
 
-// The help's text of a row: the label padded to the column, then its lines,
-// each further line indented to the column.
-void PutHelpEntry(CommandOutput& Out, const char* Label, uint32_t LabelLength, const char* Help)
+// The help's text of a row: the label padded to the column, then its lines
+// in the language in use, each further line indented to the column, each
+// limit it states written where its name stands.
+void PutHelpEntry(CommandOutput& Out, const char* Label, Text Help)
 {
+    ComposedText Lines;
+    Say(StartComposing(Lines), Help,
+        {Integer("setLowest", SetHzLowest), Integer("setHighest", SetHzHighest),
+         Integer("ppmLimit", CalibrationLimitPpm)});
     Put(Out, "  ");
-    Put(Out, Label);
-    for (uint32_t Column = LabelLength; Column < LabelWidth; ++Column)
-        Put(Out, " ");
-    for (const char* At = Help; *At != '\0'; ++At) {
-        if (const HelpLimit* Limit = LimitAt(At)) {
-            PutInteger(Out, Limit->value);
-            while (*At != '}')
-                ++At;
-            continue;
-        }
+    PutPadded(Out, Label, LabelWidth);
+    for (const char* At = FinishComposing(Lines); *At != '\0'; ++At) {
         PutBytes(Out, reinterpret_cast<const uint8_t*>(At), 1);
         if (*At == '\n')
-            for (uint32_t Column = 0; Column < LabelWidth + 2; ++Column)
-                Put(Out, " ");
+            PutPadded(Out, "", LabelWidth + 2);
     }
     Put(Out, "\n");
 }
 
 // The options of Commands (exactly this set of commands), in table order,
 // under Title; nothing when there are none.
-void PutOptionEntries(CommandOutput& Out, const char* Title, uint8_t Commands)
+void PutOptionEntries(CommandOutput& Out, Text Title, uint8_t Commands)
 {
     bool HasTitle = false;
     for (uint32_t At = 0; At < OptionRowCount; ++At) {
         const OptionRow& Row = OptionRows[At];
-        if (Row.commands != Commands || Row.help == nullptr)
+        if (Row.commands != Commands || Row.help == NoText)
             continue;
-        if (!HasTitle)
-            Put(Out, Title);
+        if (!HasTitle) {
+            Say(Out, Title);
+            Put(Out, "\n");
+        }
         HasTitle = true;
-        // The label into a small buffer, to pad it.
-        uint8_t LabelBytes[64];
-        TextSink Label{LabelBytes, sizeof LabelBytes - 1, 0, nullptr, 0, 0, false};
-        PutOptionLabel(Label, Row);
-        LabelBytes[Label.length] = '\0';
-        PutHelpEntry(Out, reinterpret_cast<const char*>(LabelBytes), Label.length, Row.help);
+        ComposedText Label;
+        PutOptionLabel(StartComposing(Label), Row);
+        PutHelpEntry(Out, FinishComposing(Label), Row.help);
     }
 }
 
@@ -166,15 +141,19 @@ struct UsageLine {
 // The widest a usage line gets before its next item goes to a line of its
 // own, indented under the command's word.
 constexpr uint32_t UsageWidth = 79;
-constexpr uint32_t UsageIndent = 16;
 
-// "       quarzset " and the line's words (the command, its image and the
-// options of its source).
+// Where the usage lines' words start: past "Usage: quarzset " in the
+// language in use.
+uint32_t UsageIndent() { return TextColumns(Said(T("Usage:"))) + 1 + 9; }
+
+// The blanks under "Usage: ", then "quarzset " and the line's words (the
+// command, its image and the options of its source).
 void StartUsageLine(UsageLine& Line, const TextSink& Words)
 {
-    Put(Line.out, "       quarzset ");
+    PutPadded(Line.out, "", UsageIndent() - 9);
+    Put(Line.out, "quarzset ");
     PutBytes(Line.out, Words.bytes, Words.length);
-    Line.column = UsageIndent + Words.length;
+    Line.column = UsageIndent() + Words.length;
 }
 
 // " Item", or the item on a further line where it would pass UsageWidth.
@@ -182,8 +161,8 @@ void PutUsageItem(UsageLine& Line, const uint8_t* Item, uint32_t Length)
 {
     if (Line.column + 1 + Length > UsageWidth) {
         Put(Line.out, "\n");
-        for (Line.column = 0; Line.column + 1 < UsageIndent; ++Line.column)
-            Put(Line.out, " ");
+        PutPadded(Line.out, "", UsageIndent() - 1);
+        Line.column = UsageIndent() - 1;
     }
     Put(Line.out, " ");
     PutBytes(Line.out, Item, Length);
@@ -220,7 +199,7 @@ void PutOptionalItems(UsageLine& Line, uint8_t Bit, PatchSource Source)
 void PutOptionLabel(CommandOutput& Out, const OptionRow& Row)
 {
     PutSingleLabel(Out, Row);
-    for (const OptionRow* Next = &Row + 1; Next < OptionRows + OptionRowCount && Next->help == nullptr; ++Next) {
+    for (const OptionRow* Next = &Row + 1; Next < OptionRows + OptionRowCount && Next->help == NoText; ++Next) {
         Put(Out, " ");
         PutSingleLabel(Out, *Next);
     }
@@ -228,7 +207,13 @@ void PutOptionLabel(CommandOutput& Out, const OptionRow& Row)
 
 void PutHelp(CommandOutput& Out)
 {
-    Put(Out, "Usage: quarzset                 the dialogue: asks for the crystal and the image\n");
+    ComposedText Usage;
+    TextSink& First = StartComposing(Usage);
+    Say(First, T("Usage:"));
+    Put(First, " quarzset");
+    PutPadded(Out, FinishComposing(Usage), 32);
+    Say(Out, T("the dialogue: asks for the crystal and the image"));
+    Put(Out, "\n");
     for (const CommandRow& Command : CommandRows) {
         const uint8_t Bit = CommandBit(Command.kind);
         bool HasSource = false;
@@ -236,7 +221,7 @@ void PutHelp(CommandOutput& Out)
         uint8_t WordBytes[64];
         // One line for each source of the block, or one without.
         for (const OptionRow& Row : OptionRows) {
-            if ((Row.commands & Bit) == 0 || Row.source == PatchSource::None || Row.help == nullptr)
+            if ((Row.commands & Bit) == 0 || Row.source == PatchSource::None || Row.help == NoText)
                 continue;
             HasSource = true;
             TextSink Words{WordBytes, sizeof WordBytes, 0, nullptr, 0, 0, false};
@@ -255,45 +240,49 @@ void PutHelp(CommandOutput& Out)
             PutOptionalItems(Line, Bit, PatchSource::None);
         }
     }
-    Put(Out, "       quarzset --help | --version\n"
-             "\n"
-             "Re-targets the firmware image of a DDS signal generator to another crystal.\n"
-             "The last 36 bytes of the image hold the block: 00 FF, eight 32-bit tuning\n"
-             "words (10 MHz step down to 1 Hz), FF 00. An image is a binary file or an\n"
-             "Intel HEX file (told by its content), and stays what it is: in Intel HEX the\n"
-             "image is the records' data from the lowest address to the highest, and a\n"
-             "patch rewrites the block's digits and checksums in their own lines.\n"
-             "\n"
-             "Commands:\n");
+    PutPadded(Out, "", UsageIndent() - 9);
+    Put(Out, "quarzset --help | --version\n\n");
+    Say(Out, T("Re-targets the firmware image of a DDS signal generator to another crystal.\n"
+               "The last 36 bytes of the image hold the block: 00 FF, eight 32-bit tuning\n"
+               "words (10 MHz step down to 1 Hz), FF 00. An image is a binary file or an\n"
+               "Intel HEX file (told by its content), and stays what it is: in Intel HEX the\n"
+               "image is the records' data from the lowest address to the highest, and a\n"
+               "patch rewrites the block's digits and checksums in their own lines."));
+    Put(Out, "\n\n");
+    Say(Out, T("Commands:"));
+    Put(Out, "\n");
     for (const CommandRow& Command : CommandRows) {
-        char Label[32] = {};
-        uint32_t At = 0;
-        for (const char* From = Command.word; *From != '\0' && At < 24; ++From)
-            Label[At++] = *From;
-        for (const char* From = OperandLabel(Command); *From != '\0'; ++From)
-            Label[At++] = *From;
-        PutHelpEntry(Out, Label, At, Command.help);
+        ComposedText Label;
+        TextSink& Words = StartComposing(Label);
+        Put(Words, Command.word);
+        Put(Words, OperandLabel(Command));
+        PutHelpEntry(Out, FinishComposing(Label), Command.help);
     }
     Put(Out, "\n");
-    PutOptionEntries(Out, "Options of patch (one of --crystal, --at with --measured, --block):\n", ForPatch);
-    PutOptionEntries(Out, "Options of inspect:\n", ForInspect);
-    PutOptionEntries(Out, "Options of both:\n", ForInspect | ForPatch);
-    Put(Out, "  --                      the end of the options: what follows is the image\n"
-             "  -h, --help              show this help and exit\n"
-             "  --version               print the version and exit\n"
-             "Options stand before or after the command and its image; a value is the next\n"
-             "argument or follows \"=\" (--crystal=HZ), and is never read as an option.\n"
-             "\n"
-             "Exit status: 0 done; 1 refused, nothing written (no block frame, image shorter\n"
-             "than 36 bytes, a crystal no generator can use, a calibration far from the\n"
-             "image's crystal); 2 usage error, or the image cannot be opened, read or\n"
-             "written (the message says whether it was). inspect of several images: the\n"
-             "worst status.\n"
-             "Environment: 87=N makes patch compute with the software arithmetic.\n"
-             "\n"
-             "The manual: man quarzset. The JSON is described in the schema installed\n"
-             "beside the documentation (quarzset.schema.json).\n");
+    PutOptionEntries(Out, T("Options of patch (one of --crystal, --at with --measured, --block):"), ForPatch);
+    PutOptionEntries(Out, T("Options of inspect:"), ForInspect);
+    PutOptionEntries(Out, T("Options of both:"), ForInspect | ForPatch);
+    PutHelpEntry(Out, "--", T("the end of the options: what follows is the image"));
+    PutHelpEntry(Out, "-h, --help", T("show this help and exit"));
+    PutHelpEntry(Out, "--version", T("print the version and exit"));
+    Say(Out, T("Options stand before or after the command and its image; a value is the next\n"
+               "argument or follows \"=\" (--crystal=HZ), and is never read as an option.\n"
+               "\n"
+               "Exit status: 0 done; 1 refused, nothing written (no block frame, image shorter\n"
+               "than 36 bytes, a crystal no generator can use, a calibration far from the\n"
+               "image's crystal); 2 usage error, or the image cannot be opened, read or\n"
+               "written (the message says whether it was). inspect of several images: the\n"
+               "worst status.\n"
+               "Environment: 87=N makes patch compute with the software arithmetic; LC_ALL,\n"
+               "LC_MESSAGES, LANG and LANGUAGE choose the language of the messages, as\n"
+               "gettext does (English, or Polish for pl).\n"
+               "\n"
+               "The manual: man quarzset. The JSON is described in the schema installed\n"
+               "beside the documentation (quarzset.schema.json)."));
+    Put(Out, "\n");
     // Where the build was told to send reports; a build told nowhere names none.
-    if (QUARZSET_REPORT_ADDRESS[0] != '\0')
-        Put(Out, "Report a problem: " QUARZSET_REPORT_ADDRESS "\n");
+    if (QUARZSET_REPORT_ADDRESS[0] != '\0') {
+        Say(Out, T("Report a problem: {address}"), {Plain("address", QUARZSET_REPORT_ADDRESS)});
+        Put(Out, "\n");
+    }
 }

@@ -15,7 +15,9 @@ inline constexpr uint8_t ExitTrouble = 2;
 
 // Runs the command named by Arguments[1..Count-1] (Count is at least 2), as
 // Os.commandLine gives them in UTF-8: the results on standard output, an
-// error as one line on standard error starting "quarzset: ". Reads "87" for
+// error as one line on standard error starting "quarzset: ", in the language
+// the locale names (ChooseLanguage: LC_ALL, LC_MESSAGES, LANG, LANGUAGE;
+// English or Polish). Reads "87" for
 // the arithmetic mode (StartArithmetic), and standard input only in a console
 // of the process's own, for the Enter it waits for at the end
 // (PauseInConsoleOfItsOwn). Never returns: ends the process by Os.exit.

@@ -110,25 +110,24 @@ void DropMade()
     Copy.isMadeOpen = Copy.isUnnamed = false;
 }
 
-[[noreturn]] void MadeFailure(const char* Doing, const char* Name, FailureCode Code)
+[[noreturn]] void MadeFailure(Text Doing, const char* Name, FailureCode Code)
 {
     DropMade();
     FileFailure(Doing, Name, Code);
 }
 
 // A refusal about a file while one is being made: the file removed, then
-// "cannot DOING 'NAME'" and Why.
-[[noreturn]] void MadeRefused(const char* Doing, const char* Name, const char* Why)
+// "cannot DOING 'NAME'", ": " and Why.
+[[noreturn]] void MadeRefused(Text Doing, const char* Name, Text Why)
 {
     DropMade();
-    StartAbout(Doing, Name);
-    Put(StandardError, Why);
+    StartAboutWhy(Doing, Name, Why);
     FailWith(ExitTrouble);
 }
 
 // Whether Handle holds Bytes at its position (read into Scratch); a failing
 // read is Doing's failure about Name.
-bool HoldsBytes(OsHandle Handle, const uint8_t* Bytes, uint32_t Length, uint8_t* Scratch, const char* Doing,
+bool HoldsBytes(OsHandle Handle, const uint8_t* Bytes, uint32_t Length, uint8_t* Scratch, Text Doing,
                 const char* Name)
 {
     bool Matches = false;
@@ -137,10 +136,9 @@ bool HoldsBytes(OsHandle Handle, const uint8_t* Bytes, uint32_t Length, uint8_t*
     return Matches;
 }
 
-[[noreturn]] void NameTooLong(const char* Doing, const char* Name)
+[[noreturn]] void NameTooLong(Text Doing, const char* Name)
 {
-    StartAbout(Doing, Name);
-    Put(StandardError, ": the name is too long to make a file beside it");
+    StartAboutWhy(Doing, Name, T("the name is too long to make a file beside it"));
     FailWith(ExitTrouble);
 }
 
@@ -161,7 +159,7 @@ void SpellTemporary(NameBuffer& Made, const char* Name, const char* Suffix)
 
 // A new file for Name (Suffix added to its temporary name) in Name's
 // folder, open as Copy.madeHandle.
-void MakeFor(const char* Doing, const char* Name, const char* Suffix, uint32_t Permissions)
+void MakeFor(Text Doing, const char* Name, const char* Suffix, uint32_t Permissions)
 {
     NameBuffer Folder;
     FolderOf(Name, Folder);
@@ -173,7 +171,7 @@ void MakeFor(const char* Doing, const char* Name, const char* Suffix, uint32_t P
     Copy.isMadeOpen = Copy.isUnnamed = true;
 }
 
-void WriteMade(const char* Doing, const char* Target, const uint8_t* Bytes, uint32_t Count)
+void WriteMade(Text Doing, const char* Target, const uint8_t* Bytes, uint32_t Count)
 {
     uint32_t Sent = 0;
     while (Sent < Count) {
@@ -188,16 +186,16 @@ void WriteMade(const char* Doing, const char* Target, const uint8_t* Bytes, uint
 }
 
 // The image's next Count bytes into the file being made.
-void CopyRun(const char* Image, OsHandle Handle, uint64_t Count, const char* Doing, const char* Target)
+void CopyRun(const char* Image, OsHandle Handle, uint64_t Count, Text Doing, const char* Target)
 {
     for (uint64_t Copied = 0; Copied < Count;) {
         uint32_t Want = Count - Copied < sizeof Copy.chunk ? static_cast<uint32_t>(Count - Copied)
                                                            : uint32_t{sizeof Copy.chunk};
         uint32_t Got = 0;
         if (OsError Error = ReadFully(Handle, Copy.chunk, Want, Got))
-            MadeFailure("cannot read", Image, Error);
+            MadeFailure(T("cannot read '{name}'"), Image, Error);
         if (Got < Want)
-            MadeFailure("cannot read", Image, Failure::ReadPastEnd);
+            MadeFailure(T("cannot read '{name}'"), Image, Failure::ReadPastEnd);
         WriteMade(Doing, Target, Copy.chunk, Got);
         Copied += Got;
     }
@@ -210,28 +208,29 @@ void CheckCopiedSize(const char* Image, OsHandle Handle, uint64_t FileSize)
 {
     uint64_t Size = 0;
     if (OsError Error = Os.seek(Handle, 0, SeekOrigin::End, Size))
-        MadeFailure("cannot read", Image, Error);
+        MadeFailure(T("cannot read '{name}'"), Image, Error);
     if (Size != FileSize)
-        MadeRefused("cannot copy", Image, ": its size changed since it was read (another program wrote to it)");
+        MadeRefused(T("cannot copy '{name}'"), Image, T("its size changed since it was read (another program wrote to it)"));
 }
 
 // The image's bytes from its start into the file being made, each edit's
 // run in place of the bytes it replaces (which must still be its original):
 // for a binary bytes 0 .. offset and the block, for a backup (no edit) the
 // whole file.
-void CopyWithEdits(const char* Image, OsHandle Handle, const ImageEdits& Edits, const char* Doing,
+void CopyWithEdits(const char* Image, OsHandle Handle, const ImageEdits& Edits, Text Doing,
                    const char* Target)
 {
     uint64_t Position = 0;
     if (OsError Error = Os.seek(Handle, 0, SeekOrigin::Start, Position))
-        MadeFailure("cannot read", Image, Error);
+        MadeFailure(T("cannot read '{name}'"), Image, Error);
     for (uint32_t At = 0; At < Edits.count; ++At) {
         const ImageEdit& Edit = Edits.edits[At];
         CopyRun(Image, Handle, Edit.offset - Position, Doing, Target);
         Position = Edit.offset + Edit.length;
         if (Edit.original != nullptr &&
-            !HoldsBytes(Handle, Edit.original, Edit.length, Edits.scratch, "cannot read", Image))
-            MadeRefused("cannot copy", Image, ": its content changed since it was read (another program wrote to it)");
+            !HoldsBytes(Handle, Edit.original, Edit.length, Edits.scratch, T("cannot read '{name}'"), Image))
+            MadeRefused(T("cannot copy '{name}'"), Image,
+                        T("its content changed since it was read (another program wrote to it)"));
         if (Position == Edits.fileSize)
             CheckCopiedSize(Image, Handle, Edits.fileSize);
         WriteMade(Doing, Target, Edit.bytes, Edit.length);
@@ -240,7 +239,7 @@ void CopyWithEdits(const char* Image, OsHandle Handle, const ImageEdits& Edits, 
         if (Edit.original == nullptr && Position < Edits.fileSize) {
             uint64_t Moved = 0;
             if (OsError Error = Os.seek(Handle, static_cast<uint32_t>(Position), SeekOrigin::Start, Moved))
-                MadeFailure("cannot read", Image, Error);
+                MadeFailure(T("cannot read '{name}'"), Image, Error);
         }
     }
     if (Position < Edits.fileSize) {
@@ -255,13 +254,13 @@ uint32_t ImagePermissions(const char* Image, OsHandle Handle)
 {
     uint32_t Permissions = 0;
     if (OsError Error = Os.permissionBits(Handle, Permissions))
-        FileFailure("cannot read", Image, Error);
+        FileFailure(T("cannot read '{name}'"), Image, Error);
     return Permissions;
 }
 
 // The permission bits set and the data handed to the medium, before the
 // file gets its name.
-void FinishMade(const char* Doing, const char* Target, uint32_t Permissions)
+void FinishMade(Text Doing, const char* Target, uint32_t Permissions)
 {
     if (OsError Error = Os.setPermissionBits(Copy.madeHandle, Permissions))
         MadeFailure(Doing, Target, Error);
@@ -276,7 +275,7 @@ void CloseNamed(const char* Target)
     Copy.isUnnamed = false;
     Copy.isMadeOpen = false;
     if (OsError Error = Os.close(Copy.madeHandle))
-        FileFailure("cannot close", Target, Error);
+        FileFailure(T("cannot close '{name}'"), Target, Error);
 }
 
 // The folder's entries handed to the medium, so that the new name survives a
@@ -287,11 +286,12 @@ void FlushFolderOf(const char* Name)
     NameBuffer Folder;
     FolderOf(Name, Folder);
     if (Folder.isTooLong)
-        NameTooLong("cannot flush the folder of", Name);
+        NameTooLong(T("cannot flush the folder of '{name}'"), Name);
     if (OsError Error = Os.flushFolder(Folder.text)) {
-        StartAbout("cannot flush the folder of", Name);
+        StartAbout(T("cannot flush the folder of '{name}'"), Name);
         PutReason(Error);
-        Put(StandardError, ": its new name may not yet survive a power cut");
+        Put(StandardError, ": ");
+        Say(StandardError, T("its new name may not yet survive a power cut"));
         FailWith(ExitTrouble);
     }
 }
@@ -303,9 +303,9 @@ void CheckMadeEdits(const char* Target, const ImageEdits& Edits)
         const ImageEdit& Edit = Edits.edits[At];
         uint64_t Position = 0;
         if (OsError Error = Os.seek(Copy.madeHandle, static_cast<uint32_t>(Edit.offset), SeekOrigin::Start, Position))
-            MadeFailure("cannot read back", Target, Error);
-        if (!HoldsBytes(Copy.madeHandle, Edit.bytes, Edit.length, Edits.scratch, "cannot read back", Target))
-            MadeRefused("cannot write", Target, ": the block read back differs from the block written");
+            MadeFailure(T("cannot read back '{name}'"), Target, Error);
+        if (!HoldsBytes(Copy.madeHandle, Edit.bytes, Edit.length, Edits.scratch, T("cannot read back '{name}'"), Target))
+            MadeRefused(T("cannot write '{name}'"), Target, T("the block read back differs from the block written"));
     }
 }
 
@@ -324,32 +324,31 @@ void SpellBackup(NameBuffer& Made, const char* Image, uint32_t Try)
     Append(Made, "~");
 }
 
-// "--output: 'FILE' exists; give --replace ...", what an existing FILE is.
-[[noreturn]] void OutputRefused(const char* File, const char* What)
+// "--output: 'FILE' exists; give --replace ...", What (an entry with
+// {name}) saying what an existing FILE is.
+[[noreturn]] void OutputRefused(const char* File, Text What)
 {
     StartError();
-    Put(StandardError, "--output: '");
-    PutNameText(StandardError, File);
-    Put(StandardError, "' ");
-    Put(StandardError, What);
+    Put(StandardError, "--output: ");
+    Say(StandardError, What, {AsTyped("name", File)});
     FailWith(ExitTrouble);
 }
 
 // What an existing FILE that is never replaced is, and why.
-const char* KindWords(NameKind Kind)
+Text KindWords(NameKind Kind)
 {
     switch (Kind) {
-    case NameKind::SymbolicLink: return "is a symbolic link: one is neither followed nor replaced; name the file itself";
-    case NameKind::Directory: return "is a directory: only a regular file is replaced";
-    case NameKind::Fifo: return "is a FIFO: only a regular file is replaced";
-    case NameKind::Socket: return "is a socket: only a regular file is replaced";
-    case NameKind::CharacterDevice: return "is a character device: only a regular file is replaced";
-    case NameKind::BlockDevice: return "is a block device: only a regular file is replaced";
-    case NameKind::Other: return "is not a regular file: only a regular file is replaced";
+    case NameKind::SymbolicLink: return T("'{name}' is a symbolic link: one is neither followed nor replaced; name the file itself");
+    case NameKind::Directory: return T("'{name}' is a directory: only a regular file is replaced");
+    case NameKind::Fifo: return T("'{name}' is a FIFO: only a regular file is replaced");
+    case NameKind::Socket: return T("'{name}' is a socket: only a regular file is replaced");
+    case NameKind::CharacterDevice: return T("'{name}' is a character device: only a regular file is replaced");
+    case NameKind::BlockDevice: return T("'{name}' is a block device: only a regular file is replaced");
+    case NameKind::Other:
     case NameKind::Missing:
     case NameKind::Regular: break;
     }
-    return "";
+    return T("'{name}' is not a regular file: only a regular file is replaced");
 }
 
 } // namespace
@@ -358,18 +357,20 @@ void CheckCopyOptions(const CommandLine& Line)
 {
     if (Line.output != nullptr && Line.output[0] == '\0') {
         StartError();
-        Put(StandardError, "--output: the name of the file is empty");
+        Put(StandardError, "--output: ");
+        Say(StandardError, T("the name of the file is empty"));
         FailUsage();
     }
     if (Line.isBackup && Line.output != nullptr) {
         StartError();
-        Put(StandardError, "patch: --backup keeps the image before a patch in place; with --output the image stays "
-                           "as it is");
+        Put(StandardError, "patch: ");
+        Say(StandardError, T("--backup keeps the image before a patch in place; with --output the image stays as it is"));
         FailUsage();
     }
     if (Line.isReplacing && Line.output == nullptr) {
         StartError();
-        Put(StandardError, "patch: --replace lets --output replace an existing FILE; give --output FILE");
+        Put(StandardError, "patch: ");
+        Say(StandardError, T("--replace lets --output replace an existing FILE; give --output FILE"));
         FailUsage();
     }
 }
@@ -385,20 +386,22 @@ OsHandle OpenPatchImage(const CommandLine& Line)
     if (Line.output != nullptr) {
         bool IsSame = false;
         if (OsError Error = Os.isSameFile(Handle, Line.output, IsSame))
-            FileFailure("cannot look at", Line.output, Error);
+            FileFailure(T("cannot look at '{name}'"), Line.output, Error);
         if (IsSame) {
             StartError();
-            Put(StandardError, "--output: '");
-            PutNameText(StandardError, Line.output);
-            Put(StandardError, "' is the image itself; give the name of another file; the image is unchanged");
+            Put(StandardError, "--output: ");
+            Say(StandardError, T("'{name}' is the image itself; give the name of another file"),
+                {AsTyped("name", Line.output)});
+            Put(StandardError, "; ");
+            Say(StandardError, T("the image is unchanged"));
             FailUsage();
         }
         // Only a regular file is ever replaced, and only when asked.
         NameKind Kind = NameKind::Missing;
         if (OsError Error = Os.nameKind(Line.output, Kind))
-            FileFailure("cannot write", Line.output, Error);
+            FileFailure(T("cannot write '{name}'"), Line.output, Error);
         if (Kind == NameKind::Regular && !Line.isReplacing)
-            OutputRefused(Line.output, "exists; give --replace to replace it");
+            OutputRefused(Line.output, T("'{name}' exists; give --replace to replace it"));
         if (Kind != NameKind::Regular && Kind != NameKind::Missing)
             OutputRefused(Line.output, KindWords(Kind));
     }
@@ -407,18 +410,19 @@ OsHandle OpenPatchImage(const CommandLine& Line)
 
 void WriteImageCopy(const char* Image, OsHandle Handle, const ImageEdits& Edits, const char* File, bool IsReplacing)
 {
+    constexpr Text Doing = T("cannot write '{name}'");
     const uint32_t Permissions = ImagePermissions(Image, Handle);
-    MakeFor("cannot write", File, "", Permissions);
+    MakeFor(Doing, File, "", Permissions);
     Os.holdSignals();
-    CopyWithEdits(Image, Handle, Edits, "cannot write", File);
+    CopyWithEdits(Image, Handle, Edits, Doing, File);
     CheckMadeEdits(File, Edits);
-    FinishMade("cannot write", File, Permissions);
+    FinishMade(Doing, File, Permissions);
     if (OsError Error = Os.publishFile(Copy.madeHandle, Copy.temporary.text, Copy.isNamed, File, IsReplacing)) {
         if (Error == Failure::FileExists && !IsReplacing) {
             DropMade(); // made meanwhile by another program
-            OutputRefused(File, "exists; give --replace to replace it");
+            OutputRefused(File, T("'{name}' exists; give --replace to replace it"));
         }
-        MadeFailure("cannot write", File, Error);
+        MadeFailure(T("cannot write '{name}'"), File, Error);
     }
     CommandCopies.copy = File;
     CloseNamed(File);
@@ -428,7 +432,7 @@ void WriteImageCopy(const char* Image, OsHandle Handle, const ImageEdits& Edits,
 
 const char* KeepBackup(const char* Image, OsHandle Handle, uint64_t FileSize)
 {
-    constexpr const char* Doing = "cannot keep a backup of";
+    constexpr Text Doing = T("cannot keep a backup of '{name}'");
     const uint32_t Permissions = ImagePermissions(Image, Handle);
     MakeFor(Doing, Image, "~", Permissions);
     Os.holdSignals();
@@ -465,23 +469,22 @@ void JsonCopyMembers(JsonObject& Object, const CommandLine& Line, const WriteOut
 
 void PutWhatWasWritten(CommandOutput& Out, const CommandLine& Line, const WriteOutcome& Done)
 {
-    if (Line.isDryRun) {
-        Put(Out, "Dry run: nothing written.\n");
-    } else if (Line.output != nullptr) {
-        Put(Out, Done.isUnchanged ? "Written: the copy '" : "Written: the patched copy '");
-        PutNameText(Out, Line.output);
-        Put(Out, Done.isUnchanged ? "' (the image already holds this block), flushed to the medium; "
-                                    "the image is unchanged.\n"
-                                  : "', flushed to the medium and read back; the image is unchanged.\n");
-    } else if (Done.isUnchanged) {
-        Put(Out, "Nothing written: the image already holds this block.\n");
-    } else {
-        Put(Out, "Written: the new block is in the image, flushed to the medium and read back");
-        if (Done.backup != nullptr) {
-            Put(Out, "; the original is kept as '");
-            PutNameText(Out, Done.backup);
-            Put(Out, "'");
-        }
-        Put(Out, ".\n");
-    }
+    if (Line.isDryRun)
+        Say(Out, T("Dry run: nothing written."));
+    else if (Line.output != nullptr)
+        Say(Out,
+            Done.isUnchanged ? T("Written: the copy '{name}' (the image already holds this block), flushed to the "
+                                 "medium; the image is unchanged.")
+                             : T("Written: the patched copy '{name}', flushed to the medium and read back; the image "
+                                 "is unchanged."),
+            {AsTyped("name", Line.output)});
+    else if (Done.isUnchanged)
+        Say(Out, T("Nothing written: the image already holds this block."));
+    else if (Done.backup != nullptr)
+        Say(Out, T("Written: the new block is in the image, flushed to the medium and read back; the original is "
+                   "kept as '{name}'."),
+            {AsTyped("name", Done.backup)});
+    else
+        Say(Out, T("Written: the new block is in the image, flushed to the medium and read back."));
+    Put(Out, "\n");
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "commands/catalog.h"
 #include "commands/commands.h"
 #include "core/report_json.h"
 #include "runtime/platform/platform.h"
@@ -49,17 +50,29 @@ void StartError();
 // end), without ending the process.
 void EndErrorLine();
 [[noreturn]] void FailUsage();
-// The host's reason for a failure code in plain English, e.g. "no such file".
-const char* FailureReason(FailureCode Code);
-// " (" + the reason + ", code N)" on standard error: the host's own reason
-// for its last failed request when it says more (Os.hostReason), else
-// FailureReason.
+// The host's reason for a failure code, e.g. "no such file".
+Text FailureReason(FailureCode Code);
+// " (" + the reason + ", code N)" on standard error, in the language chosen:
+// the host's own reason for its last failed request when it says more
+// (Os.hostReason), else FailureReason.
 void PutReason(FailureCode Code);
 // No message and no result may land in a file the command line names: the
 // arguments a message before CheckStreams is checked against (RunCommands
 // gives them first); until then standard error, at its first hand-over, is
 // dropped whole when it is a file any argument names.
 void GuardStreams(int Count, char** Arguments);
+
+// A text of the command line as the request reader takes it (nullptr: not
+// given).
+inline TypedText TypedOf(const char* Text)
+{
+    if (Text == nullptr)
+        return TypedText{};
+    uint32_t Length = 0;
+    while (Text[Length] != '\0')
+        ++Length;
+    return TypedText{reinterpret_cast<const uint8_t*>(Text), Length, false};
+}
 
 // ---- The command line ---------------------------------------------------------
 
@@ -126,7 +139,7 @@ struct CommandRow {
     const char* word;   // "inspect"
     CommandKind kind;
     void (*run)(const CommandLine& Line);
-    const char* help;   // what it does: lines after the first start with blanks
+    Text help;          // what it does, in lines of at most 52 columns
     bool takesSeveralImages; // IMAGE...: inspect; else one IMAGE
 };
 inline constexpr uint8_t ForInspect = 1;
@@ -141,7 +154,7 @@ struct OptionRow {
     PatchSource source;             // the block source it names; all rows of one source go together
     const char* CommandLine::*value; // where the value goes (a value option given once)
     bool CommandLine::*flag;        // what it sets (a flag)
-    const char* help;               // nullptr: shown on the line of the row before
+    Text help;                      // NoText: shown on the line of the row before
     int8_t list = -1;               // a repeated option: the list it adds to (SetList ...)
     PatchSource only = PatchSource::None; // an option of that source alone, shown on its usage line only
 };
@@ -241,12 +254,15 @@ OsError ReadFully(OsHandle Handle, uint8_t* Bytes, uint32_t Count, uint32_t& Got
 // takes) and compares them with Bytes; Matches is false for fewer or other
 // bytes.
 OsError ReadBackBytes(OsHandle Handle, const uint8_t* Bytes, uint32_t Count, uint8_t* Buffer, bool& Matches);
-// "quarzset: DOING 'NAME'": the start of a message about a file.
-void StartAbout(const char* Doing, const char* Name);
-// That message with After, the reason for Code and the image's fate; status 2.
-[[noreturn]] void FileFailure(const char* Doing, const char* Name, FailureCode Code, const char* After = "");
+// "quarzset: " and Doing, an entry with the placeholder {name} ("cannot read
+// '{name}'"), Name in it: the start of a message about a file.
+void StartAbout(Text Doing, const char* Name);
+// That message, ": " and Why (an entry); the error line is not ended.
+void StartAboutWhy(Text Doing, const char* Name, Text Why);
+// That message with the reason for Code and the image's fate; status 2.
+[[noreturn]] void FileFailure(Text Doing, const char* Name, FailureCode Code);
 // The same line, whole, for a caller that goes on: false.
-bool FailureLine(const char* Doing, const char* Name, FailureCode Code, const char* After = "");
+bool FailureLine(Text Doing, const char* Name, FailureCode Code);
 // Moves to Offset (at most ImageSizeLimit); a refusal is said as a failure
 // to read and ends the process.
 void SeekTo(const char* Name, OsHandle Handle, uint64_t Offset);
@@ -342,4 +358,9 @@ void TextOutputs(const StepOutput* Outputs, const bool* IsFinite, bool IsExact);
 // The step's name: "10 MHz" .. "1 Hz".
 const char* StepName(uint8_t Step);
 // The arithmetic mode in words.
-const char* ArithmeticWords();
+Text ArithmeticWords();
+// A fact's label ("Image:") padded to the column of the facts' values, as
+// wide as the widest label in the language in use needs; the indent of a
+// further line of a fact.
+void PutFactLabel(CommandOutput& Out, Text Label);
+void PutFactIndent(CommandOutput& Out);

@@ -26,71 +26,85 @@ __attribute__((section(".bss.quarzset.hex")))
 #endif
 HexFileState HexFile;
 
-void PutHexByte(uint8_t Value) { PutHexBytes(StandardError, &Value, 1, false); }
+// A byte as two hexadecimal digits, an address as eight, for a placeholder.
+const char* HexByteText(ComposedText& Digits, uint8_t Value)
+{
+    PutHexBytes(StartComposing(Digits), &Value, 1, false);
+    return FinishComposing(Digits);
+}
+const char* HexAddressText(ComposedText& Digits, uint32_t Value)
+{
+    PutHex32(StartComposing(Digits), Value);
+    return FinishComposing(Digits);
+}
 
-// Why the file cannot be patched, after "cannot read 'NAME'".
+// Why the file cannot be patched, after "cannot read 'NAME'": the line of
+// the Intel HEX it is in (but for TooFewBytes and Gap, which no line holds).
 void PutHexFault(const HexFault& Fault)
 {
-    if (Fault.line != 0) {
-        Put(StandardError, ": line ");
-        PutInteger(StandardError, static_cast<int64_t>(Fault.line));
-        Put(StandardError, " of the Intel HEX");
-    }
+    ComposedText Value, Expected;
+    const TextValue Line = Integer("line", Fault.line);
+    const TextValue Offset = Integer("offset", Fault.offset);
+    const TextValue Byte = Plain("byte", HexByteText(Value, Fault.value));
+    const TextValue Address = Plain("address", HexAddressText(Expected, Fault.address));
+    Put(StandardError, ": ");
     switch (Fault.refusal) {
     case HexRefusal::NotARecord:
-        Put(StandardError, " is not a record (each line starts with ':'; only empty lines may end the file)");
+        Say(StandardError, T("line {line} of the Intel HEX is not a record (each line starts with ':'; only empty lines "
+                             "may end the file)"),
+            {Line});
         break;
     case HexRefusal::BadCharacter:
-        if (Fault.value == '\r') {
-            Put(StandardError, ": a CR not followed by LF at offset ");
-        } else {
-            Put(StandardError, ": the byte 0x");
-            PutHexByte(Fault.value);
-            Put(StandardError, " is not a hexadecimal digit, at offset ");
-        }
-        PutInteger(StandardError, static_cast<int64_t>(Fault.offset));
+        if (Fault.value == '\r')
+            Say(StandardError, T("line {line} of the Intel HEX: a CR not followed by LF at offset {offset}"), {Line, Offset});
+        else
+            Say(StandardError, T("line {line} of the Intel HEX: the byte 0x{byte} is not a hexadecimal digit, at offset "
+                                 "{offset}"),
+                {Line, Byte, Offset});
         break;
-    case HexRefusal::OddDigitCount: Put(StandardError, ": an odd number of digits"); break;
+    case HexRefusal::OddDigitCount:
+        Say(StandardError, T("line {line} of the Intel HEX: an odd number of digits"), {Line});
+        break;
     case HexRefusal::LengthMismatch:
-        Put(StandardError, ": not as many bytes as its byte count ");
-        PutHexByte(Fault.value);
-        Put(StandardError, " says");
+        Say(StandardError, T("line {line} of the Intel HEX: not as many bytes as its byte count {byte} says"),
+            {Line, Byte});
         break;
-    case HexRefusal::ChecksumMismatch:
-        Put(StandardError, ": its checksum is ");
-        PutHexByte(Fault.value);
-        Put(StandardError, ", its bytes give ");
-        PutHexByte(Fault.expected);
+    case HexRefusal::ChecksumMismatch: {
+        ComposedText Given;
+        Say(StandardError, T("line {line} of the Intel HEX: its checksum is {byte}, its bytes give {expected}"),
+            {Line, Byte, Plain("expected", HexByteText(Given, Fault.expected))});
         break;
+    }
     case HexRefusal::UnknownType:
-        Put(StandardError, ": the record type ");
-        PutHexByte(Fault.value);
-        Put(StandardError, " is none of 00 to 05");
+        Say(StandardError, T("line {line} of the Intel HEX: the record type {byte} is none of 00 to 05"), {Line, Byte});
         break;
     case HexRefusal::RecordLength:
-        Put(StandardError, ": a record of type ");
-        PutHexByte(Fault.value);
-        Put(StandardError, " with a byte count not its type's");
+        Say(StandardError, T("line {line} of the Intel HEX: a record of type {byte} with a byte count not its type's"),
+            {Line, Byte});
         break;
-    case HexRefusal::TextAfterEnd: Put(StandardError, ": text after the end-of-file record"); break;
+    case HexRefusal::TextAfterEnd:
+        Say(StandardError, T("line {line} of the Intel HEX: text after the end-of-file record"), {Line});
+        break;
     case HexRefusal::AddressWrap:
+        Say(StandardError, T("line {line} of the Intel HEX: its data at address {address} run past FFFFFFFF or the end "
+                             "of their segment"),
+            {Line, Address});
+        break;
     case HexRefusal::Overlap:
+        Say(StandardError, T("line {line} of the Intel HEX: its data at address {address} overlap an earlier record's"),
+            {Line, Address});
+        break;
     case HexRefusal::TooManyRuns:
-        Put(StandardError, ": its data at address ");
-        PutHex32(StandardError, Fault.address);
-        Put(StandardError, Fault.refusal == HexRefusal::AddressWrap ? " run past FFFFFFFF or the end of their segment"
-                           : Fault.refusal == HexRefusal::Overlap   ? " overlap an earlier record's"
-                                                                    : " make more separate runs of addresses than ");
-        if (Fault.refusal == HexRefusal::TooManyRuns)
-            PutInteger(StandardError, HexRunCapacity);
+        Say(StandardError, T("line {line} of the Intel HEX: its data at address {address} make more separate runs of "
+                             "addresses than {limit}"),
+            {Line, Address, Integer("limit", HexRunCapacity)});
         break;
     case HexRefusal::TooFewBytes:
-        Put(StandardError, ": its Intel HEX records give fewer than 36 data bytes, so no block");
+        Say(StandardError, T("its Intel HEX records give fewer than 36 data bytes, so no block"));
         break;
     case HexRefusal::Gap:
-        Put(StandardError, ": no Intel HEX record gives the byte at address ");
-        PutHex32(StandardError, Fault.address);
-        Put(StandardError, ", one of the image's last 36");
+        Say(StandardError, T("no Intel HEX record gives the byte at address {address}, one of the image's last 36"),
+            {Address});
         break;
     case HexRefusal::None:
     case HexRefusal::NotHex: break;
@@ -110,13 +124,13 @@ HexRead TryReadHexFile(const char* Name, OsHandle Handle, const uint8_t* First, 
     for (bool IsAtEnd = Count < TuningBlockSize; !IsAtEnd && !IsHexScanSettled(Scan);) {
         uint32_t Got = 0;
         if (OsError Error = Os.read(Handle, HexFile.chunk, sizeof HexFile.chunk, Got)) {
-            FailureLine("cannot read", Name, Error);
+            FailureLine(T("cannot read '{name}'"), Name, Error);
             return HexRead::Failed;
         }
         IsAtEnd = Got == 0;
         ScanHexBytes(Scan, HexFile.chunk, Got);
         if (Scan.position > ImageSizeLimit) {
-            FailureLine("cannot read", Name, Failure::FileTooLarge);
+            FailureLine(T("cannot read '{name}'"), Name, Failure::FileTooLarge);
             return HexRead::Failed;
         }
     }
@@ -126,7 +140,7 @@ HexRead TryReadHexFile(const char* Name, OsHandle Handle, const uint8_t* First, 
         return HexRead::NotHex;
     if (Fault.refusal == HexRefusal::None)
         return HexRead::Hex;
-    StartAbout("cannot read", Name);
+    StartAbout(T("cannot read '{name}'"), Name);
     PutHexFault(Fault);
     EndErrorLine();
     return HexRead::Failed;

@@ -8,27 +8,30 @@
 
 #include "core/intel_hex.h"
 
-void StartAbout(const char* Doing, const char* Name)
+void StartAbout(Text Doing, const char* Name)
 {
     StartError();
-    Put(StandardError, Doing);
-    Put(StandardError, " '");
-    PutNameText(StandardError, Name);
-    Put(StandardError, "'");
+    Say(StandardError, Doing, {AsTyped("name", Name)});
 }
 
-bool FailureLine(const char* Doing, const char* Name, FailureCode Code, const char* After)
+void StartAboutWhy(Text Doing, const char* Name, Text Why)
 {
     StartAbout(Doing, Name);
-    Put(StandardError, After);
+    Put(StandardError, ": ");
+    Say(StandardError, Why);
+}
+
+bool FailureLine(Text Doing, const char* Name, FailureCode Code)
+{
+    StartAbout(Doing, Name);
     PutReason(Code);
     EndErrorLine();
     return false;
 }
 
-void FileFailure(const char* Doing, const char* Name, FailureCode Code, const char* After)
+void FileFailure(Text Doing, const char* Name, FailureCode Code)
 {
-    FailureLine(Doing, Name, Code, After);
+    FailureLine(Doing, Name, Code);
     EndCommands(ExitTrouble);
 }
 
@@ -60,22 +63,20 @@ OsError ReadBackBytes(OsHandle Handle, const uint8_t* Bytes, uint32_t Count, uin
 
 namespace {
 
-// "cannot patch 'NAME': its size changed from A to B bytes ..."
-void StartSizeChange(const char* Name, uint64_t Was, uint64_t Now)
+// "cannot patch 'NAME': its size changed from A to B bytes ...", When saying
+// since when.
+void PutSizeChange(const char* Name, Text When, uint64_t Was, uint64_t Now, uint64_t Offset = 0)
 {
-    StartAbout("cannot patch", Name);
-    Put(StandardError, ": its size changed from ");
-    PutInteger(StandardError, static_cast<int64_t>(Was));
-    Put(StandardError, " to ");
-    PutInteger(StandardError, static_cast<int64_t>(Now));
-    Put(StandardError, " bytes ");
+    StartAbout(T("cannot patch '{name}'"), Name);
+    Put(StandardError, ": ");
+    Say(StandardError, When, {Integer("was", Was), Integer("now", Now), Integer("offset", Offset)});
 }
 
 bool TrySeekTo(const char* Name, OsHandle Handle, uint64_t Offset)
 {
     uint64_t Position = 0;
     if (OsError Error = Os.seek(Handle, static_cast<uint32_t>(Offset), SeekOrigin::Start, Position))
-        return FailureLine("cannot read", Name, Error);
+        return FailureLine(T("cannot read '{name}'"), Name, Error);
     return true;
 }
 
@@ -83,7 +84,7 @@ bool TrySizeNow(const char* Name, OsHandle Handle, uint64_t& Size)
 {
     Size = 0;
     if (OsError Error = Os.seek(Handle, 0, SeekOrigin::End, Size))
-        return FailureLine("cannot read", Name, Error);
+        return FailureLine(T("cannot read '{name}'"), Name, Error);
     return true;
 }
 
@@ -99,8 +100,7 @@ uint64_t SizeNow(const char* Name, OsHandle Handle)
 // bytes an edit replaces are no longer those the scan saw.
 [[noreturn]] void ContentChanged(const char* Name)
 {
-    StartAbout("cannot patch", Name);
-    Put(StandardError, ": its content changed since it was read (another program wrote to it)");
+    StartAboutWhy(T("cannot patch '{name}'"), Name, T("its content changed since it was read (another program wrote to it)"));
     FailWith(ExitTrouble);
 }
 
@@ -118,13 +118,13 @@ bool TryOpenImage(const char* Name, uint8_t AccessMode, OsHandle& Handle)
     CommandImage = ImageFate::NotOpened;
     FileKind Kind = FileKind::Other;
     if (OsError Error = Os.openImage(Name, AccessMode, Handle, Kind))
-        return FailureLine("cannot open", Name, Error, AccessMode == 0 ? "" : " for writing");
+        return FailureLine(AccessMode == 0 ? T("cannot open '{name}'") : T("cannot open '{name}' for writing"), Name,
+                           Error);
     if (Kind != FileKind::Regular) {
-        StartAbout("cannot open", Name);
-        Put(StandardError, Kind == FileKind::Directory ? ": it is a directory"
-                           : Kind == FileKind::Fifo    ? ": it is a FIFO"
-                                                       : ": it is not a regular file");
-        Put(StandardError, "; an image is a regular file");
+        StartAboutWhy(T("cannot open '{name}'"), Name,
+                      Kind == FileKind::Directory ? T("it is a directory; an image is a regular file")
+                      : Kind == FileKind::Fifo    ? T("it is a FIFO; an image is a regular file")
+                                                  : T("it is not a regular file; an image is a regular file"));
         EndErrorLine();
         return false;
     }
@@ -143,13 +143,13 @@ OsHandle OpenImage(const char* Name, uint8_t AccessMode)
 void LockImage(const char* Name, OsHandle Handle)
 {
     if (OsError Error = Os.lockFile(Handle))
-        FileFailure("cannot lock", Name, Error);
+        FileFailure(T("cannot lock '{name}'"), Name, Error);
 }
 
 bool TryLockImageShared(const char* Name, OsHandle Handle)
 {
     if (OsError Error = Os.lockFileShared(Handle))
-        return FailureLine("cannot lock", Name, Error);
+        return FailureLine(T("cannot lock '{name}'"), Name, Error);
     return true;
 }
 
@@ -165,7 +165,7 @@ bool TryReadImageBlock(const char* Name, OsHandle Handle, ImageRead& Found)
     uint32_t Got = 0;
     // A first read at the start: a file that cannot be read fails here.
     if (OsError Error = ReadFully(Handle, Found.tail, TuningBlockSize, Got))
-        return FailureLine("cannot read", Name, Error);
+        return FailureLine(T("cannot read '{name}'"), Name, Error);
     // A file that starts as Intel HEX is read whole; one that turns out not
     // to be goes on as a binary, from the end.
     if (MayBeHex(Found.tail, Got)) {
@@ -187,10 +187,10 @@ bool TryReadImageBlock(const char* Name, OsHandle Handle, ImageRead& Found)
         if (!TrySeekTo(Name, Handle, Offset))
             return false;
         if (OsError Error = ReadFully(Handle, Found.tail, TuningBlockSize, Got))
-            return FailureLine("cannot read", Name, Error);
+            return FailureLine(T("cannot read '{name}'"), Name, Error);
     }
     if (Got < TuningBlockSize)
-        return FailureLine("cannot read", Name, Failure::ReadPastEnd); // shrunk meanwhile
+        return FailureLine(T("cannot read '{name}'"), Name, Failure::ReadPastEnd); // shrunk meanwhile
     return true;
 }
 
@@ -209,7 +209,7 @@ bool TryReportImage(const char* Name, const ImageRead& Found, bool IsWithCrystal
     else
         ReportImageBlock(Found.size, Found.tail, Found.tailCount, Image);
     if (Image.state == ImageState::TooLarge)
-        return FailureLine("cannot read", Name, Failure::FileTooLarge);
+        return FailureLine(T("cannot read '{name}'"), Name, Failure::FileTooLarge);
     return true;
 }
 
@@ -220,12 +220,12 @@ void WriteImageEdits(const char* Name, OsHandle Handle, const ImageEdits& Edits)
     const ImageEdit& Last = Edits.edits[Edits.count - 1];
     uint64_t Limit = 0;
     if (OsError Error = Os.fileSizeLimit(Limit))
-        FileFailure("cannot write", Name, Error);
+        FileFailure(T("cannot write '{name}'"), Name, Error);
     if (Last.offset + Last.length > Limit) {
-        StartAbout("cannot patch", Name);
-        Put(StandardError, ": the block would end beyond the file-size limit of ");
-        PutInteger(StandardError, static_cast<int64_t>(Limit));
-        Put(StandardError, " bytes");
+        StartAbout(T("cannot patch '{name}'"), Name);
+        Put(StandardError, ": ");
+        Say(StandardError, T("the block would end beyond the file-size limit of {limit} bytes"),
+            {Integer("limit", Limit)});
         FailWith(ExitTrouble);
     }
     // The lock is advisory: a program that does not lock may have appended
@@ -233,8 +233,8 @@ void WriteImageEdits(const char* Name, OsHandle Handle, const ImageEdits& Edits)
     // was read with, so that a binary's block is its end and a file cut
     // short is never extended, and only over the bytes that were read.
     if (uint64_t Size = SizeNow(Name, Handle); Size != Edits.fileSize) {
-        StartSizeChange(Name, Edits.fileSize, Size);
-        Put(StandardError, "since it was read (another program wrote to it)");
+        PutSizeChange(Name, T("its size changed from {was} to {now} bytes since it was read (another program wrote to it)"),
+                      Edits.fileSize, Size);
         FailWith(ExitTrouble);
     }
     for (uint32_t At = 0; At < Edits.count; ++At) {
@@ -244,7 +244,7 @@ void WriteImageEdits(const char* Name, OsHandle Handle, const ImageEdits& Edits)
         SeekTo(Name, Handle, Edit.offset);
         bool Matches = false;
         if (OsError Read = ReadBackBytes(Handle, Edit.original, Edit.length, Edits.scratch, Matches))
-            FileFailure("cannot read", Name, Read);
+            FileFailure(T("cannot read '{name}'"), Name, Read);
         if (!Matches)
             ContentChanged(Name);
     }
@@ -261,22 +261,24 @@ void WriteImageEdits(const char* Name, OsHandle Handle, const ImageEdits& Edits)
         if (Error == 0 && Done != Edit.length)
             Error = Failure::DiskFull;
         if (Error != 0)
-            FileFailure("cannot write", Name, Error);
+            FileFailure(T("cannot write '{name}'"), Name, Error);
     }
     if (Edits.count > 1)
         Os.releaseSignals();
     if (OsError Flushed = Os.flushFile(Handle))
-        FileFailure("cannot write", Name, Flushed);
+        FileFailure(T("cannot write '{name}'"), Name, Flushed);
 
     // Afterwards: the size it had, and each run written read back.
     if (uint64_t Size = SizeNow(Name, Handle); Size != Edits.fileSize) {
-        StartSizeChange(Name, Edits.fileSize, Size);
-        Put(StandardError, "while it was patched (another program wrote to it)");
-        if (!Edits.isHex) {
-            Put(StandardError, ": the new block is at offset ");
-            PutInteger(StandardError, static_cast<int64_t>(Last.offset));
-            Put(StandardError, Size > Edits.fileSize ? ", not at its end" : ", past its end");
-        }
+        PutSizeChange(Name,
+                      Edits.isHex ? T("its size changed from {was} to {now} bytes while it was patched (another "
+                                      "program wrote to it)")
+                      : Size > Edits.fileSize
+                          ? T("its size changed from {was} to {now} bytes while it was patched (another program "
+                              "wrote to it): the new block is at offset {offset}, not at its end")
+                          : T("its size changed from {was} to {now} bytes while it was patched (another program "
+                              "wrote to it): the new block is at offset {offset}, past its end"),
+                      Edits.fileSize, Size, Last.offset);
         FailWith(ExitTrouble);
     }
     for (uint32_t At = 0; At < Edits.count; ++At) {
@@ -284,10 +286,9 @@ void WriteImageEdits(const char* Name, OsHandle Handle, const ImageEdits& Edits)
         SeekTo(Name, Handle, Edit.offset);
         bool Matches = false;
         if (OsError Read = ReadBackBytes(Handle, Edit.bytes, Edit.length, Edits.scratch, Matches))
-            FileFailure("cannot read back", Name, Read);
+            FileFailure(T("cannot read back '{name}'"), Name, Read);
         if (!Matches) {
-            StartAbout("cannot write", Name);
-            Put(StandardError, ": the block read back differs from the block written");
+            StartAboutWhy(T("cannot write '{name}'"), Name, T("the block read back differs from the block written"));
             FailWith(ExitTrouble);
         }
     }
@@ -296,7 +297,7 @@ void WriteImageEdits(const char* Name, OsHandle Handle, const ImageEdits& Edits)
 bool TryCloseImage(const char* Name, OsHandle Handle)
 {
     if (OsError Error = Os.close(Handle))
-        return FailureLine("cannot close", Name, Error);
+        return FailureLine(T("cannot close '{name}'"), Name, Error);
     return true;
 }
 

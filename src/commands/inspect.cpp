@@ -12,11 +12,11 @@ bool HasBlock(const char* Name, const ImageReport& Image)
     if (Image.state == ImageState::Framed)
         return true;
     StartError();
-    Put(StandardError, "'");
-    PutNameText(StandardError, Name);
-    Put(StandardError, Image.state == ImageState::Unframed
-                           ? "' holds no block: its last 36 bytes do not carry the frame 00 FF .. FF 00"
-                           : "' is shorter than 36 bytes: it holds no block");
+    Say(StandardError,
+        Image.state == ImageState::Unframed
+            ? T("'{name}' holds no block: its last 36 bytes do not carry the frame 00 FF .. FF 00")
+            : T("'{name}' is shorter than 36 bytes: it holds no block"),
+        {AsTyped("name", Name)});
     EndErrorLine();
     return false;
 }

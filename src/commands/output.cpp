@@ -1,6 +1,6 @@
 // The commands' output: one buffer for each standard handle, handed over in
 // as few writes as it takes; the error line, the exit, and the host's reasons
-// for the failure codes in English.
+// for the failure codes in the catalog's words.
 #include "commands/face.h"
 
 #include "runtime/closing_pause.h"
@@ -76,21 +76,20 @@ CommandOutput StandardError{StandardErrorBytes, sizeof StandardErrorBytes, 0, Ha
 
 namespace {
 
-void PutQuotedName(const char* Before, const char* Name)
-{
-    Put(StandardError, Before);
-    PutNameText(StandardError, Name);
-    Put(StandardError, "'");
-}
-
 void PutImageState()
 {
-    if (CommandCopies.copy != nullptr)
-        PutQuotedName("; the patched copy was written to '", CommandCopies.copy);
-    if (CommandImage != ImageFate::NotOpened)
-        Put(StandardError, CommandImage == ImageFate::Written ? "; the image was written" : "; the image is unchanged");
-    if (CommandCopies.backup != nullptr)
-        PutQuotedName("; the original is kept as '", CommandCopies.backup);
+    if (CommandCopies.copy != nullptr) {
+        Put(StandardError, "; ");
+        Say(StandardError, T("the patched copy was written to '{name}'"), {AsTyped("name", CommandCopies.copy)});
+    }
+    if (CommandImage != ImageFate::NotOpened) {
+        Put(StandardError, "; ");
+        Say(StandardError, CommandImage == ImageFate::Written ? T("the image was written") : T("the image is unchanged"));
+    }
+    if (CommandCopies.backup != nullptr) {
+        Put(StandardError, "; ");
+        Say(StandardError, T("the original is kept as '{name}'"), {AsTyped("name", CommandCopies.backup)});
+    }
 }
 
 } // namespace
@@ -103,14 +102,18 @@ void EndCommands(uint8_t Status)
         // whatever else was said, and the line says what became of the image.
         if (Status == ExitDone)
             StandardError.length = 0;
-        Put(StandardError, "quarzset: cannot write the results to standard output");
+        StartError();
+        Say(StandardError, T("cannot write the results to standard output"));
         PutReason(StandardOut.failure);
         PutImageState();
         Put(StandardError, "\n");
         Status = ExitTrouble;
     }
     HandOver(StandardError);
-    PauseInConsoleOfItsOwn(2, "Press Enter to close this window.\n");
+    ComposedText Line;
+    Say(StartComposing(Line), T("Press Enter to close this window."));
+    Put(Line.sink, "\n");
+    PauseInConsoleOfItsOwn(2, FinishComposing(Line), true);
     Os.exit(Status);
     __builtin_unreachable();
 }
@@ -131,49 +134,50 @@ void FailWith(uint8_t Status)
 
 void FailUsage()
 {
-    Put(StandardError, "\nTry 'quarzset --help'.\n");
+    Put(StandardError, "\n");
+    Say(StandardError, T("Try 'quarzset --help'."));
+    Put(StandardError, "\n");
     EndCommands(ExitTrouble);
 }
 
-const char* FailureReason(FailureCode Code)
+Text FailureReason(FailureCode Code)
 {
     switch (Code) {
-    case Failure::InvalidFunction: return "invalid request";
-    case Failure::FileNotFound: return "no such file";
-    case Failure::PathNotFound: return "no such directory";
-    case Failure::NoFreeHandle: return "too many open files";
-    case Failure::AccessDenied: return "access denied";
-    case Failure::InvalidHandle: return "invalid handle";
-    case Failure::SeekError: return "cannot seek";
-    case Failure::BrokenPipe: return "broken pipe";
-    case Failure::FileExists: return "file exists";
-    case Failure::FileTooLarge: return "file too large";
-    case Failure::ReadPastEnd: return "read past the end";
-    case Failure::DiskFull: return "disk full";
-    case Failure::WriteProtected: return "medium is write-protected";
-    case Failure::DriveNotReady: return "drive not ready";
-    case Failure::WriteFault: return "write fault";
-    case Failure::ReadFault: return "read fault";
-    case Failure::GeneralFailure: return "input/output error";
-    case Failure::DivisionByZero: return "division by zero";
-    case Failure::ArithmeticOverflow: return "overflow";
-    case Failure::ArithmeticUnderflow: return "underflow";
-    case Failure::InvalidOperation: return "a word does not fit 32 bits";
+    case Failure::InvalidFunction: return T("invalid request");
+    case Failure::FileNotFound: return T("no such file");
+    case Failure::PathNotFound: return T("no such directory");
+    case Failure::NoFreeHandle: return T("too many open files");
+    case Failure::AccessDenied: return T("access denied");
+    case Failure::InvalidHandle: return T("invalid handle");
+    case Failure::SeekError: return T("cannot seek");
+    case Failure::BrokenPipe: return T("broken pipe");
+    case Failure::FileExists: return T("file exists");
+    case Failure::FileTooLarge: return T("file too large");
+    case Failure::ReadPastEnd: return T("read past the end");
+    case Failure::DiskFull: return T("disk full");
+    case Failure::WriteProtected: return T("medium is write-protected");
+    case Failure::DriveNotReady: return T("drive not ready");
+    case Failure::WriteFault: return T("write fault");
+    case Failure::ReadFault: return T("read fault");
+    case Failure::GeneralFailure: return T("input/output error");
+    case Failure::DivisionByZero: return T("division by zero");
+    case Failure::ArithmeticOverflow: return T("overflow");
+    case Failure::ArithmeticUnderflow: return T("underflow");
+    case Failure::InvalidOperation: return T("a word does not fit 32 bits");
     default: break;
     }
     if (Code >= Failure::DeviceFailure && Code < Failure::DeviceFailure + 32)
-        return "device failure";
-    return "operating-system error";
+        return T("device failure");
+    return T("operating-system error");
 }
 
 void PutReason(FailureCode Code)
 {
+    // The host's own words are English texts of the catalog (HostText).
     const char* Host = Os.hostReason(Code);
-    Put(StandardError, " (");
-    Put(StandardError, Host != nullptr ? Host : FailureReason(Code));
-    Put(StandardError, ", code ");
-    PutInteger(StandardError, Code);
-    Put(StandardError, ")");
+    Put(StandardError, " ");
+    Say(StandardError, T("({reason}, code {code})"),
+        {Plain("reason", Host != nullptr ? SaidForEnglish(Host) : Said(FailureReason(Code))), Integer("code", Code)});
 }
 
 void GuardStreams(int Count, char** Arguments)
@@ -200,11 +204,13 @@ void CheckStreams(const CommandLine& Line)
         MuteStandardError();
     if (OutputIn != nullptr) {
         StartError();
-        PutQuotedName("standard output is '", OutputIn);
-        Put(StandardError, OutputIn == Line.output             ? ", the file of --output"
-                           : Line.kind == CommandKind::Patch ? ", the image"
-                                                             : ", an image");
-        Put(StandardError, ": the results would land in it; give them another place; nothing written");
+        const Text What = OutputIn == Line.output             ? T("the file of --output")
+                          : Line.kind == CommandKind::Patch ? T("the image")
+                                                            : T("an image");
+        Say(StandardError,
+            T("standard output is '{name}', {what}: the results would land in it; give them another place; nothing "
+              "written"),
+            {AsTyped("name", OutputIn), Plain("what", Said(What))});
         EndErrorLine();
     }
     if (OutputIn != nullptr || IsErrorInOne)

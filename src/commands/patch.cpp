@@ -6,60 +6,63 @@
 
 namespace {
 
-// The text of an option's value as bytes.
-uint32_t LengthOf(const char* Text)
+// What a hint says of the number meant, in the words the page shows too.
+void SayHint(TextSink& Out, FieldHint Hint, const HintTexts& Texts)
 {
-    uint32_t Length = 0;
-    while (Text[Length] != '\0')
-        ++Length;
-    return Length;
+    const TextValue Suggested = Plain("suggested", Texts.suggested);
+    const TextValue Alternative = Plain("alternative", Texts.alternative);
+    switch (Hint) {
+    case FieldHint::DecimalComma: Say(Out, T("write the decimal point as a point, not a comma ({suggested})"), {Suggested}); break;
+    case FieldHint::Separators: Say(Out, T("write the digits without separators ({suggested})"), {Suggested}); break;
+    case FieldHint::Unit:
+        if (Texts.suggested[0] == '\0')
+            Say(Out, T("give plain hertz, without a unit"));
+        else if (Texts.alternative[0] != '\0')
+            Say(Out, T("give plain hertz, without a unit ({suggested} or {alternative})"), {Suggested, Alternative});
+        else
+            Say(Out, T("give plain hertz, without a unit ({suggested})"), {Suggested});
+        break;
+    case FieldHint::Megahertz: Say(Out, T("looks like MHz: {suggested} Hz?"), {Suggested}); break;
+    case FieldHint::None: break;
+    }
 }
 
-[[noreturn]] void BadOperand(const char* Option, const char* Value, const char* What)
+// "OPTION: " and What (an entry with {text}), Value in it, as a usage error.
+[[noreturn]] void BadOperand(const char* Option, const char* Value, Text What)
 {
     StartError();
     Put(StandardError, Option);
-    Put(StandardError, ": '");
-    PutNameText(StandardError, Value);
-    Put(StandardError, "' ");
-    Put(StandardError, What);
+    Put(StandardError, ": ");
+    Say(StandardError, What, {AsTyped("text", Value)});
     FailUsage();
-}
-
-// "1e-30 to 1e30 Hz": the resolutions taken.
-void PutResolutionRange()
-{
-    Put(StandardError, "1e-");
-    PutInteger(StandardError, ResolutionPowerLimit);
-    Put(StandardError, " to 1e");
-    PutInteger(StandardError, ResolutionPowerLimit);
-    Put(StandardError, " Hz");
 }
 
 // A number field that was not read.
 [[noreturn]] void BadNumber(const char* Option, const char* Value, FieldRead Read)
 {
     switch (Read.status) {
-    case FieldStatus::Empty: BadOperand(Option, Value, "is empty: a number of hertz is needed");
-    case FieldStatus::NotPositive: BadOperand(Option, Value, "is not above 0 Hz");
+    case FieldStatus::Empty: BadOperand(Option, Value, T("'{text}' is empty: a number of hertz is needed"));
+    case FieldStatus::NotPositive: BadOperand(Option, Value, T("'{text}' is not above 0 Hz"));
     case FieldStatus::OutOfRange:
         StartError();
         Put(StandardError, Option);
-        Put(StandardError, ": '");
-        PutNameText(StandardError, Value);
-        Put(StandardError, "' is not a resolution from ");
-        PutResolutionRange();
+        Put(StandardError, ": ");
+        Say(StandardError, T("'{text}' is not a resolution from 1e-{power} to 1e{power} Hz"),
+            {AsTyped("text", Value), Integer("power", ResolutionPowerLimit)});
         FailUsage();
     default: break;
     }
-    switch (Read.hint) {
-    case FieldHint::DecimalComma:
-        BadOperand(Option, Value, "is not a number: write the decimal point as a point, not a comma (125.5)");
-    case FieldHint::Unit:
-        BadOperand(Option, Value, "is not a number: give plain hertz, without a unit (125 MHz is 125000000)");
-    case FieldHint::None: break;
-    }
-    BadOperand(Option, Value, "is not a number (digits, an optional point and exponent)");
+    if (Read.hint == FieldHint::None)
+        BadOperand(Option, Value, T("'{text}' is not a number (digits, an optional point and exponent)"));
+    StartError();
+    Put(StandardError, Option);
+    Put(StandardError, ": ");
+    Say(StandardError, T("'{text}' is not a number"), {AsTyped("text", Value)});
+    Put(StandardError, ": ");
+    HintTexts Texts;
+    HintSuggestions(TypedOf(Value), TypedText{}, Read.hint, Texts);
+    SayHint(StandardError, Read.hint, Texts);
+    FailUsage();
 }
 
 // The first field the request reader could not read, as a usage error.
@@ -71,46 +74,37 @@ void PutResolutionRange()
     case RequestField::Readings:
         StartError();
         if (Problem.read.status == FieldStatus::TooMany) {
-            Put(StandardError, Line.listCounts[SetList] > ReadingLimit ? "--at" : "--measured");
-            Put(StandardError, ": given too often (at most ");
-            PutInteger(StandardError, ReadingLimit);
-            Put(StandardError, " measurements)");
+            Put(StandardError, Line.listCounts[SetList] > ReadingLimit ? "--at: " : "--measured: ");
+            SayCount(StandardError, TN("given too often (at most {n} measurement)", "given too often (at most {n} measurements)"),
+                     ReadingLimit);
         } else {
-            Put(StandardError, "patch: --at and --measured come in pairs, one of each for every measurement");
+            Put(StandardError, "patch: ");
+            Say(StandardError, T("--at and --measured come in pairs, one of each for every measurement"));
         }
         FailUsage();
     case RequestField::Resolution:
         if (Problem.read.status == FieldStatus::Unused) {
             StartError();
-            Put(StandardError, "patch: --resolution is the counter's, for a calibration: give it with --at SET --measured HZ");
+            Put(StandardError, "patch: ");
+            Say(StandardError, T("--resolution is the counter's, for a calibration: give it with --at SET --measured HZ"));
             FailUsage();
         }
         BadNumber("--resolution", Line.resolution, Problem.read);
     case RequestField::Set:
         StartError();
-        Put(StandardError, "--at: '");
-        PutNameText(StandardError, Set);
-        Put(StandardError, "' is not a whole number of hertz from ");
-        PutInteger(StandardError, SetHzLowest);
-        Put(StandardError, " to ");
-        PutInteger(StandardError, SetHzHighest);
+        Put(StandardError, "--at: ");
+        Say(StandardError, T("'{text}' is not a whole number of hertz from {low} to {high}"),
+            {AsTyped("text", Set), Integer("low", SetHzLowest), Integer("high", SetHzHighest)});
         FailUsage();
     case RequestField::Measured: BadNumber("--measured", Measured, Problem.read);
     case RequestField::ReadingResolution:
         BadOperand("--measured", Measured,
-                   "has no last digit to take the counter's resolution from; give --resolution HZ");
-    case RequestField::Block: BadOperand("--block", Line.block, "is not 72 hexadecimal digits");
+                   T("'{text}' has no last digit to take the counter's resolution from; give --resolution HZ"));
+    case RequestField::Block: BadOperand("--block", Line.block, T("'{text}' is not 72 hexadecimal digits"));
     case RequestField::Crystal: BadNumber("--crystal", Line.crystal, Problem.read);
     case RequestField::None: break;
     }
     FailUsage();
-}
-
-TypedText Typed(const char* Text)
-{
-    if (Text == nullptr)
-        return TypedText{};
-    return TypedText{reinterpret_cast<const uint8_t*>(Text), LengthOf(Text), false};
 }
 
 // The command line's texts, read by the core; a field it could not read ends
@@ -119,142 +113,143 @@ void ReadRequest(const CommandLine& Line, PatchRequest& Request)
 {
     PatchTexts Texts{};
     Texts.source = Line.source;
-    Texts.crystal = Typed(Line.crystal);
-    Texts.block = Typed(Line.block);
+    Texts.crystal = TypedOf(Line.crystal);
+    Texts.block = TypedOf(Line.block);
     Texts.setCount = Line.listCounts[SetList];
     Texts.measuredCount = Line.listCounts[MeasuredList];
     for (uint32_t At = 0; At < ReadingLimit && (Line.lists[SetList][At] || Line.lists[MeasuredList][At]); ++At) {
-        Texts.sets[At] = Typed(Line.lists[SetList][At]);
-        Texts.measured[At] = Typed(Line.lists[MeasuredList][At]);
+        Texts.sets[At] = TypedOf(Line.lists[SetList][At]);
+        Texts.measured[At] = TypedOf(Line.lists[MeasuredList][At]);
     }
-    Texts.resolution = Typed(Line.resolution); // for every reading, until each may have its own
+    Texts.resolution = TypedOf(Line.resolution); // for every reading, until each may have its own
     Texts.isForced = Line.isForced;
     ReadPatchTexts(Texts, Request);
     if (Request.problem.field != RequestField::None)
         BadField(Line, Request.problem);
 }
 
-// "; usable crystals are from A to B Hz", both ends exact.
-void PutUsable(const PatchPlan& Plan)
+// "; usable crystals are from about A to B", in words, or with --exact
+// "from A to B Hz", both ends to 21 digits.
+void PutUsable(const CommandLine& Line, const PatchPlan& Plan)
 {
     if (Plan.usable.isEmpty)
         return;
-    Put(StandardError, "; usable crystals are from ");
-    PutDecimal(StandardError, Plan.usable.low);
-    Put(StandardError, " to ");
-    PutDecimal(StandardError, Plan.usable.high);
-    Put(StandardError, " Hz");
-}
-
-// The crystal as typed, or as the calibration found it.
-void PutCrystal(const char* Typed, const PatchPlan& Plan)
-{
-    Put(StandardError, "the crystal ");
-    if (Typed != nullptr)
-        PutNameText(StandardError, Typed);
-    else
-        PutDecimal(StandardError, Plan.crystal);
-    Put(StandardError, " Hz");
+    Put(StandardError, "; ");
+    if (Line.isExact) {
+        Say(StandardError, T("usable crystals are from {low} to {high} Hz"),
+            {Exact("low", Plan.usable.low), Exact("high", Plan.usable.high)});
+        return;
+    }
+    ReadableText Low, High;
+    RangeInWords(Plan.usable, Low, High);
+    Say(StandardError, T("usable crystals are from about {low} to {high}"), {Plain("low", Low), Plain("high", High)});
 }
 
 void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan, const WriteOutcome* Done);
 
 // Every refusal of the plan, as the one line it is; nothing was written. With
 // --json and the image read, the plan with its refusal goes to standard
-// output as well, so that a script reads the reason as it reads a result.
-[[noreturn]] void Refuse(const CommandLine& Line, const PatchPlan& Plan, const ImageReport* Image = nullptr)
+// output as well, so that a script reads the reason as it reads a result. A
+// crystal refused that was typed in megahertz is said so last.
+[[noreturn]] void Refuse(const CommandLine& Line, const PatchRequest& Request, const PatchPlan& Plan,
+                         const ImageReport* Image = nullptr)
 {
     if (Line.isJson && Image != nullptr)
         RenderJson(Line, *Image, Plan, nullptr);
-    const char* Typed = Plan.source == PatchSource::Crystal ? Line.crystal : nullptr;
+    // The crystal as typed, or as the calibration found it.
+    const TextValue Crystal = Plan.source == PatchSource::Crystal ? AsTyped("crystal", Line.crystal)
+                                                                  : Exact("crystal", Plan.crystal);
     StartError();
     switch (Plan.refusal) {
     case PatchRefusal::CrystalNotPositive:
-        PutCrystal(Typed, Plan);
-        Put(StandardError, " is not positive");
-        PutUsable(Plan);
+        Say(StandardError, T("the crystal {crystal} Hz is not positive"), {Crystal});
+        PutUsable(Line, Plan);
         break;
     case PatchRefusal::CrystalGivesNoBlock:
-        PutCrystal(Typed, Plan);
         if (Plan.failure != 0) {
-            Put(StandardError, " gives no valid block");
+            Say(StandardError, T("the crystal {crystal} Hz gives no valid block"), {Crystal});
             PutReason(Plan.failure);
         } else {
-            Put(StandardError, " gives a block with a word of 0, which puts out nothing at that step");
+            Say(StandardError, T("the crystal {crystal} Hz gives a block with a word of 0, which puts out nothing at "
+                                 "that step"),
+                {Crystal});
         }
-        PutUsable(Plan);
+        PutUsable(Line, Plan);
         break;
     case PatchRefusal::BlockUnframed:
-        Put(StandardError, "--block: the block does not carry the frame 00 FF .. FF 00");
+        Put(StandardError, "--block: ");
+        Say(StandardError, T("the block does not carry the frame 00 FF .. FF 00"));
         break;
     case PatchRefusal::ImageShort:
     case PatchRefusal::ImageUnframed:
     case PatchRefusal::ImageTooLarge: // said as the failure to read it (TryReportImage)
-        Put(StandardError, "cannot patch '");
-        PutNameText(StandardError, Line.image);
-        Put(StandardError, Plan.refusal == PatchRefusal::ImageUnframed
-                               ? "': its last 36 bytes do not carry the frame 00 FF .. FF 00"
-                               : "': it is shorter than 36 bytes and holds no block");
+        Say(StandardError, T("cannot patch '{name}'"), {AsTyped("name", Line.image)});
+        Put(StandardError, ": ");
+        Say(StandardError, Plan.refusal == PatchRefusal::ImageUnframed
+                               ? T("its last 36 bytes do not carry the frame 00 FF .. FF 00")
+                               : T("it is shorter than 36 bytes and holds no block"));
         break;
     case PatchRefusal::NoCalibration:
-        Put(StandardError, "no crystal follows from the measurement: the increment for ");
-        PutInteger(StandardError, Plan.setHz);
-        Put(StandardError, " Hz in the current block is ");
-        PutInteger(StandardError, Plan.increment);
+        Say(StandardError, T("no crystal follows from the measurement: the increment for {set} Hz in the current "
+                             "block is {increment}"),
+            {Integer("set", Plan.setHz), Integer("increment", Plan.increment)});
         PutReason(Plan.failure);
         break;
     case PatchRefusal::CalibrationWithoutCrystal:
-        Put(StandardError, "no crystal follows from the measurement: the current block was made for no crystal "
-                           "(its increment for ");
-        PutInteger(StandardError, Plan.setHz);
-        Put(StandardError, " Hz is ");
-        PutInteger(StandardError, Plan.increment);
-        Put(StandardError, "); give the crystal with --crystal HZ");
+        Say(StandardError, T("no crystal follows from the measurement: the current block was made for no crystal (its "
+                             "increment for {set} Hz is {increment}); give the crystal with --crystal HZ"),
+            {Integer("set", Plan.setHz), Integer("increment", Plan.increment)});
         break;
     case PatchRefusal::CalibrationTooFar: {
-        ReadableText Crystal, Deviation, Reference;
-        FrequencyText(Plan.crystal, HzDecimals, Line.isExact, Crystal);
+        ReadableText Found, Deviation, Reference;
+        FrequencyText(Plan.crystal, HzDecimals, Line.isExact, Found);
         PpmText(Plan.deviationPpm, Line.isExact, Deviation);
         FrequencyText(Plan.reference, HzDecimals, Line.isExact, Reference);
-        Put(StandardError, "the measurement puts the crystal at ");
-        Put(StandardError, Crystal);
-        Put(StandardError, " Hz, ");
-        Put(StandardError, Deviation);
-        Put(StandardError, " ppm from the image's crystal ");
-        Put(StandardError, Reference);
-        Put(StandardError, " Hz (more than ");
-        PutInteger(StandardError, CalibrationLimitPpm);
-        Put(StandardError, " ppm: a mistyped measurement?); give --force to patch all the same");
+        Say(StandardError, T("the measurement puts the crystal at {crystal} Hz, {ppm} ppm from the image's crystal "
+                             "{reference} Hz (more than {limit} ppm: a mistyped measurement?); give --force to patch "
+                             "all the same"),
+            {Plain("crystal", Found), Plain("ppm", Deviation), Plain("reference", Reference),
+             Integer("limit", CalibrationLimitPpm)});
         break;
     }
-    case PatchRefusal::NoSource: Put(StandardError, "no block to write: give --crystal, --at/--measured or --block"); break;
+    case PatchRefusal::NoSource:
+        Say(StandardError, T("no block to write: give --crystal, --at/--measured or --block"));
+        break;
     case PatchRefusal::None: break;
     }
     // After the open the line ends with what became of the image.
-    if (CommandImage == ImageFate::NotOpened)
-        Put(StandardError, "; nothing written");
+    if (CommandImage == ImageFate::NotOpened) {
+        Put(StandardError, "; ");
+        Say(StandardError, T("nothing written"));
+    }
+    if (Request.crystalField.hint == FieldHint::Megahertz) {
+        HintTexts Texts;
+        HintSuggestions(TypedOf(Line.crystal), TypedText{}, FieldHint::Megahertz, Texts);
+        Put(StandardError, "; ");
+        SayHint(StandardError, FieldHint::Megahertz, Texts);
+    }
     FailWith(ExitRefused);
 }
 
 // A measurement's resolution as given, or as its last digit gave it: "1",
 // "0.01", "100".
-void PutResolution(const CommandLine& Line, const Measurement& Each)
+void PutResolution(TextSink& Out, const CommandLine& Line, const Measurement& Each)
 {
     if (!Each.isResolutionFromDigit) {
-        PutNameText(StandardOut, Line.resolution);
+        PutNameText(Out, Line.resolution);
         return;
     }
     const int32_t Power = Each.resolutionPower;
     if (Power >= 0) {
-        Put(StandardOut, "1");
+        Put(Out, "1");
         for (int32_t Zero = 0; Zero < Power; ++Zero)
-            Put(StandardOut, "0");
+            Put(Out, "0");
         return;
     }
-    Put(StandardOut, "0.");
+    Put(Out, "0.");
     for (int32_t Zero = 1; Zero < -Power; ++Zero)
-        Put(StandardOut, "0");
-    Put(StandardOut, "1");
+        Put(Out, "0");
+    Put(Out, "1");
 }
 
 void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan, const WriteOutcome& Done)
@@ -262,36 +257,33 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
     CommandOutput& Out = StandardOut;
     const bool IsExact = Line.isExact;
     ReadableText Text;
-    Put(Out, "Image:        ");
-    PutNameText(Out, Line.image);
-    Put(Out, " (");
-    PutInteger(Out, static_cast<int64_t>(Image.size));
-    Put(Out, " bytes, block at offset ");
-    PutInteger(Out, static_cast<int64_t>(Image.offset));
-    Put(Out, ")\n");
+    PutFactLabel(Out, T("Image"));
+    SayCount(Out, TN("{name} ({n} byte, block at offset {offset})", "{name} ({n} bytes, block at offset {offset})"),
+             static_cast<int64_t>(Image.size), {AsTyped("name", Line.image), Integer("offset", Image.offset)});
+    Put(Out, "\n");
     PutImageForm(Out, Image);
-    Put(Out, "Arithmetic:   ");
-    Put(Out, ArithmeticWords());
+    PutFactLabel(Out, T("Arithmetic"));
+    Say(Out, ArithmeticWords());
     Put(Out, "\n");
     if (Plan.source == PatchSource::Calibration) {
         // Each measurement as typed (exactly, with --exact).
         for (uint8_t At = 0; At < Plan.measurementCount; ++At) {
-            Put(Out, At == 0 ? "Calibration:  set to " : "              set to ");
-            PutInteger(Out, Plan.measurements[At].setHz);
-            Put(Out, " Hz, measured ");
-            if (IsExact)
-                PutDecimal(Out, Plan.measurements[At].measured);
+            if (At == 0)
+                PutFactLabel(Out, T("Calibration"));
             else
-                PutNameText(Out, Line.lists[MeasuredList][At]);
-            Put(Out, " Hz (resolution ");
-            PutResolution(Line, Plan.measurements[At]);
-            Put(Out, " Hz), increment ");
-            PutInteger(Out, Plan.increments[At]);
+                PutFactIndent(Out);
+            const Measurement& Each = Plan.measurements[At];
+            ComposedText Resolution;
+            PutResolution(StartComposing(Resolution), Line, Each);
+            Say(Out, T("set to {set} Hz, measured {measured} Hz (resolution {resolution} Hz), increment {increment}"),
+                {Integer("set", Each.setHz),
+                 IsExact ? Exact("measured", Each.measured) : AsTyped("measured", Line.lists[MeasuredList][At]),
+                 Plain("resolution", FinishComposing(Resolution)), Integer("increment", Plan.increments[At])});
             Put(Out, "\n");
         }
     }
     if (Plan.hasCrystal) {
-        Put(Out, "Crystal:      ");
+        PutFactLabel(Out, T("Crystal"));
         if (Plan.source == PatchSource::Crystal && !IsExact) {
             PutNameText(Out, Line.crystal); // as typed
         } else {
@@ -300,73 +292,94 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
         }
         Put(Out, " Hz");
         if (Plan.source == PatchSource::Calibration) {
-            Put(Out, ", uncertain by ");
+            ReadableText Ppm;
             FrequencyText(Plan.uncertaintyHz, HzDecimals, IsExact, Text);
-            Put(Out, Text);
-            Put(Out, " Hz (");
-            PpmText(Plan.uncertaintyPpm, IsExact, Text);
-            Put(Out, Text);
-            Put(Out, " ppm)");
+            PpmText(Plan.uncertaintyPpm, IsExact, Ppm);
+            Put(Out, ", ");
+            Say(Out, T("uncertain by {hz} Hz ({ppm} ppm)"), {Plain("hz", Text), Plain("ppm", Ppm)});
         }
         Put(Out, "\n");
     }
     if (Plan.hasDeviation) {
-        Put(Out, "Deviation:    ");
-        PpmText(Plan.deviationPpm, IsExact, Text);
-        Put(Out, Text);
-        Put(Out, Image.basis == OutputBasis::Shared ? " ppm from the crystal the current block was made for, "
-                                                    : " ppm from the crystal most of the current words agree on, ");
+        ReadableText Ppm;
+        PutFactLabel(Out, T("Deviation"));
+        PpmText(Plan.deviationPpm, IsExact, Ppm);
         FrequencyText(Plan.reference, HzDecimals, IsExact, Text);
-        Put(Out, Text);
-        Put(Out, " Hz\n");
-        if (Plan.isWithinUncertainty)
-            Put(Out, "              within the measurement's uncertainty: nothing worth changing\n");
+        Say(Out,
+            Image.basis == OutputBasis::Shared ? T("{ppm} ppm from the crystal the current block was made for, {crystal} Hz")
+                                               : T("{ppm} ppm from the crystal most of the current words agree on, "
+                                                   "{crystal} Hz"),
+            {Plain("ppm", Ppm), Plain("crystal", Text)});
+        Put(Out, "\n");
+        if (Plan.isWithinUncertainty) {
+            PutFactIndent(Out);
+            Say(Out, T("within the measurement's uncertainty: nothing worth changing"));
+            Put(Out, "\n");
+        }
         if (Plan.isForced) {
-            Put(Out, "              more than ");
-            PutInteger(Out, CalibrationLimitPpm);
-            Put(Out, " ppm, patched as --force asks\n");
+            PutFactIndent(Out);
+            Say(Out, T("more than {limit} ppm, patched as --force asks"), {Integer("limit", CalibrationLimitPpm)});
+            Put(Out, "\n");
         }
     }
 
-    Put(Out, "\nStep      Old block     New block     New word\n");
+    // The old and the new block side by side, each column as wide as its
+    // heading needs in the language in use.
+    const char* Frame = Said(T("frame"));
+    uint32_t StepColumn = 10, BlockColumn = 14;
+    for (const char* Label : {Said(T("Step")), Frame})
+        StepColumn = TextColumns(Label) + 2 > StepColumn ? TextColumns(Label) + 2 : StepColumn;
+    for (const char* Label : {Said(T("Old block")), Said(T("New block"))})
+        BlockColumn = TextColumns(Label) + 2 > BlockColumn ? TextColumns(Label) + 2 : BlockColumn;
+    Put(Out, "\n");
+    PutPadded(Out, Said(T("Step")), StepColumn);
+    PutPadded(Out, Said(T("Old block")), BlockColumn);
+    PutPadded(Out, Said(T("New block")), BlockColumn);
+    Say(Out, T("New word"));
+    Put(Out, "\n");
     auto Row = [&](const char* Name, uint8_t First, uint32_t Count, const char* Word) {
         bool IsChanged = false;
         for (uint32_t At = First; At < First + Count; ++At)
             IsChanged = IsChanged || Plan.isChanged[At];
-        PutPadded(Out, Name, 10);
+        // A block's bytes take 3 columns each, the last 2.
+        const uint32_t Blanks = BlockColumn - (3 * Count - 1);
+        PutPadded(Out, Name, StepColumn);
         PutHexBytes(Out, Image.block.bytes + First, Count, true);
-        Put(Out, Count == 2 ? "         " : "   ");
+        PutPadded(Out, "", Blanks);
         PutHexBytes(Out, Plan.newBlock.bytes + First, Count, true);
         if (Word[0] != '\0' || IsChanged) {
-            Put(Out, Count == 2 ? "         " : "   ");
+            PutPadded(Out, "", Blanks);
             PutPadded(Out, Word, IsChanged ? 12 : 0);
         }
-        Put(Out, IsChanged ? "changed\n" : "\n");
+        if (IsChanged)
+            Say(Out, T("changed"));
+        Put(Out, "\n");
     };
-    Row("frame", 1, 2, "");
+    Row(Frame, 1, 2, "");
     for (uint8_t Step = 0; Step < StepCount; ++Step) {
         char Word[IntegerTextSize];
         IntegerText(Plan.newWords[Step], Word);
         Row(StepName(Step), static_cast<uint8_t>(3 + 4 * Step), 4, Word);
     }
-    Row("frame", 35, 2, "");
+    Row(Frame, 35, 2, "");
 
-    Put(Out, "\nOld block:    ");
+    Put(Out, "\n");
+    PutFactLabel(Out, T("Old block"));
     PutHexBytes(Out, Image.block.bytes + 1, TuningBlockSize, false);
-    Put(Out, "\nNew block:    ");
+    Put(Out, "\n");
+    PutFactLabel(Out, T("New block"));
     PutHexBytes(Out, Plan.newBlock.bytes + 1, TuningBlockSize, false);
     Put(Out, "\n");
-    PutInteger(Out, Plan.changedCount);
-    Put(Out, " of 36 bytes change.\n");
+    Say(Out, T("{changed} of 36 bytes change."), {Integer("changed", Plan.changedCount)});
+    Put(Out, "\n");
     if (Plan.hasOutputs) {
         // What the new block puts out, before it is flashed.
         FrequencyText(Plan.outputsCrystal, HzDecimals, IsExact, Text);
-        Put(Out, "\nThe new block's output for a crystal of ");
-        if (Plan.source == PatchSource::Crystal && !IsExact)
-            PutNameText(Out, Line.crystal); // as typed
-        else
-            Put(Out, Text);
-        Put(Out, " Hz:\n");
+        Put(Out, "\n");
+        const bool IsAsTyped = Plan.source == PatchSource::Crystal && !IsExact;
+        Say(Out, T("The new block's output for a crystal of {crystal} Hz:"),
+            {IsAsTyped ? AsTyped("crystal", Line.crystal) : Plain("crystal", Text)});
+        Put(Out, "\n");
         TextOutputs(Plan.outputs, Plan.isOutputFinite, IsExact);
     }
     Put(Out, "\n");
@@ -398,7 +411,7 @@ void RunPatch(const CommandLine& Line)
     ReadRequest(Line, Request);
     PatchPlan Plan;
     if (CheckRequest(Request, Plan) != PatchRefusal::None)
-        Refuse(Line, Plan);
+        Refuse(Line, Request, Plan);
 
     // Under the lock from the first read to the last: a dry run and a patch
     // into a copy only read, under a shared one.
@@ -412,7 +425,7 @@ void RunPatch(const CommandLine& Line)
         EndCommands(ExitTrouble);
     PlanPatch(Image, Request, Plan);
     if (Plan.refusal != PatchRefusal::None)
-        Refuse(Line, Plan, &Image);
+        Refuse(Line, Request, Plan, &Image);
 
     WriteOutcome Done{};
     if (!Line.isDryRun)

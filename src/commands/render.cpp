@@ -29,20 +29,10 @@ RangeTexts RangeText(const CrystalRange& Range, bool IsExact)
     return Texts;
 }
 
-// "A to B Hz".
-void PutRange(const CrystalRange& Range, bool IsExact)
+// Column, or wider for Text and Blanks blanks after it.
+uint32_t Widened(uint32_t Column, const char* Text, uint32_t Blanks = 3)
 {
-    RangeTexts Texts = RangeText(Range, IsExact);
-    Put(StandardOut, Texts.low);
-    Put(StandardOut, " to ");
-    Put(StandardOut, Texts.high);
-    Put(StandardOut, " Hz");
-}
-
-// Column, or wider for Text and 3 blanks after it.
-uint32_t Widened(uint32_t Column, const char* Text)
-{
-    const uint32_t Width = static_cast<uint32_t>(std::strlen(Text)) + 3;
+    const uint32_t Width = TextColumns(Text) + Blanks;
     return Width > Column ? Width : Column;
 }
 
@@ -53,50 +43,79 @@ void PutMadeFor(const ImageReport& Image, bool IsExact)
     if (Image.state != ImageState::Framed)
         return;
     if (!Image.shared.isEmpty) {
-        ReadableText Text;
+        const RangeTexts Range = RangeText(Image.shared, IsExact);
+        ReadableText Words, Simplest;
         if (!Image.isUsable) {
-            Put(Out, "Made for no usable crystal (the block is the same for any crystal from ");
+            Say(Out, T("Made for no usable crystal (the block is the same for any crystal from {low} to {high} Hz, "
+                       "none of which a generator can use)"),
+                {Plain("low", Range.low), Plain("high", Range.high)});
         } else if (Image.hasSimplest) {
-            CrystalInWords(Image.simplest, Text);
-            Put(Out, "Made for a ");
-            Put(Out, Text);
-            Put(Out, " crystal (");
-            SimplestText(Image.simplest, Text);
-            Put(Out, Text);
-            Put(Out, " Hz; the block is the same for any crystal from ");
+            CrystalInWords(Image.simplest, Words);
+            SimplestText(Image.simplest, Simplest);
+            Say(Out, T("Made for a {word} crystal ({simplest} Hz; the block is the same for any crystal from {low} to "
+                       "{high} Hz)"),
+                {Plain("word", Words), Plain("simplest", Simplest), Plain("low", Range.low), Plain("high", Range.high)});
         } else {
-            Put(Out, "Made for a crystal (the block is the same for any crystal from ");
+            Say(Out, T("Made for a crystal (the block is the same for any crystal from {low} to {high} Hz)"),
+                {Plain("low", Range.low), Plain("high", Range.high)});
         }
-        PutRange(Image.shared, IsExact);
-        Put(Out, Image.isUsable ? ")\n\n" : ", none of which a generator can use)\n\n");
+        Put(Out, "\n\n");
         return;
     }
-    Put(Out, "The words agree on no crystal: the block was not computed this way.\n");
+    Say(Out, T("The words agree on no crystal: the block was not computed this way."));
+    Put(Out, "\n");
     if (!Image.agreed.isEmpty) {
-        Put(Out, "Outside the range the others share (");
-        PutRange(Image.agreed, IsExact);
-        Put(Out, "):");
-        const char* Separator = " ";
+        const RangeTexts Range = RangeText(Image.agreed, IsExact);
+        ComposedText Steps;
+        TextSink& List = StartComposing(Steps);
+        const char* Separator = "";
         for (uint8_t Step = 0; Step < StepCount; ++Step)
             if (Image.steps[Step].isOutside) {
-                Put(Out, Separator);
-                Put(Out, StepNames[Step]);
+                Put(List, Separator);
+                Put(List, StepNames[Step]);
                 Separator = ", ";
             }
+        Say(Out, T("Outside the range the others share ({low} to {high} Hz): {steps}"),
+            {Plain("low", Range.low), Plain("high", Range.high), Plain("steps", FinishComposing(Steps))});
         Put(Out, "\n");
     }
     Put(Out, "\n");
+}
+
+// The labels of the facts before their values, and the column the values
+// start at: past the widest label, its colon and a blank, 14 at the least.
+constexpr Text FactLabels[] = {T("Image"),     T("Form"),       T("Size"),        T("Block offset"),
+                               T("Frame bytes"), T("Block"),    T("Arithmetic"),  T("Calibration"),
+                               T("Crystal"),   T("Deviation"),  T("Old block"),   T("New block")};
+uint32_t FactColumn()
+{
+    uint32_t Column = 14;
+    for (Text Label : FactLabels)
+        if (TextColumns(Said(Label)) + 2 > Column)
+            Column = TextColumns(Said(Label)) + 2;
+    return Column;
 }
 
 } // namespace
 
 const char* StepName(uint8_t Step) { return StepNames[Step]; }
 
-const char* ArithmeticWords()
+void PutFactLabel(CommandOutput& Out, Text Label)
+{
+    ComposedText Labelled;
+    TextSink& Text = StartComposing(Labelled);
+    Say(Text, Label);
+    Put(Text, ":");
+    PutPadded(Out, FinishComposing(Labelled), FactColumn());
+}
+
+void PutFactIndent(CommandOutput& Out) { PutPadded(Out, "", FactColumn()); }
+
+Text ArithmeticWords()
 {
     if (CurrentArithmeticMode == ArithmeticMode::Software)
-        return "software arithmetic (87=N)";
-    return HostHasX87Unit() ? "x87 floating-point unit" : "exact software model of the x87 unit";
+        return T("software arithmetic (87=N)");
+    return HostHasX87Unit() ? T("x87 floating-point unit") : T("exact software model of the x87 unit");
 }
 
 void FrequencyText(ExtendedReal Value, uint32_t Decimals, bool IsExact, ReadableText& Text)
@@ -118,9 +137,12 @@ void PpmText(ExtendedReal Value, bool IsExact, ReadableText& Text)
     }
     if (ReadablePpm(Value, Text))
         return;
-    // "below " and the least shown.
-    std::memmove(Text + 6, Text, std::strlen(Text) + 1);
-    std::memcpy(Text, "below ", 6);
+    // "below" and the least shown.
+    ReadableText Least;
+    std::strcpy(Least, Text);
+    TextSink Below{reinterpret_cast<uint8_t*>(Text), ReadableTextSize - 1, 0, nullptr, 0, 0, false};
+    Say(Below, T("below {least}"), {Plain("least", Least)});
+    Text[Below.length] = '\0';
 }
 
 void TextOutputs(const StepOutput* Outputs, const bool* IsFinite, bool IsExact)
@@ -132,13 +154,17 @@ void TextOutputs(const StepOutput* Outputs, const bool* IsFinite, bool IsExact)
         FrequencyText(Outputs[Step].hz, HzDecimals, IsExact, Texts[Step]);
         Column = Widened(Column, Texts[Step]);
     }
-    Put(Out, "Step      ");
-    PutPadded(Out, "Output (Hz)", Column);
-    Put(Out, "Error (ppm)\n");
+    const uint32_t StepColumn = Widened(10, Said(T("Step")));
+    Column = Widened(Column, Said(T("Output (Hz)")), 2);
+    PutPadded(Out, Said(T("Step")), StepColumn);
+    PutPadded(Out, Said(T("Output (Hz)")), Column);
+    Say(Out, T("Error (ppm)"));
+    Put(Out, "\n");
     for (uint8_t Step = 0; Step < StepCount; ++Step) {
-        PutPadded(Out, StepNames[Step], 10);
+        PutPadded(Out, StepNames[Step], StepColumn);
         if (!IsFinite[Step]) {
-            Put(Out, "beyond the largest extended value\n");
+            Say(Out, T("beyond the largest extended value"));
+            Put(Out, "\n");
             continue;
         }
         PutPadded(Out, Texts[Step], Column);
@@ -153,12 +179,15 @@ void PutImageForm(CommandOutput& Out, const ImageReport& Image)
 {
     if (Image.form.format != ImageFormat::IntelHex)
         return;
-    Put(Out, "Form:         Intel HEX, addresses ");
-    PutHex32(Out, Image.form.low);
-    Put(Out, " to ");
-    PutHex32(Out, Image.form.high);
-    Put(Out, ", block at ");
-    PutHex32(Out, Image.form.blockAddress);
+    // Each address as eight hexadecimal digits.
+    ComposedText Addresses[3];
+    const uint32_t Values[3] = {Image.form.low, Image.form.high, Image.form.blockAddress};
+    for (uint32_t At = 0; At < 3; ++At)
+        PutHex32(StartComposing(Addresses[At]), Values[At]);
+    PutFactLabel(Out, T("Form"));
+    Say(Out, T("Intel HEX, addresses {low} to {high}, block at {block}"),
+        {Plain("low", FinishComposing(Addresses[0])), Plain("high", FinishComposing(Addresses[1])),
+         Plain("block", FinishComposing(Addresses[2]))});
     Put(Out, "\n");
 }
 
@@ -167,26 +196,31 @@ void TextImageReport(const char* Name, const ImageReport& Image, bool IsExact)
     CommandOutput& Out = StandardOut;
     const bool IsFramed = Image.state == ImageState::Framed;
     PutMadeFor(Image, IsExact);
-    Put(Out, "Image:        ");
+    PutFactLabel(Out, T("Image"));
     PutNameText(Out, Name);
     Put(Out, "\n");
     PutImageForm(Out, Image);
-    Put(Out, "Size:         ");
-    PutInteger(Out, static_cast<int64_t>(Image.size));
-    Put(Out, Image.size == 1 ? " byte\n" : " bytes\n");
+    PutFactLabel(Out, T("Size"));
+    SayCount(Out, TN("{n} byte", "{n} bytes"), static_cast<int64_t>(Image.size));
+    Put(Out, "\n");
     if (Image.state == ImageState::Empty || Image.state == ImageState::Short) {
-        Put(Out, "Block:        none (the image is shorter than 36 bytes)\n");
+        PutFactLabel(Out, T("Block"));
+        Say(Out, T("none (the image is shorter than 36 bytes)"));
+        Put(Out, "\n");
         return;
     }
-    Put(Out, "Block offset: ");
+    PutFactLabel(Out, T("Block offset"));
     PutInteger(Out, static_cast<int64_t>(Image.offset));
-    Put(Out, "\nFrame bytes:  ");
+    Put(Out, "\n");
+    PutFactLabel(Out, T("Frame bytes"));
     const uint8_t Frame[4] = {Image.block.bytes[1], Image.block.bytes[2], Image.block.bytes[35], Image.block.bytes[36]};
     PutHexBytes(Out, Frame, 2, true);
     Put(Out, " .. ");
     PutHexBytes(Out, Frame + 2, 2, true);
-    Put(Out, IsFramed ? " (the block frame)\n" : " (not the block frame 00 FF .. FF 00)\n");
-    Put(Out, "Block:        ");
+    Put(Out, " (");
+    Say(Out, IsFramed ? T("the block frame") : T("not the block frame 00 FF .. FF 00"));
+    Put(Out, ")\n");
+    PutFactLabel(Out, T("Block"));
     PutHexBytes(Out, Image.block.bytes + 1, TuningBlockSize, false);
     Put(Out, "\n");
     if (!IsFramed)
@@ -201,33 +235,49 @@ void TextImageReport(const char* Name, const ImageReport& Image, bool IsExact)
         Ranges[Step] = RangeText(Image.steps[Step].range, IsExact);
         Column = Widened(Column, Ranges[Step].low);
     }
-    Put(Out, "\nStep      Word         Hex       ");
-    PutPadded(Out, "Crystal from (Hz)", Column);
-    Put(Out, "Crystal to (Hz)\n");
+    const uint32_t StepColumn = Widened(10, Said(T("Step")));
+    const uint32_t WordColumn = Widened(13, Said(T("Word")));
+    const uint32_t HexColumn = Widened(10, Said(T("Hex")));
+    Column = Widened(Column, Said(T("Crystal from (Hz)")));
+    Put(Out, "\n");
+    PutPadded(Out, Said(T("Step")), StepColumn);
+    PutPadded(Out, Said(T("Word")), WordColumn);
+    PutPadded(Out, Said(T("Hex")), HexColumn);
+    PutPadded(Out, Said(T("Crystal from (Hz)")), Column);
+    Say(Out, T("Crystal to (Hz)"));
+    Put(Out, "\n");
     for (uint8_t Step = 0; Step < StepCount; ++Step) {
         const StepReport& Each = Image.steps[Step];
-        PutPadded(Out, StepNames[Step], 10);
+        PutPadded(Out, StepNames[Step], StepColumn);
         char Number[IntegerTextSize];
         IntegerText(Each.word, Number);
-        PutPadded(Out, Number, 13);
+        PutPadded(Out, Number, WordColumn);
         PutHex32(Out, static_cast<uint32_t>(Each.word));
-        Put(Out, "  ");
+        PutPadded(Out, "", HexColumn - 8);
         if (Each.range.isEmpty) {
-            Put(Out, "no crystal gives this word");
+            Say(Out, T("no crystal gives this word"));
         } else {
             PutPadded(Out, Ranges[Step].low, Column);
             Put(Out, Ranges[Step].high);
         }
-        Put(Out, Each.isOutside ? "  (outside)\n" : "\n");
+        if (Each.isOutside) {
+            Put(Out, "  (");
+            Say(Out, T("outside"));
+            Put(Out, ")");
+        }
+        Put(Out, "\n");
     }
 
     if (Image.basis == OutputBasis::None)
         return;
     ReadableText Crystal;
     FrequencyText(Image.outputCrystal, HzDecimals, IsExact, Crystal);
-    Put(Out, Image.basis == OutputBasis::Agreed ? "\nOutput for a crystal of " : "\nOutput for the middle of that range, ");
-    Put(Out, Crystal);
-    Put(Out, " Hz:\n");
+    Put(Out, "\n");
+    Say(Out,
+        Image.basis == OutputBasis::Agreed ? T("Output for a crystal of {crystal} Hz:")
+                                           : T("Output for the middle of that range, {crystal} Hz:"),
+        {Plain("crystal", Crystal)});
+    Put(Out, "\n");
     StepOutput Outputs[StepCount];
     bool IsFinite[StepCount];
     for (uint8_t Step = 0; Step < StepCount; ++Step) {

@@ -164,3 +164,48 @@ void CrystalInWords(const DecimalDigits& Simplest, ReadableText& Words)
     const uint32_t Length = IsInHz ? SimplestText(Simplest, Words) : PlainDecimalText(Shifted, Words, ReadableTextSize);
     std::strncat(Words, Shift == 6 ? " MHz" : Shift == 3 ? " kHz" : " Hz", ReadableTextSize - 1 - Length);
 }
+
+namespace {
+
+// Rounded, its trailing zeros dropped, in the unit that leaves one to three
+// digits before the point.
+void DigitsInWords(DecimalDigits Rounded, ReadableText& Words)
+{
+    while (Rounded.count > 1 && Rounded.digits[Rounded.count - 1] == '0') {
+        --Rounded.count;
+        ++Rounded.last;
+    }
+    const int32_t First = Rounded.first;
+    const bool IsInUnit = First >= 0 && First < 12;
+    const int32_t Shift = IsInUnit ? First / 3 * 3 : 0;
+    const char* Unit = Shift == 9 ? " GHz" : Shift == 6 ? " MHz" : Shift == 3 ? " kHz" : " Hz";
+    uint32_t Length = 0;
+    if (IsInUnit) {
+        Rounded.first -= Shift;
+        Rounded.last -= Shift;
+        // Plain text ends at place 0 at the latest.
+        while (Rounded.last > 0 && Rounded.count < DecimalDigitsCapacity) {
+            Rounded.digits[Rounded.count++] = '0';
+            --Rounded.last;
+        }
+        Length = PlainDecimalText(Rounded, Words, ReadableTextSize);
+    } else {
+        Length = ExponentDecimalText(Rounded, Words, ReadableTextSize);
+    }
+    std::strncat(Words, Unit, ReadableTextSize - 1 - Length);
+}
+
+} // namespace
+
+void RangeInWords(const CrystalRange& Range, ReadableText& LowWords, ReadableText& HighWords)
+{
+    for (uint32_t Digits = 3;; ++Digits) {
+        DecimalDigits Low, High;
+        RoundToDigits(Range.low, LeadingDigitsOf(Range.low), Digits, Low);
+        RoundToDigits(Range.high, LeadingDigitsOf(Range.high), Digits, High);
+        DigitsInWords(Low, LowWords);
+        DigitsInWords(High, HighWords);
+        if (std::strcmp(LowWords, HighWords) != 0 || Digits >= DecimalTextDigits)
+            return;
+    }
+}

@@ -45,6 +45,14 @@ bool SimplestCrystal(const CrystalRange& Range, DecimalDigits& Simplest);
 // digits and 38 digits in all, else with an exponent ("1E+4932").
 uint32_t SimplestText(const DecimalDigits& Simplest, ReadableText& Text);
 
+// A range's ends in words, for a message that states it: each end rounded
+// once to the fewest significant digits, three or more, that show the two
+// apart, without trailing zeros after the point, in the unit that leaves one
+// to three digits before it (Hz, kHz, MHz, GHz; beyond, in Hz with an
+// exponent): "20 MHz" and "8.59 GHz" for the usable crystals. Both ends
+// finite and not 0.
+void RangeInWords(const CrystalRange& Range, ReadableText& LowWords, ReadableText& HighWords);
+
 // The simplest crystal in words: "50 MHz", "12.288 MHz", "32.768 kHz", "8 Hz"
 // (the same digits, the point moved by the unit).
 void CrystalInWords(const DecimalDigits& Simplest, ReadableText& Words);

@@ -142,7 +142,9 @@ struct PatchPlan {
     bool hasDeviation;          // the crystal against the image's output crystal
     ExtendedReal reference;
     ExtendedReal deviationPpm;
-    CrystalRange usable;        // the crystals whose block a generator can use
+    // The crystals whose block a generator can use, stated with a refused
+    // crystal; empty otherwise.
+    CrystalRange usable{true, {}, {}};
     bool isForced;              // the limit was passed over by request
     bool hasNewBlock;           // the new block is known (even when the image refuses it)
     TuningBlock newBlock;

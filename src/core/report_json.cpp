@@ -12,7 +12,7 @@ constexpr const char* PatchRefusalNames[] = {
 };
 constexpr const char* FieldStatusNames[] = {"ok",     "empty",    "malformed", "out_of_range", "not_positive",
                                             "unused", "too_many", "unpaired",  "no_last_digit"};
-constexpr const char* FieldHintNames[] = {nullptr, "decimal_comma", "unit"};
+constexpr const char* FieldHintNames[] = {nullptr, "decimal_comma", "separators", "unit", "megahertz"};
 constexpr const char* OutputBasisNames[] = {nullptr, "shared", "agreed"};
 
 bool HasBlock(const ImageReport& Image)

@@ -80,7 +80,7 @@ const char* ImageStateName(ImageState State);
 const char* PatchSourceName(PatchSource Source);
 const char* PatchRefusalName(PatchRefusal Refusal); // nullptr for None
 // How a typed field was read: "ok", "empty", "malformed" ...; its hint
-// "decimal_comma" or "unit" (nullptr for None).
+// "decimal_comma", "separators", "unit" or "megahertz" (nullptr for None).
 const char* FieldStatusName(FieldStatus Status);
 const char* FieldHintName(FieldHint Hint);
 // The arithmetic mode in force: "coprocessor" or "software".

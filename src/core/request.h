@@ -29,11 +29,15 @@ enum class FieldStatus : uint8_t {
                  // last digit gives none within ResolutionPowerLimit
 };
 
-// What a text probably meant, where a person can be told: for a malformed
-// number, a decimal comma ("125,5": write a point) or a unit after it
-// ("125 MHz", "125000000 Hz": give plain hertz). A hint may come with any
-// status; None: nothing to say.
-enum class FieldHint : uint8_t { None, DecimalComma, Unit };
+// What a text probably meant, where a person can be told, each with the
+// number to write instead (HintSuggestions): for a malformed number a
+// decimal comma ("125,5", "1,25E8": write a point), digits in groups
+// ("125 000 000", "125.000.000", "1,000,000.5": write them without the
+// separators) or a unit after it ("125 MHz", "125000000 Hz": give plain
+// hertz); for a crystal that is a number but gives no usable block, a value
+// that looks typed in megahertz ("125.000001": 125000001 Hz meant). A hint
+// may come with any status; None: nothing to say.
+enum class FieldHint : uint8_t { None, DecimalComma, Separators, Unit, Megahertz };
 
 struct FieldRead {
     FieldStatus status;
@@ -120,7 +124,9 @@ struct PatchRequest {
 // Every text the source reads is read, so that a face can show each field's
 // status at once; Request.problem is the first field not read (the readings'
 // number, the resolution for all, each reading's set, measured and resolution,
-// the crystal, the block, then a text the source does not use).
+// the crystal, the block, then a text the source does not use). A crystal
+// that reads, below the usable crystals (UsableCrystals), whose value taken
+// as megahertz is usable, is Ok with the hint Megahertz.
 void ReadPatchTexts(const PatchTexts& Texts, PatchRequest& Request);
 
 // ---- The grammars of the fields -------------------------------------------------------
@@ -134,8 +140,29 @@ void ReadPatchTexts(const PatchTexts& Texts, PatchRequest& Request);
 // is 0 unless Ok.
 FieldStatus ReadNumberOperand(const uint8_t* Bytes, uint32_t Length, ExtendedReal& Value);
 
-// What a text that is not one number probably meant (None: nothing to say).
+// What a text that is not one number probably meant (None: nothing to say):
+// DecimalComma, Separators or Unit, each only when the text so mended reads
+// as one number.
 FieldHint HintForMalformed(const uint8_t* Bytes, uint32_t Length);
+
+// A number typed as two words, as a shell splits `--crystal 125 MHz`: Unit
+// when Number is one number and Following a unit of kilo-, mega- or
+// gigahertz (any case), else None (plain "Hz" after a number of hertz says
+// nothing new).
+FieldHint HintForUnitApart(const TypedText& Number, const TypedText& Following);
+
+// The numbers a hint suggests, as text: suggested is what to write instead
+// ("125.5", "125000000", "125000001"), plain decimal digits; alternative the
+// same with an exponent where a unit was mended ("125e6"), else empty. Typed
+// is the text the hint was given for and Following, for a unit apart, the
+// word after it (not given otherwise). Both empty for None, or where the
+// plain digits would not fit.
+inline constexpr uint32_t HintTextSize = 80;
+struct HintTexts {
+    char suggested[HintTextSize];
+    char alternative[HintTextSize];
+};
+void HintSuggestions(const TypedText& Typed, const TypedText& Following, FieldHint Hint, HintTexts& Texts);
 
 // The frequency the generator was set to: decimal digits only (blanks around
 // them passed over), a whole number from SetHzLowest to SetHzHighest (else

@@ -91,6 +91,24 @@ FieldRead ReadResolution(const TypedText& Text, ExtendedReal& Value)
 
 bool HasText(const TypedText& Text) { return IsGiven(Text) && !IsBlankText(Text); }
 
+// A crystal that is a number below the usable ones whose value read as
+// megahertz is usable: typed in MHz where hertz are asked for.
+FieldHint MegahertzHint(const TypedText& Text, ExtendedReal Value)
+{
+    const CrystalRange Usable = UsableCrystals();
+    if (!IsPositiveValue(Value) || IsWithin(Usable.low, Value))
+        return FieldHint::None;
+    HintTexts Meant;
+    HintSuggestions(Text, TypedText{}, FieldHint::Megahertz, Meant);
+    uint32_t Length = 0;
+    while (Meant.suggested[Length] != '\0')
+        ++Length;
+    ExtendedReal Hz{};
+    if (ReadNumberOperand(reinterpret_cast<const uint8_t*>(Meant.suggested), Length, Hz) != FieldStatus::Ok)
+        return FieldHint::None;
+    return IsWithin(Usable.low, Hz) && IsWithin(Hz, Usable.high) ? FieldHint::Megahertz : FieldHint::None;
+}
+
 void NoteProblem(PatchRequest& Request, RequestField Field, uint8_t Reading, FieldRead Done)
 {
     if (Request.problem.field == RequestField::None && Done.status != FieldStatus::Ok)
@@ -160,6 +178,8 @@ void ReadPatchTexts(const PatchTexts& Texts, PatchRequest& Request)
     switch (Texts.source) {
     case PatchSource::Crystal:
         Request.crystalField = ReadNumber(Texts.crystal, Request.crystal);
+        if (Request.crystalField.status == FieldStatus::Ok)
+            Request.crystalField.hint = MegahertzHint(Texts.crystal, Request.crystal);
         NoteProblem(Request, RequestField::Crystal, 0, Request.crystalField);
         break;
     case PatchSource::Calibration: ReadCalibration(Texts, Request); break;

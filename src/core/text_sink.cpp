@@ -100,8 +100,12 @@ void PutPadded(TextSink& Out, const char* Text, uint32_t Width)
 {
     static constexpr char Blanks[] = "                                ";
     constexpr uint32_t BlankCount = sizeof Blanks - 1;
-    uint32_t Length = static_cast<uint32_t>(std::strlen(Text));
-    PutBytes(Out, reinterpret_cast<const uint8_t*>(Text), Length);
+    const uint32_t Bytes = static_cast<uint32_t>(std::strlen(Text));
+    PutBytes(Out, reinterpret_cast<const uint8_t*>(Text), Bytes);
+    // The columns it takes: its characters, every byte but a UTF-8 continuation.
+    uint32_t Length = 0;
+    for (uint32_t At = 0; At < Bytes; ++At)
+        Length += (static_cast<uint8_t>(Text[At]) & 0xC0) != 0x80 ? 1 : 0;
     while (Length < Width) {
         uint32_t Count = Width - Length < BlankCount ? Width - Length : BlankCount;
         PutBytes(Out, reinterpret_cast<const uint8_t*>(Blanks), Count);

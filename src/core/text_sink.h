@@ -24,7 +24,8 @@ struct TextSink {
 
 void PutBytes(TextSink& Out, const uint8_t* Bytes, uint32_t Length);
 void Put(TextSink& Out, const char* Text); // NUL-terminated
-// Text, then blanks up to Width columns.
+// Text, then blanks up to Width columns (a column a character: UTF-8 text
+// takes fewer columns than bytes).
 void PutPadded(TextSink& Out, const char* Text, uint32_t Width);
 // Decimal digits of Value with a "-" when negative, and a byte 0.
 inline constexpr uint32_t IntegerTextSize = 24;

@@ -1,7 +1,7 @@
 // The line and the wait for Enter before a run ends in a console of its own.
 #include "runtime/closing_pause.h"
 
-void PauseInConsoleOfItsOwn(OsHandle Handle, const char* Line)
+void PauseInConsoleOfItsOwn(OsHandle Handle, const char* Line, bool IsText)
 {
     if (!Os.isConsoleOfItsOwn())
         return;
@@ -11,7 +11,7 @@ void PauseInConsoleOfItsOwn(OsHandle Handle, const char* Line)
     const uint8_t* Bytes = reinterpret_cast<const uint8_t*>(Line);
     while (Count > 0) {
         uint32_t Done = 0;
-        if (Os.write(Handle, Bytes, Count, Done) != 0 || Done == 0)
+        if ((IsText ? Os.writeText : Os.write)(Handle, Bytes, Count, Done) != 0 || Done == 0)
             break;
         Bytes += Done;
         Count -= Done;

@@ -7,6 +7,7 @@
 
 // When Os.isConsoleOfItsOwn says so, writes Line (NUL-terminated) to Handle
 // and reads standard input up to a line end, its end or a failure: the user's
-// Enter. Anywhere else it makes no other request. Failures are not recorded:
-// the run is ending, with the status it has.
-void PauseInConsoleOfItsOwn(OsHandle Handle, const char* Line);
+// Enter. Line is bytes (Os.write) or, with IsText, UTF-8 text (Os.writeText:
+// characters at a console). Anywhere else it makes no other request.
+// Failures are not recorded: the run is ending, with the status it has.
+void PauseInConsoleOfItsOwn(OsHandle Handle, const char* Line, bool IsText = false);

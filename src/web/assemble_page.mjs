@@ -3,9 +3,15 @@
 // style inlined where it says <!--STYLE-->
 // and, where it says <!--SCRIPT-->, the page's first script: an inflater for
 // a browser without a decompression stream for raw DEFLATE, and the core's
-// WebAssembly module with the page's own script (the texts and page.js)
-// deflated together (pack.mjs) as base64, which the first script inflates
-// and puts in the page. The Content-Security-Policy
+// WebAssembly module with the page's own script (its texts and page.js)
+// deflated together (pack.mjs) as text, which the first script inflates
+// and puts in the page. The texts come from the message catalog (po/,
+// catalog.mjs): each text the markup (data-text) and the script (T, TC, TN)
+// name becomes its number in one array of texts a language, a plural entry
+// an array of its forms, with each language's plural rule as a function;
+// an element marked data-every-language is repeated for each language, in
+// its own words. A text the catalog does not hold fails the build. The
+// Content-Security-Policy
 // allows exactly these scripts and the inline style, by their SHA-256 hashes,
 // filled in where the markup says <!--SCRIPT-HASH--> and <!--STYLE-HASHES-->.
 // The result needs no other file.
@@ -16,9 +22,11 @@
 //   node assemble_page.mjs PAGE_FOLDER MODULE.wasm OUTPUT.html
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-import { Deflate } from './pack.mjs';
+import { EntryKey, MarkupTexts, ReadCatalog, ScriptTexts } from './catalog.mjs';
+import { Deflate, ToText } from './pack.mjs';
 import { PageSizeBudget } from './page_budget.mjs';
 
 const [Folder, ModulePath, OutputPath] = process.argv.slice(2);
@@ -26,6 +34,7 @@ if (!OutputPath) {
   console.error('usage: node assemble_page.mjs PAGE_FOLDER MODULE.wasm OUTPUT.html');
   process.exit(2);
 }
+const ProjectRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const Fail = Message => {
   console.error(`assemble_page: ${Message}`);
   process.exit(1);
@@ -43,32 +52,89 @@ try {
   console.error('assemble_page: esbuild is not installed (run npm ci in the source folder): the script and the style are not minified');
 }
 
+// ---- The texts --------------------------------------------------------------------
+
+const Catalog = ReadCatalog(ProjectRoot);
+const Known = new Map(Catalog.template.map(Entry => [EntryKey(Entry.context, Entry.id), Entry]));
+const Languages = [{ code: 'en', plural: 'n != 1', texts: new Map() },
+  ...Catalog.languages.map(Language => ({ code: Language.code, plural: Language.rule.expression, texts: Language.texts }))];
+// The entries the page names, numbered in the order they are first named.
+const Named = new Map();
+const NumberOf = Text => {
+  const Key = EntryKey(Text.context, Text.id);
+  const Entry = Known.get(Key);
+  if (!Entry || Entry.plural !== Text.plural)
+    Fail(`"${Text.id}" is not in the message catalog (po/quarzset.pot): make it again with node po/template.mjs`);
+  if (!Named.has(Key)) Named.set(Key, Named.size);
+  return Named.get(Key);
+};
+// A language's text of an entry, English where the language has none.
+const TextIn = (Language, Entry) => {
+  const English = Entry.plural === null ? [Entry.id] : [Entry.id, Entry.plural];
+  const Forms = Language.texts.get(EntryKey(Entry.context, Entry.id)) ?? English;
+  return Entry.plural === null ? Forms[0] : Forms;
+};
+const Own = (Language, Context, Id) => TextIn(Language, Known.get(EntryKey(Context, Id)) ?? { context: Context, id: Id, plural: null });
+
+// The markup's texts: each element's number in data-text; an element marked
+// data-every-language once for each language, with its text in it.
+const Escaped = Text => Text.replace(/[&<>"]/g, Char => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[Char]);
+let Markup = Part('page.html');
+const MarkupNamed = MarkupTexts(Markup);
+const Elements = MarkupNamed.map(Text => {
+  if (!/\sdata-every-language\b/.test(Text.open))
+    return `${Text.open} data-text="${NumberOf(Text)}">${Escaped(Text.id)}${Text.close}`;
+  // Each language's element but the last closed here; the last by the
+  // closing tag that follows in the markup.
+  const Open = Text.open.replace(/\sdata-every-language\b/, '');
+  const Tag = Open.match(/^<([a-z0-9]+)/)[1];
+  if (!Known.has(EntryKey(Text.context, Text.id))) Fail(`"${Text.id}" is not in the message catalog (po/quarzset.pot)`);
+  return Languages.map(Language => {
+    const Attributes = Tag === 'button' ? ` data-language="${Language.code}" aria-pressed="${Language.code === 'en'}"` : '';
+    return `${Open} lang="${Language.code}"${Attributes}>${Escaped(Own(Language, Text.context, Text.id))}${Text.close}`;
+  }).join(`${Tag}>\n`);
+});
+for (let At = MarkupNamed.length - 1; At >= 0; --At)
+  Markup = Markup.slice(0, MarkupNamed[At].start) + Elements[At] + Markup.slice(MarkupNamed[At].end);
+// The script's texts: each named by its number.
+let Script = Part('page.js');
+const ScriptNamed = ScriptTexts(Script);
+const Numbers = ScriptNamed.map(Text => NumberOf(Text));
+for (let At = ScriptNamed.length - 1; At >= 0; --At)
+  Script = Script.slice(0, ScriptNamed[At].start) + Numbers[At] + Script.slice(ScriptNamed[At].end);
+const Entries = [...Named.keys()].map(Key => Known.get(Key));
+const Messages = `const Languages=${JSON.stringify(Languages.map(Language => Language.code))},Messages=${
+  JSON.stringify(Languages.map(Language => Entries.map(Entry => TextIn(Language, Entry))))},Plurals=[${
+  Languages.map(Language => `n=>+(${Language.plural})`).join(',')}];`;
+
+// ---- The parts --------------------------------------------------------------------
+
 const Wasm = readFileSync(ModulePath);
 const Style = await Minify(Part('page.css'), 'css');
-const PageScript = Buffer.from(await Minify(['messages.js', 'page.js'].map(Part).join('\n'), 'js'), 'utf8');
+const PageScript = Buffer.from(await Minify(`${Messages}\n${Script}`, 'js'), 'utf8');
 const Packed = Deflate(Buffer.concat([Wasm, PageScript]));
 if (Packed.by !== 'zopfli') {
   Missing.push('zopfli (Debian package zopfli)');
   console.error('assemble_page: zopfli is not installed (Debian package zopfli): the page is deflated by zlib, larger');
 }
-const Script = `const QuarzsetPacked='${Packed.bytes.toString('base64')}',QuarzsetSizes=[${Wasm.length},${PageScript.length}];\n${
-  await Minify(['inflate.js', 'boot.js'].map(Part).join('\n'), 'js')}`;
+const FirstScript = `const QuarzsetPacked='${ToText(Packed.bytes)}',QuarzsetSizes=[${Wasm.length},${PageScript.length},${
+  Packed.bytes.length}];\n${await Minify(['text_bytes.js', 'inflate.js', 'boot.js'].map(Part).join('\n'), 'js')}`;
 
 // Inlined text must not end its element early.
-for (const [Name, Text, Closing] of [['style', Style, '</style'], ['script', Script, '</script']]) {
+for (const [Name, Text, Closing] of [['style', Style, '</style'], ['script', FirstScript, '</script']]) {
   if (Text.toLowerCase().includes(Closing)) Fail(`the ${Name} holds "${Closing}"`);
 }
 
 // Inside <main> the elements' texts are the page's script's to write: the
-// texts live once, in messages.js, and <main> is hidden without scripts. The
-// script writes them before the page is first painted.
-const Markup = Part('page.html').replace(/\n[ \t]+/g, '\n').replace(/<main>[^]*<\/main>/, Main =>
+// texts live once, in the page's script, and <main> is hidden without
+// scripts. The script writes them before the page is first painted.
+Markup = Markup.replace(/\n[ \t]+/g, '\n').replace(/<main>[^]*<\/main>/, Main =>
   Main.replace(/(<[a-z0-9]+\b[^>]*\sdata-text="[^"]*"[^>]*>)[^<]*(<\/)/g, '$1$2'));
 for (const Marker of ['<!--STYLE-->', '<!--SCRIPT-->', '<!--SCRIPT-HASH-->', '<!--STYLE-HASHES-->']) {
   if (Markup.split(Marker).length !== 2) Fail(`page.html must hold ${Marker} once`);
 }
 let Page = Markup.replace('<!--STYLE-->', () => `<style>${Style}</style>`)
-  .replace('<!--SCRIPT-->', () => `<script>${Script}</script>`);
+  .replace('<!--SCRIPT-->', () => `<script>${FirstScript}</script>`);
 
 const Hash = Text => `'sha256-${createHash('sha256').update(Text, 'utf8').digest('base64')}'`;
 const Inline = Tag => [...Page.matchAll(new RegExp(`<${Tag}>([^]*?)</${Tag}>`, 'g'))].map(Found => Hash(Found[1]));

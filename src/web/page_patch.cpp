@@ -39,11 +39,29 @@ uint32_t LineCount(uint32_t Index, uint32_t Length)
     return Count;
 }
 
-// "NAME_field" and "NAME_hint": how the reader read a field.
-void PutField(JsonObject& Object, const char* Field, const char* Hint, FieldRead Read)
+// The members of one field: "NAME_field" and "NAME_hint", how the reader
+// read it, and "NAME_suggestion" and "NAME_alternative", the numbers its hint
+// suggests (null when none).
+struct FieldKeys {
+    const char* field;
+    const char* hint;
+    const char* suggestion;
+    const char* alternative;
+};
+constexpr FieldKeys CrystalKeys{"crystal_field", "crystal_hint", "crystal_suggestion", "crystal_alternative"};
+constexpr FieldKeys SetKeys{"set_field", "set_hint", "set_suggestion", "set_alternative"};
+constexpr FieldKeys MeasuredKeys{"measured_field", "measured_hint", "measured_suggestion", "measured_alternative"};
+constexpr FieldKeys ResolutionKeys{"resolution_field", "resolution_hint", "resolution_suggestion",
+                                   "resolution_alternative"};
+
+void PutField(JsonObject& Object, const FieldKeys& Keys, FieldRead Read, const TypedText& Typed)
 {
-    JsonText(Object, Field, FieldStatusName(Read.status));
-    JsonText(Object, Hint, FieldHintName(Read.hint));
+    JsonText(Object, Keys.field, FieldStatusName(Read.status));
+    JsonText(Object, Keys.hint, FieldHintName(Read.hint));
+    HintTexts Texts;
+    HintSuggestions(Typed, TypedText{}, Read.hint, Texts);
+    JsonText(Object, Keys.suggestion, Texts.suggested[0] != '\0' ? Texts.suggested : nullptr);
+    JsonText(Object, Keys.alternative, Texts.alternative[0] != '\0' ? Texts.alternative : nullptr);
 }
 
 // The rest of a patch's answer: with every field read, the plan the core
@@ -74,7 +92,7 @@ uint32_t PagePatchCrystal(double Size, uint32_t TailCount, uint32_t TextLength)
     ReadPatchTexts(Texts, Request);
     JsonObject Object = BeginAnswer();
     JsonImageMembers(Object, Image);
-    PutField(Object, "crystal_field", "crystal_hint", Request.crystalField);
+    PutField(Object, CrystalKeys, Request.crystalField, Texts.crystal);
     return EndPatchAnswer(Object, Image, Request);
 }
 
@@ -109,12 +127,12 @@ uint32_t PagePatchCalibration(double Size, uint32_t TailCount, uint32_t SetLengt
         const ReadingFields& Fields = Request.readingFields[At];
         Put(PageAnswer, At == 0 ? "" : ", ");
         JsonObject Pair{&PageAnswer, false, true};
-        PutField(Pair, "set_field", "set_hint", Fields.set);
-        PutField(Pair, "measured_field", "measured_hint", Fields.measured);
-        PutField(Pair, "resolution_field", "resolution_hint", Fields.resolution);
+        PutField(Pair, SetKeys, Fields.set, Texts.sets[At]);
+        PutField(Pair, MeasuredKeys, Fields.measured, Texts.measured[At]);
+        PutField(Pair, ResolutionKeys, Fields.resolution, Texts.resolutions[At]);
         JsonClose(Pair);
     }
     Put(PageAnswer, "]");
-    PutField(Object, "resolution_field", "resolution_hint", Request.resolutionField);
+    PutField(Object, ResolutionKeys, Request.resolutionField, Texts.resolution);
     return EndPatchAnswer(Object, Image, Request);
 }

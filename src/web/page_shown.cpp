@@ -64,6 +64,12 @@ void PutShown(JsonObject& Object, const ImageReport& Image, const PatchPlan* Pla
         });
         if (Plan == nullptr)
             return;
+        // The usable crystals a refusal states, in words.
+        ReadableText UsableLow, UsableHigh;
+        if (!Plan->usable.isEmpty)
+            RangeInWords(Plan->usable, UsableLow, UsableHigh);
+        JsonText(Shown, "usable_min", Plan->usable.isEmpty ? nullptr : UsableLow);
+        JsonText(Shown, "usable_max", Plan->usable.isEmpty ? nullptr : UsableHigh);
         PutHz(Shown, "crystal", Plan->hasCrystal, Plan->crystal);
         PutHz(Shown, "reference_crystal", Plan->hasDeviation, Plan->reference);
         PutPpm(Shown, "deviation_ppm", Plan->hasDeviation, Plan->deviationPpm);

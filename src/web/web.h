@@ -41,7 +41,8 @@ uint32_t EndAnswer(JsonObject& Object);
 void ReportPageImage(double Size, uint32_t TailCount, ImageReport& Image);
 
 // The page's own member "shown": the texts the page shows of Image and, for a
-// patch, of Plan, rounded as the commands' text rounds them.
+// patch, of Plan, rounded as the commands' text rounds them (the usable
+// crystals of a refusal in words, RangeInWords).
 void PutShown(JsonObject& Object, const ImageReport& Image, const PatchPlan* Plan);
 
 // ---- The calls of the script: the module's exports, under these names -------
@@ -69,8 +70,9 @@ extern "C" {
 
 // The planned patch for the crystal typed in text 0 (TextLength bytes): the
 // image's record, "crystal_field" and "crystal_hint" (FieldStatusName and
-// FieldHintName of how the request reader read it) and, for a number, the
-// plan's members. Returns the answer's length.
+// FieldHintName of how the request reader read it), "crystal_suggestion" and
+// "crystal_alternative" (the numbers the hint suggests, HintSuggestions, or
+// null) and, for a number, the plan's members. Returns the answer's length.
 [[clang::export_name("PagePatchCrystal")]] uint32_t PagePatchCrystal(double Size, uint32_t TailCount,
                                                                      uint32_t TextLength);
 
@@ -79,8 +81,9 @@ extern "C" {
 // measured, text 2 the counter's resolution for all (blank: each measured
 // text's last digit gives its own). How the request reader read them:
 // "readings_field" (their number), "pair_fields" [{set_field, set_hint,
-// measured_field, measured_hint, resolution_field, resolution_hint}] of each
-// reading held, "resolution_field" and "resolution_hint"; with every field
+// measured_field, measured_hint, resolution_field, resolution_hint, each hint
+// with its _suggestion and _alternative}] of each reading held,
+// "resolution_field" and "resolution_hint" with theirs; with every field
 // read, the plan's members (IsForced: the user confirmed a crystal far from
 // the image's). Returns the answer's length.
 [[clang::export_name("PagePatchCalibration")]] uint32_t PagePatchCalibration(double Size, uint32_t TailCount,

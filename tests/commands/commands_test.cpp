@@ -126,7 +126,9 @@ TEST_P(SameBlockAsTheDialogue, ForEveryCrystalOfTheTable)
         Dir.write("command.bin", Image);
         BinaryRun Dialogue =
             RunBinary(std::string(Case.crystal) + "\r\ndialogue.bin\r\n", Dir.path(), GetParam().environment);
-        BinaryRun Patch = Command(Dir, {"patch", "command.bin", "--crystal", Case.crystal}, GetParam().environment);
+        // Every digit of the usable ends, as --exact states them.
+        BinaryRun Patch =
+            Command(Dir, {"patch", "command.bin", "--crystal", Case.crystal, "--exact"}, GetParam().environment);
         if (Dialogue.status == 106) {
             // Beyond the largest finite value after the reader's roundings.
             EXPECT_EQ(Patch.status, 2);
@@ -405,12 +407,39 @@ const std::string Hint = "Try 'quarzset --help'.\n";
 INSTANTIATE_TEST_SUITE_P(
     Operands, Refused,
     testing::Values(
-        RefusalCase{"NotANumber", {"patch", "fw.bin", "--crystal", "125,000,000"}, Framed, 2,
-                    "quarzset: --crystal: '125,000,000' is not a number (digits, an optional point and exponent)\n" +
-                        Hint},
+        RefusalCase{"NotANumber", {"patch", "fw.bin", "--crystal", "12abc"}, Framed, 2,
+                    "quarzset: --crystal: '12abc' is not a number (digits, an optional point and exponent)\n" + Hint},
+        // Numbers as people type them: the hint names the number meant.
+        RefusalCase{"CommasBetweenGroups", {"patch", "fw.bin", "--crystal", "125,000,000"}, Framed, 2,
+                    "quarzset: --crystal: '125,000,000' is not a number: write the digits without separators "
+                    "(125000000)\n" + Hint},
         RefusalCase{"BlanksInTheNumber", {"patch", "fw.bin", "--crystal", "125 000 000"}, Framed, 2,
-                    "quarzset: --crystal: '125 000 000' is not a number (digits, an optional point and exponent)\n" +
-                        Hint},
+                    "quarzset: --crystal: '125 000 000' is not a number: write the digits without separators "
+                    "(125000000)\n" + Hint},
+        RefusalCase{"PointsBetweenGroups", {"patch", "fw.bin", "--crystal", "125.000.000"}, Framed, 2,
+                    "quarzset: --crystal: '125.000.000' is not a number: write the digits without separators "
+                    "(125000000)\n" + Hint},
+        RefusalCase{"CommaWithAnExponent", {"patch", "fw.bin", "--crystal", "1,25E8"}, Framed, 2,
+                    "quarzset: --crystal: '1,25E8' is not a number: write the decimal point as a point, not a comma "
+                    "(1.25E8)\n" + Hint},
+        RefusalCase{"UnitInTheOperand", {"patch", "fw.bin", "--crystal", "125 MHz"}, Framed, 2,
+                    "quarzset: --crystal: '125 MHz' is not a number: give plain hertz, without a unit (125000000 or "
+                    "125e6)\n" + Hint},
+        RefusalCase{"UnitApart", {"patch", "fw.bin", "--crystal", "125", "MHz"}, Framed, 2,
+                    "quarzset: --crystal: 125 was read as hertz; write 125000000 or 125e6\n" + Hint},
+        RefusalCase{"UnitApartBeforeTheImage", {"patch", "--crystal=12.5", "MHz", "fw.bin"}, Framed, 2,
+                    "quarzset: --crystal: 12.5 was read as hertz; write 12500000 or 12.5e6\n" + Hint},
+        RefusalCase{"MeasuredUnitApart", {"patch", "fw.bin", "--at", "10000000", "--measured", "10.000008", "MHz"},
+                    Framed, 2, "quarzset: --measured: 10.000008 was read as hertz; write 10000008 or 10.000008e6\n" + Hint},
+        RefusalCase{"HertzApartIsAnOperand", {"patch", "fw.bin", "--crystal", "125000000", "Hz"}, Framed, 2,
+                    "quarzset: patch: extra operand 'Hz'\n" + Hint},
+        RefusalCase{"CrystalInMegahertz", {"patch", "fw.bin", "--crystal", "125.000001"}, Framed, 1,
+                    "quarzset: the crystal 125.000001 Hz gives no valid block (a word does not fit 32 bits, code 207); "
+                    "usable crystals are from about 20 MHz to 8.59 GHz; nothing written; looks like MHz: 125000001 "
+                    "Hz?\n"},
+        RefusalCase{"UsableCrystalsToEveryDigit", {"patch", "fw.bin", "--crystal", "0", "--exact"}, Framed, 1,
+                    "quarzset: the crystal 0 Hz is not positive; usable crystals are from 20000000.0046566128767 to "
+                    "8589934591.99999999907 Hz; nothing written\n"},
         RefusalCase{"EmptyCrystal", {"patch", "fw.bin", "--crystal", ""}, Framed, 2,
                     "quarzset: --crystal: '' is empty: a number of hertz is needed\n" + Hint},
         RefusalCase{"EmptyMeasurement", {"patch", "fw.bin", "--at", "10000000", "--measured="}, Framed, 2,

@@ -188,6 +188,36 @@ std::string Searched(const CrystalRange& Range)
     return "";
 }
 
+// A range a message states, in words: three significant digits or more, as
+// many as show the ends apart, in the unit that leaves one to three digits.
+TEST(Readable, ARangeInWordsShowsItsEndsApartInTheirUnits)
+{
+    const struct {
+        const char* low;
+        const char* high;
+        const char* lowWords;
+        const char* highWords;
+    } Cases[] = {
+        {"20000000.0046566128767", "8589934591.99999999907", "20 MHz", "8.59 GHz"},
+        {"49999999.983", "50000000.041", "49.99999998 MHz", "50.00000004 MHz"},
+        {"124999000", "125001000", "124.999 MHz", "125.001 MHz"},
+        {"32767.5", "32769", "32.768 kHz", "32.769 kHz"}, // a tie to the even digit
+        {"1.5", "999", "1.5 Hz", "999 Hz"},
+        {"0.001", "1e20", "1E-3 Hz", "1E+20 Hz"},
+    };
+    for (const auto& Each : Cases) {
+        ReadableText Low, High;
+        RangeInWords(CrystalRange{false, Read(Each.low), Read(Each.high)}, Low, High);
+        EXPECT_STREQ(Low, Each.lowWords) << Each.low;
+        EXPECT_STREQ(High, Each.highWords) << Each.high;
+    }
+    // The usable crystals as every message states them.
+    ReadableText Low, High;
+    RangeInWords(UsableCrystals(), Low, High);
+    EXPECT_STREQ(Low, "20 MHz");
+    EXPECT_STREQ(High, "8.59 GHz");
+}
+
 TEST(Readable, TheSimplestCrystalIsTheShortestDecimalInTheRange)
 {
     // Ranges of real blocks and their named answers.

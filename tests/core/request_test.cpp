@@ -158,6 +158,10 @@ const ReaderCase ReaderCases[] = {
      FieldHint::DecimalComma},
     {"a unit", {Crystal, "125 MHz", {}, {}, nullptr, nullptr}, RequestField::Crystal, 0, FieldStatus::Malformed, FieldHint::Unit},
     {"no number", {Crystal, "12abc", {}, {}, nullptr, nullptr}, RequestField::Crystal, 0, FieldStatus::Malformed, FieldHint::None},
+    {"digits in groups", {Crystal, "125 000 000", {}, {}, nullptr, nullptr}, RequestField::Crystal, 0,
+     FieldStatus::Malformed, FieldHint::Separators},
+    {"a crystal in megahertz", {Crystal, "125.000001", {}, {}, nullptr, nullptr}, RequestField::None, 0, FieldStatus::Ok,
+     FieldHint::None},
     {"a resolution with a crystal", {Crystal, "125000000", {}, {}, "garbage", nullptr}, RequestField::Resolution, 0,
      FieldStatus::Unused, FieldHint::None},
     {"a resolution with a block", {Block, nullptr, {}, {}, "0.1", Block50MHz}, RequestField::Resolution, 0,
@@ -271,6 +275,115 @@ TEST(RequestReader, TakesATextCutByTheFaceAsMalformed)
     ReadPatchTexts(Texts, Request);
     EXPECT_EQ(Request.problem.field, RequestField::Crystal);
     EXPECT_EQ(Request.problem.read.status, FieldStatus::Malformed);
+}
+
+// ---- What a malformed number probably meant ------------------------------------------
+
+// Each text with the hint it gets and the numbers the hint suggests (empty:
+// none); a following word is a unit given apart.
+TEST(NumberHints, NameTheNumberMeant)
+{
+    const struct {
+        const char* text;
+        const char* following;
+        FieldHint hint;
+        const char* suggested;
+        const char* alternative;
+    } Cases[] = {
+        // A decimal comma, with or without an exponent.
+        {"125,5", nullptr, FieldHint::DecimalComma, "125.5", ""},
+        {"1,25E8", nullptr, FieldHint::DecimalComma, "1.25E8", ""},
+        {" -0,5 ", nullptr, FieldHint::DecimalComma, "-0.5", ""},
+        {"125,000", nullptr, FieldHint::DecimalComma, "125.000", ""},
+        // Digits in groups: blanks, points, commas, apostrophes, no-break
+        // and thin spaces; a last separator of another kind before the decimals.
+        {"125 000 000", nullptr, FieldHint::Separators, "125000000", ""},
+        {"125.000.000", nullptr, FieldHint::Separators, "125000000", ""},
+        {"125,000,000", nullptr, FieldHint::Separators, "125000000", ""},
+        {"125'000'000", nullptr, FieldHint::Separators, "125000000", ""},
+        {"125_000_000", nullptr, FieldHint::Separators, "125000000", ""},
+        {"125\xC2\xA0" "000\xC2\xA0" "000", nullptr, FieldHint::Separators, "125000000", ""},
+        {"125\xE2\x80\xAF" "000", nullptr, FieldHint::Separators, "125000", ""},
+        {"1 000 000,5", nullptr, FieldHint::Separators, "1000000.5", ""},
+        {"1.000.000,25", nullptr, FieldHint::Separators, "1000000.25", ""},
+        {"1,000,000.5", nullptr, FieldHint::Separators, "1000000.5", ""},
+        {"12 500e3", nullptr, FieldHint::Separators, "12500e3", ""},
+        // Groups that are not of three, mixed separators: nothing to say.
+        {"12 34", nullptr, FieldHint::None, "", ""},
+        {"1 2345", nullptr, FieldHint::None, "", ""},
+        {"1.000,000.5", nullptr, FieldHint::None, "", ""},
+        {"1,2,3", nullptr, FieldHint::None, "", ""},
+        {"125 000 00", nullptr, FieldHint::None, "", ""},
+        // A unit after the number, the number mended too.
+        {"125 MHz", nullptr, FieldHint::Unit, "125000000", "125e6"},
+        {"125MHz", nullptr, FieldHint::Unit, "125000000", "125e6"},
+        {"125.5 mhz", nullptr, FieldHint::Unit, "125500000", "125.5e6"},
+        {"1.25E2 MHz", nullptr, FieldHint::Unit, "125000000", "1.25e8"},
+        {"32.768 kHz", nullptr, FieldHint::Unit, "32768", "32.768e3"},
+        {"8.5 GHz", nullptr, FieldHint::Unit, "8500000000", "8.5e9"},
+        {"125000000 Hz", nullptr, FieldHint::Unit, "125000000", ""},
+        {"125 000 000 Hz", nullptr, FieldHint::Unit, "125000000", ""},
+        {"125,5 MHz", nullptr, FieldHint::Unit, "125500000", "125.5e6"},
+        {"0.001 kHz", nullptr, FieldHint::Unit, "1", "0.001e3"},
+        {"1e-6 MHz", nullptr, FieldHint::Unit, "1", "1e0"},
+        {"MHz", nullptr, FieldHint::None, "", ""},
+        {"125 MHzz", nullptr, FieldHint::None, "", ""},
+        {"12abc", nullptr, FieldHint::None, "", ""},
+        {"1e", nullptr, FieldHint::None, "", ""},
+        // A unit given apart: kilo-, mega- and gigahertz only.
+        {"125", "MHz", FieldHint::Unit, "125000000", "125e6"},
+        {"125.5", "mhz", FieldHint::Unit, "125500000", "125.5e6"},
+        {"12e$2", "kHz", FieldHint::Unit, "1200000", "12e5"},
+        {"125000e$FFFFFFFD", "MHz", FieldHint::Unit, "125000000", "125000e3"},
+        {"0.000125", "GHz", FieldHint::Unit, "125000", "0.000125e9"},
+        {"125", "Hz", FieldHint::None, "", ""},
+        {"125", "fw.bin", FieldHint::None, "", ""},
+        {"12abc", "MHz", FieldHint::None, "", ""},
+    };
+    for (const auto& Each : Cases) {
+        const TypedText Text = Typed(Each.text);
+        const TypedText Following = Typed(Each.following);
+        const FieldHint Hint = Each.following != nullptr ? HintForUnitApart(Text, Following)
+                                                         : HintForMalformed(Text.bytes, Text.length);
+        EXPECT_EQ(Hint, Each.hint) << '"' << Each.text << '"';
+        HintTexts Texts;
+        HintSuggestions(Text, Following, Hint, Texts);
+        EXPECT_STREQ(Texts.suggested, Each.suggested) << '"' << Each.text << '"';
+        EXPECT_STREQ(Texts.alternative, Each.alternative) << '"' << Each.text << '"';
+    }
+}
+
+// A crystal that reads but lies below the usable ones, and would be usable in
+// megahertz, is typed in MHz; the hint names the hertz meant.
+TEST(NumberHints, NameACrystalTypedInMegahertz)
+{
+    const struct {
+        const char* text;
+        FieldHint hint;
+        const char* suggested;
+    } Cases[] = {
+        {"125.000001", FieldHint::Megahertz, "125000001"},
+        {"125", FieldHint::Megahertz, "125000000"},
+        {"20.0000047", FieldHint::Megahertz, "20000004.7"},
+        {"8589.934591", FieldHint::Megahertz, "8589934591"},
+        {"1.25e2", FieldHint::Megahertz, "125000000"},
+        {"20", FieldHint::None, ""},          // 20 MHz gives no block either
+        {"8590", FieldHint::None, ""},        // beyond the usable crystals
+        {"0.5", FieldHint::None, ""},
+        {"0", FieldHint::None, ""},
+        {"-125", FieldHint::None, ""},
+        {"125000000", FieldHint::None, ""},   // usable as it is
+        {"1e30", FieldHint::None, ""},
+    };
+    for (const auto& Each : Cases) {
+        const PatchRequest Request = Reading({PatchSource::Crystal, Each.text, {}, {}, nullptr, nullptr});
+        EXPECT_EQ(Request.problem.field, RequestField::None) << Each.text;
+        EXPECT_EQ(Request.crystalField.hint, Each.hint) << Each.text;
+        HintTexts Texts;
+        HintSuggestions(Typed(Each.text), TypedText{}, Request.crystalField.hint, Texts);
+        EXPECT_STREQ(Texts.suggested, Each.suggested) << Each.text;
+        EXPECT_STREQ(Texts.alternative, "") << Each.text;
+    }
 }
 
 } // namespace

@@ -15,10 +15,13 @@ folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 cd "$folder" && touch GENZFR.BIN other.txt "my image.bin"
 
+# The help in English, whatever the locale the tests run in.
+help_text() { LC_ALL=C "$tool" --help; }
+
 # The options of each command in --help's usage lines (a wrapped line goes on
 # with the command of the line before), and --help itself.
 options_of() {
-  "$tool" --help | awk -v command="$1" '
+  help_text | awk -v command="$1" '
     /^$/ { exit }
     /^Usage: / || /^       quarzset / { this = ($0 ~ "quarzset " command " ") }
     this { for (i = 1; i <= NF; i++) if (match($i, /--[a-z-]+/)) print substr($i, RSTART, RLENGTH) }
@@ -63,6 +66,26 @@ failures=0
 report() { # shell typed expected got
   if [[ $3 == "$4" ]]; then echo "ok   $1: $2"; else echo "FAIL $1: '$2' gave '$4', expected '$3'"; failures=$((failures + 1)); fi
 }
+
+# Each description zsh shows is words of --help's row for that command or
+# option (a row's lines joined; --measured is described by the row of --at
+# SET --measured HZ).
+help_rows=$(help_text | awk '
+  /^  [a-z-]/ {
+    if (row != "") print row
+    label = substr($0, 3, 24); sub(/ +$/, "", label)
+    row = label "\t" substr($0, 27); next
+  }
+  /^                          / && row != "" { row = row " " substr($0, 27); next }
+  { if (row != "") print row; row = "" }
+  END { if (row != "") print row }')
+while IFS=$'\t' read -r name description; do
+  tab=$'\t'
+  row=$(grep -E -- "^([^$tab]*[ ,])?${name}([ ,][^$tab]*)?$tab" <<<"$help_rows" | head -n 1 | cut -f 2)
+  if [[ -n $row && $row == *"$description"* ]]; then found=ok; else found="not in --help: ${row:-no row}"; fi
+  report zsh "description of $name" ok "$found"
+done < <(sed -nE -e "s/^ +'([a-z-]+):([^']*)'$/\1\t\2/p" \
+                  -e "s/^ +['\"][^'\"]*(--[a-z-]+)\[([^]]*)\].*$/\1\t\2/p" "$completions/_quarzset")
 
 # bash: one interactive shell on a pseudo-terminal (script), reading the
 # completion from the file it is given; Ctrl-T (a key that starts no other

@@ -65,12 +65,21 @@ export function fixtureFolder(binary) {
   return folder;
 }
 
+// The environment the documents' examples run in: the test's own, but in
+// the "C" locale, so that the tool speaks the English the documents show
+// whatever the locale of the shell the tests were started from.
+export function exampleEnvironment(environment = {}) {
+  const env = { ...process.env, ...environment, LANG: "C" };
+  for (const name of ["LC_ALL", "LC_MESSAGES", "LANGUAGE"]) delete env[name];
+  return env;
+}
+
 // Runs a shell command line in the folder; standard error joins standard
 // output in the order written. Returns { output, status }.
 export function runShell(folder, command, environment = {}) {
   const result = spawnSync("sh", ["-c", `exec 2>&1\n${command}`], {
     cwd: folder,
-    env: { ...process.env, ...environment, PATH: `${join(folder, "bin")}:${process.env.PATH}` },
+    env: { ...exampleEnvironment(environment), PATH: `${join(folder, "bin")}:${process.env.PATH}` },
     encoding: "latin1",
   });
   return { output: result.stdout, status: result.status };

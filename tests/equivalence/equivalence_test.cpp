@@ -234,10 +234,34 @@ std::vector<std::string> PatchArguments(const TableInput& Input)
 
 // ---- How the commands word a field that was not read --------------------------
 
+// A member's word: a string's text without its quotes; "" for null.
+std::string Word(const std::string& Value) { return Value == "null" ? "" : Value.substr(1, Value.size() - 2); }
+
+// What a field's hint, as the page's answer names it with the numbers it
+// suggests, says in the commands' words.
+struct HintRead {
+    std::string kind;
+    std::string suggested;
+    std::string alternative;
+};
+std::string HintWords(const HintRead& Hint)
+{
+    if (Hint.kind == "decimal_comma")
+        return "write the decimal point as a point, not a comma (" + Hint.suggested + ")";
+    if (Hint.kind == "separators")
+        return "write the digits without separators (" + Hint.suggested + ")";
+    if (Hint.kind == "unit")
+        return "give plain hertz, without a unit (" + Hint.suggested +
+               (Hint.alternative.empty() ? ")" : " or " + Hint.alternative + ")");
+    if (Hint.kind == "megahertz")
+        return "looks like MHz: " + Hint.suggested + " Hz?";
+    return "";
+}
+
 // A number field: the option, the text as typed and the words of its status
 // and hint.
 std::string NumberWords(const std::string& Option, const std::string& Text, const std::string& Status,
-                        const std::string& Hint)
+                        const HintRead& Hint)
 {
     const std::string Said = Option + ": '" + Text + "' ";
     if (Status == "empty")
@@ -246,15 +270,26 @@ std::string NumberWords(const std::string& Option, const std::string& Text, cons
         return Said + "is not above 0 Hz";
     if (Status == "out_of_range")
         return Said + "is not a resolution from 1e-30 to 1e30 Hz";
-    if (Hint == "decimal_comma")
-        return Said + "is not a number: write the decimal point as a point, not a comma (125.5)";
-    if (Hint == "unit")
-        return Said + "is not a number: give plain hertz, without a unit (125 MHz is 125000000)";
+    if (!Hint.kind.empty())
+        return Said + "is not a number: " + HintWords(Hint);
     return Said + "is not a number (digits, an optional point and exponent)";
 }
 
-// A member's word: a string's text without its quotes; "" for null.
-std::string Word(const std::string& Value) { return Value == "null" ? "" : Value.substr(1, Value.size() - 2); }
+// A field's hint in the page's answer: the members NAME_hint,
+// NAME_suggestion and NAME_alternative of Page (an object's members), or of
+// the one-line object Fields.
+HintRead HintIn(std::map<std::string, std::string>& Page, const std::string& Name)
+{
+    return HintRead{Word(Page[Name + "_hint"]), Word(Page[Name + "_suggestion"]), Word(Page[Name + "_alternative"])};
+}
+HintRead HintIn(const std::string& Fields, const std::string& Name)
+{
+    auto Inside = [&](const std::string& Key) {
+        const std::string Value = Inner(Fields, Key);
+        return Value == "null" ? std::string() : Value;
+    };
+    return HintRead{Inside(Name + "_hint"), Inside(Name + "_suggestion"), Inside(Name + "_alternative")};
+}
 
 // The message the commands must give for the first field the page's answer
 // says was not read, in the order the reader names them; "" when every field
@@ -263,14 +298,14 @@ std::string FirstFieldWords(const TableInput& Input, std::map<std::string, std::
 {
     if (Input.kind == "crystal") {
         const std::string Status = Word(Page["crystal_field"]);
-        return Status == "ok" ? "" : NumberWords("--crystal", Input.values[0], Status, Word(Page["crystal_hint"]));
+        return Status == "ok" ? "" : NumberWords("--crystal", Input.values[0], Status, HintIn(Page, "crystal"));
     }
     if (Word(Page["readings_field"]) == "too_many")
         return "--at: given too often (at most 16 measurements)";
     if (Word(Page["readings_field"]) == "unpaired")
         return "patch: --at and --measured come in pairs, one of each for every measurement";
     if (Word(Page["resolution_field"]) != "ok")
-        return NumberWords("--resolution", Input.resolution, Word(Page["resolution_field"]), Word(Page["resolution_hint"]));
+        return NumberWords("--resolution", Input.resolution, Word(Page["resolution_field"]), HintIn(Page, "resolution"));
     const std::string Pairs = Page["pair_fields"];
     size_t At = 0;
     for (size_t Pair = 0; (At = Pairs.find('{', At)) != std::string::npos; ++Pair) {
@@ -280,7 +315,7 @@ std::string FirstFieldWords(const TableInput& Input, std::map<std::string, std::
             return "--at: '" + Input.values[2 * Pair] + "' is not a whole number of hertz from 1 to 99999999";
         if (Inner(Fields, "measured_field") != "ok")
             return NumberWords("--measured", Input.values[2 * Pair + 1], Inner(Fields, "measured_field"),
-                               Inner(Fields, "measured_hint") == "null" ? "" : Inner(Fields, "measured_hint"));
+                               HintIn(Fields, "measured"));
         if (Inner(Fields, "resolution_field") == "no_last_digit")
             return "--measured: '" + Input.values[2 * Pair + 1] +
                    "' has no last digit to take the counter's resolution from; give --resolution HZ";
@@ -304,7 +339,7 @@ bool IsFaceOwn(const std::string& Key)
 {
     return Key == "image" || Key == "dry_run" || Key == "written" || Key == "output" || Key == "backup" ||
            Key == "shown" || Key == "intel_hex" || Key.ends_with("_field") || Key.ends_with("_fields") ||
-           Key.ends_with("_hint");
+           Key.ends_with("_hint") || Key.ends_with("_suggestion") || Key.ends_with("_alternative");
 }
 
 // The form the commands give an image of the table.
@@ -457,7 +492,7 @@ TEST_F(Equivalence, APatchIsPlannedAndRefusedAlikeInEveryFace)
             if (Image.size > ImageSizeLimit) {
                 // Refused for the image, unless the request refuses itself first.
                 if (Patch.status == 1) {
-                    EXPECT_TRUE(Patch.errors.ends_with("; nothing written\n")) << Patch.errors;
+                    EXPECT_NE(Patch.errors.find("; nothing written"), std::string::npos) << Patch.errors;
                     EXPECT_NE(Page["refusal"], "\"image_too_large\"");
                     continue;
                 }
@@ -473,7 +508,8 @@ TEST_F(Equivalence, APatchIsPlannedAndRefusedAlikeInEveryFace)
                 EXPECT_EQ(Patch.errors, "");
             else
                 EXPECT_TRUE(Patch.errors.ends_with("; nothing written\n") ||
-                            Patch.errors.ends_with("; the image is unchanged\n"))
+                            Patch.errors.ends_with("; the image is unchanged\n") ||
+                            Patch.errors.find("; nothing written; looks like MHz: ") != std::string::npos)
                     << Patch.errors;
             if (Patch.status == 0) {
                 const std::string Block = Members(Patch.output)["new_block"];
@@ -487,9 +523,18 @@ TEST_F(Equivalence, APatchIsPlannedAndRefusedAlikeInEveryFace)
                 ExpectSameMembers(Patch.output, PageAnswerFor(Image, &Input));
                 ExpectForm(Patch.output, Image);
             } else {
-                // Refused before the image was read: the request's own refusal.
+                // Refused before the image was read: the request's own
+                // refusal, with the usable crystals as the page shows them,
+                // and a crystal typed in megahertz said so.
                 ASSERT_NE(Page["refusal"], "null");
-                EXPECT_NE(Patch.errors.find(Page["usable_min"]), std::string::npos) << Patch.errors;
+                const std::string Shown = Members(PageAnswerFor(Image, &Input))["shown"];
+                EXPECT_NE(Patch.errors.find("; usable crystals are from about " + Inner(Shown, "usable_min") + " to " +
+                                            Inner(Shown, "usable_max") + "; nothing written"),
+                          std::string::npos)
+                    << Patch.errors;
+                const HintRead Hint = HintIn(Page, "crystal");
+                EXPECT_EQ(Patch.errors.ends_with("; nothing written; " + HintWords(Hint) + "\n"), Hint.kind == "megahertz")
+                    << Patch.errors;
             }
             if (Input.kind != "crystal")
                 continue;

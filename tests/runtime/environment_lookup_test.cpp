@@ -1,6 +1,7 @@
 // The environment lookup over a null-terminated array: the first entry named
 // exactly the name gives its value; prefixes, extensions and entries without
-// '=' are passed over; an empty array and a missing one give nothing.
+// '=' are passed over; an empty array and a missing one give nothing; several
+// names in one pass give what each alone gives.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -65,5 +66,34 @@ TEST(EnvironmentLookup, FindsTheFirstEntryNamedExactly)
 }
 
 TEST(EnvironmentLookup, NoArrayIsAnEmptyEnvironment) { EXPECT_EQ(EnvironmentValue(nullptr, "87"), nullptr); }
+
+// Several names of one first byte in one pass: each the value the lookup of
+// that name alone gives, over every case above and the locale's names.
+TEST(EnvironmentLookup, SeveralNamesInOnePassFindWhatEachAloneFinds)
+{
+    const char* const Locale[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+    const char* const Environments[][8] = {
+        {"LANG=pl_PL.UTF-8", "LANGUAGE=en:pl", "LC_ALL=C"},
+        {"LANGUAGE=pl", "LANG=", "LANG=pl", "LC_MESSAGES=pl_PL", "LC_ALL"},
+        {"PATH=/bin", "LESS=-R", "LANGX=1", "LC_ALL=", "LC_ALL=C"},
+        {},
+    };
+    for (const auto& Entries : Environments) {
+        const char* Values[4];
+        EnvironmentValues(Entries, Locale, 4, Values);
+        for (uint32_t At = 0; At < 4; ++At)
+            EXPECT_EQ(Values[At], EnvironmentValue(Entries, Locale[At])) << Locale[At];
+    }
+    for (const LookupCase& Case : Cases) {
+        const char* const Names[] = {Case.name, Case.name};
+        const char* Values[2];
+        EnvironmentValues(Case.entries, Names, 2, Values);
+        EXPECT_EQ(Values[0], EnvironmentValue(Case.entries, Case.name)) << Case.why;
+        EXPECT_EQ(Values[1], Values[0]) << Case.why;
+    }
+    const char* Values[1] = {"stale"};
+    EnvironmentValues(nullptr, Locale, 1, Values);
+    EXPECT_EQ(Values[0], nullptr);
+}
 
 } // namespace

@@ -110,12 +110,18 @@ std::vector<char*> ToolCommandLine(const std::vector<std::string>& Arguments)
     sigset_t None;
     sigemptyset(&None);
     sigprocmask(SIG_SETMASK, &None, nullptr);
-    if (Environment.empty())
-        execv(Argv[0], Argv.data());
-    else {
-        std::vector<char*> Block = EnvironmentBlock(Environment);
-        execve(Argv[0], Argv.data(), Block.data());
+    if (Environment.empty()) {
+        // The test's own environment, but for the locale: the tool speaks
+        // English unless a test says otherwise, whatever the shell's locale.
+        for (char** Entry = environ; *Entry != nullptr; ++Entry) {
+            const std::string Each = *Entry;
+            const std::string Name = Each.substr(0, Each.find('='));
+            if (Name != "LC_ALL" && Name != "LC_MESSAGES" && Name != "LANG" && Name != "LANGUAGE")
+                Environment.push_back(Each);
+        }
     }
+    std::vector<char*> Block = EnvironmentBlock(Environment);
+    execve(Argv[0], Argv.data(), Block.data());
     _exit(127);
 }
 

@@ -31,7 +31,10 @@ struct BinaryOptions {
     InputKind inputKind = InputKind::File;
     OutputKind outputKind = OutputKind::File;
     std::string workDir;                  // default: a fresh temporary directory
-    std::vector<std::string> environment; // replaces the environment when not empty ("NAME=value")
+    // Replaces the environment when not empty ("NAME=value"); when empty the
+    // tool gets the test's own, without the locale's variables (LC_ALL,
+    // LC_MESSAGES, LANG, LANGUAGE), so that it speaks English.
+    std::vector<std::string> environment;
     std::vector<std::string> arguments;   // the tool's arguments (none: the dialogue)
     unsigned runAsUser = 0;               // when non-zero and running as root, drop to this uid
     // With OutputKind::Pipe and more than 0: the reader takes this many bytes

@@ -485,11 +485,19 @@ const char* ScriptedEnvironmentValue(const char* Name)
     return EnvironmentValue(Entries.data(), Name);
 }
 
+void ScriptedEnvironmentValues(const char* const* Names, uint32_t Count, const char** Values)
+{
+    for (uint32_t Each = 0; Each < Count; ++Each)
+        Values[Each] = ScriptedEnvironmentValue(Names[Each]);
+}
+
 uint32_t ScriptedCodeAddress(const void* Address) { return HostOs.codeAddress(Address); }
 
 // The arguments are as given; the console is the script's.
 void ScriptedCommandLine(int&, char**&) {}
 bool ScriptedIsConsoleOfItsOwn() { return Setup.consoleOfItsOwn; }
+// The locale is the scripted environment's alone.
+const char* ScriptedUserLanguage() { return nullptr; }
 
 // Nothing to quiet: the scripted streams raise no signal.
 void ScriptedQuietOutputSignals() {}
@@ -540,6 +548,8 @@ Outcome RunScripted(const Script& Given, const std::function<void()>& Body)
                            .takeOverSignals = ScriptedTakeOverSignals,
                            .reinstateSignals = ScriptedReinstateSignals,
                            .environmentValue = ScriptedEnvironmentValue,
+                           .environmentValues = ScriptedEnvironmentValues,
+                           .userLanguage = ScriptedUserLanguage,
                            .commandLine = ScriptedCommandLine,
                            .isConsoleOfItsOwn = ScriptedIsConsoleOfItsOwn,
                            .codeAddress = ScriptedCodeAddress,

@@ -1,17 +1,23 @@
 // The page's inflater for a browser without a decompression stream for raw
 // DEFLATE, against node's zlib and zopfli: every kind of DEFLATE block
 // (stored, fixed and dynamic codes), matches that overlap their own output,
-// long codes, a stream cut short, and the page's own packed part.
+// long codes, a stream cut short, and the page's own packed part; and the
+// text the page carries the packed bytes as.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { constants, deflateRawSync, inflateRawSync } from 'node:zlib';
 import { test } from 'node:test';
 
-import { Deflate } from '../../src/web/pack.mjs';
+import { Deflate, ToText } from '../../src/web/pack.mjs';
 import { PagePath, ProjectRoot } from './support.mjs';
 
 const Inflate = new Function(`${readFileSync(join(ProjectRoot, 'src/web/page/inflate.js'), 'utf8')}; return Inflate;`)();
+const TextBytes = readFileSync(join(ProjectRoot, 'src/web/page/text_bytes.js'), 'utf8');
+const FromText = new Function(`${TextBytes}; return FromText;`)();
+// The same in a browser without WebAssembly: the script's own loop.
+const FromTextInScript = new Function('WebAssembly', `${TextBytes}; return FromText;`)(undefined);
 const Inflated = (Packed, Size) => Buffer.from(Inflate(Packed, Size));
 
 // Bytes whose symbol frequencies fall off steeply, so that their rarest
@@ -62,14 +68,40 @@ test('a stream cut short ends early, the rest of the output zero', () => {
   assert.ok(Out.subarray(Bytes.length - 100).every(Byte => Byte === 0));
 });
 
+// The page's text of bytes: 13 bits in two characters, none a quote, a
+// backslash, "<" or "@", every length and every byte value back as it was.
+test('carries bytes as text and reads them back, at every length of their last bits', () => {
+  for (const Size of [0, 1, 2, 3, 12, 13, 14, 25, 26, 27, 1000, 65537]) {
+    const Bytes = Skewed(Size);
+    const Text = ToText(Bytes);
+    assert.match(Text, /^[ -~]*$/, `${Size}`);
+    assert.doesNotMatch(Text, /['\\<@]/, `${Size}`);
+    assert.equal(Text.length, 2 * Math.ceil((8 * Size) / 13), `${Size}`);
+    assert.ok(Buffer.from(FromText(Text, Size)).equals(Bytes), `${Size}`);
+    assert.ok(Buffer.from(FromTextInScript(Text, Size)).equals(Bytes), `${Size}, in script`);
+  }
+  const Every = Buffer.from(Array.from({ length: 256 * 13 }, (_, Index) => (Index * 97) & 0xFF));
+  assert.ok(Buffer.from(FromText(ToText(Every), Every.length)).equals(Every));
+  assert.ok(Buffer.from(FromTextInScript(ToText(Every), Every.length)).equals(Every));
+});
+
+// The module text_bytes.js carries is text_bytes.wat as binaryen's wasm-as
+// assembles it (emscripten brings binaryen; without it this is skipped).
+const WasmAs = spawnSync('wasm-as', ['--version']).status === 0;
+test('the page\'s decoder module is its source assembled', { skip: !WasmAs && 'wasm-as (binaryen) is not installed' }, () => {
+  const Assembled = spawnSync('wasm-as', [join(ProjectRoot, 'src/web/page/text_bytes.wat'), '-o', '-']);
+  assert.equal(Assembled.status, 0, String(Assembled.stderr));
+  assert.equal(TextBytes.match(/TextBytesModule = '([^']*)'/)[1], Assembled.stdout.toString('base64'));
+});
+
 test('inflates the page\'s module and script as the page carries them, as zlib does', { skip: !existsSync(PagePath) && 'the page is not built' }, () => {
   const Page = readFileSync(PagePath, 'utf8');
   const Packed = Page.match(/QuarzsetPacked='([^']*)'/)[1];
-  const Sizes = JSON.parse(Page.match(/QuarzsetSizes=(\[\d+,\d+\])/)[1]);
+  const Sizes = JSON.parse(Page.match(/QuarzsetSizes=(\[\d+,\d+,\d+\])/)[1]);
   // The module as the build of this page left it, beside the page.
   const Module = join(dirname(PagePath), 'src', 'web', 'quarzset_web.wasm');
-  const Bytes = Buffer.from(Packed, 'base64');
-  assert.equal(Bytes.toString('base64'), Packed, 'plain base64, padded');
+  const Bytes = Buffer.from(FromText(Packed, Sizes[2]));
+  assert.equal(ToText(Bytes), Packed, 'the page\'s text of its bytes');
   const Out = Inflated(Bytes, Sizes[0] + Sizes[1]);
   assert.ok(Out.equals(inflateRawSync(Bytes)));
   if (existsSync(Module)) assert.ok(Out.subarray(0, Sizes[0]).equals(readFileSync(Module)));

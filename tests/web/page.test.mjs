@@ -5,7 +5,6 @@
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { closeSync, openSync, readSync, statSync, unlinkSync } from 'node:fs';
@@ -13,12 +12,70 @@ import { closeSync, openSync, readSync, statSync, unlinkSync } from 'node:fs';
 import AxeBuilder from '@axe-core/playwright';
 
 import {
-  Block125MHz, Block50MHz, FileBytes, ImageBytes, LaunchBrowser, OpenPage, PagePath, PageUrl, ProjectRoot, RunTool,
-  StepRows, TemporaryFolder, ToolJson, WriteImage, WriteSparseImage,
+  Block125MHz, Block50MHz, Catalog, FileBytes, ImageBytes, LaunchBrowser, OpenPage, PagePath, PageUrl, RunTool, RunToolIn,
+  Said, Sentence, StepRows, TemporaryFolder, ToolJson, WriteImage, WriteSparseImage,
 } from './support.mjs';
 
-const Messages = new Function(`${readFileSync(join(ProjectRoot, 'src/web/page/messages.js'), 'utf8')}; return Messages;`)();
-const English = Messages.en;
+// The page's texts in a language, from the message catalog (po/) the page
+// is made from, each filled as the page fills it.
+function Texts(Language) {
+  const S = (Id, Values) => Said(Language, Id, Values);
+  const Usable = S('usable crystals are from about {low} to {high}', { low: '20 MHz', high: '8.59 GHz' });
+  return {
+    calibrationResult: (crystal, deviation) => S('Crystal found: {crystal} Hz, {deviation} ppm from the crystal the block was made for.', { crystal, deviation }),
+    uncertainty: (hz, ppm) => S('The crystal is uncertain by {hz} Hz ({ppm} ppm).', { hz, ppm }),
+    withinUncertainty: S("The correction is smaller than the measurements' uncertainty: nothing worth changing."),
+    forcedNote: Limits => S('More than {limit} ppm: patched as confirmed.', { limit: Limits.ppm }),
+    calibrationTooFar: (crystal, deviation, Limits) => S("The measurement puts the crystal at {crystal} Hz, {deviation} ppm from the image's crystal: more than {limit} ppm, perhaps a mistyped value. Check it, or confirm below.", { crystal, deviation, limit: Limits.ppm }),
+    noCrystal: S('The words agree on no crystal: the block was not computed this way.'),
+    outputsCaption: crystal => S('What the new block puts out for a crystal of {crystal} Hz, before it is written', { crystal }),
+    pairLegend: n => S('Measurement {n}', { n }),
+    measuredEmpty: S('Type the frequency the counter measured.'),
+    crystalEmpty: S('Type the crystal frequency in hertz.'),
+    setEmpty: S('Type the frequency the generator was set to.'),
+    setMalformed: Limits => S('The set frequency must be a whole number from {setLow} to {setHigh}.', Limits),
+    setHint: Limits => S('A whole number from {setLow} to {setHigh}.', Limits),
+    notNumber: text => S('“{text}” is not a number.', { text }),
+    resolutionMalformed: (text, Limits) => S('“{text}” is not a resolution: give a number of hertz from 1e-{power} to 1e{power} (0.01, 1, 10).', { text, power: Limits.power }),
+    // The hints, in the words the commands use.
+    decimalComma: suggested => Sentence(S('write the decimal point as a point, not a comma ({suggested})', { suggested })),
+    separators: suggested => Sentence(S('write the digits without separators ({suggested})', { suggested })),
+    unit: (suggested, alternative) => Sentence(alternative === undefined ? S('give plain hertz, without a unit ({suggested})', { suggested })
+      : S('give plain hertz, without a unit ({suggested} or {alternative})', { suggested, alternative })),
+    megahertz: suggested => Sentence(S('looks like MHz: {suggested} Hz?', { suggested })),
+    // A crystal refused a block, as the commands refuse it.
+    notPositive: crystal => Sentence(`${S('the crystal {crystal} Hz is not positive', { crystal })}; ${Usable}`),
+    noValidBlock: (crystal, code) => Sentence(`${S('the crystal {crystal} Hz gives no valid block', { crystal })} ${
+      S('({reason}, code {code})', { reason: S({ 205: 'overflow', 207: 'a word does not fit 32 bits' }[code]), code })}; ${Usable}`),
+    wordOfZero: crystal => Sentence(`${S('the crystal {crystal} Hz gives a block with a word of 0, which puts out nothing at that step', { crystal })}; ${Usable}`),
+    downloadBlocked: reason => S('Nothing to download: {reason}', { reason }),
+    downloadReady: name => S('Saves {name} with the new block; the chosen file itself is not changed.', { name }),
+    unframed: S('The last 36 bytes do not carry the frame 00 FF … FF 00: the image has another layout and cannot be patched.'),
+    shortFile: size => S('The file holds only {size}, fewer than the 36 bytes of a tuning block.', { size }),
+    emptyFile: S('The file is empty: it holds no tuning block.'),
+    incrementZero: S("The words of the set frequency's digits are all 0 in this image: no crystal follows from them."),
+    imageLabel: S('Firmware image'),
+    setLabel: S('Set frequency (Hz)'),
+    measuredLabel: S('Measured frequency (Hz)'),
+    madeForNone: (low, high) => `${S('Made for no usable crystal (the block is the same for any crystal from {low} to {high} Hz, none of which a generator can use)', { low, high })}.`,
+    below: least => S('below {least}', { least }),
+    removePair: S('Remove this measurement'),
+    noFile: S('No file chosen'),
+    reading: name => S('Reading {name}…', { name }),
+    stillReading: S('the file is still being read.'),
+    noImage: S('choose a firmware image first.'),
+    readFailed: S('The file could not be read: it may have been moved, changed or removed since it was chosen. Choose it again.'),
+    tooLarge: Limits => S("The file is larger than {size} GiB, more than the generator's firmware images can be.", { size: (Limits.imageSize + 1) / 2 ** 30 }),
+    noWebAssembly: S('This browser runs no WebAssembly here (it may be turned off), and the page computes with it: allow WebAssembly for this page, use another browser, or use the quarzset command.'),
+    outsideFlag: S('(outside the shared range)'),
+    download: S('Download patched image'),
+    chooseFile: S('Choose file…'),
+    unseen: list => S('It holds {list}, which is not a blank here.', { list }),
+    noBreakSpace: code => S('a no-break space ({code})', { code }),
+  };
+}
+const English = Texts('en');
+const Polish = Texts('pl');
 
 // The core's limits as the commands state them: the page's texts, made from
 // the module's, must state the same. The largest image is 2^32 - 1 bytes.
@@ -128,9 +185,9 @@ function ToolSays(...Arguments) {
 }
 
 // The page's note for a calibration the tool's text described.
-function CalibrationNote(Said, IsForced = false) {
-  return English.calibrationResult(Said.crystal, Said.deviation) + English.uncertainty(Said.uncertaintyHz, Said.uncertaintyPpm)
-    + (Said.within ? ` ${English.withinUncertainty}` : '') + (IsForced ? ` ${English.forcedNote(Limits)}` : '');
+function CalibrationNote(Told, IsForced = false) {
+  return [English.calibrationResult(Told.crystal, Told.deviation), English.uncertainty(Told.uncertaintyHz, Told.uncertaintyPpm),
+    ...(Told.within ? [English.withinUncertainty] : []), ...(IsForced ? [English.forcedNote(Limits)] : [])].join(' ');
 }
 
 function Patched(Image, NewBlock) {
@@ -438,24 +495,30 @@ describe('what the new block puts out and what the measurements say, before the 
     });
   });
 
-  // A decimal comma or a unit: the tool names the same reason.
+  // A decimal comma, digits in groups or a unit: the tool names the same
+  // reason, and the same number meant.
   const Hints = [
-    ['#crystal', '50,5', English.decimalComma, /comma/],
-    ['#crystal', '125 MHz', English.unit, /unit/],
-    ['#crystal', '125MHz', English.unit, /unit/],
-    ['#measured', '10000010,5', English.decimalComma, /comma/],
-    ['#measured', '10 MHz', English.unit, /unit/],
-    ['#resolution', '0,1', English.decimalComma, /comma/],
-    ['#resolution', '1Hz', English.unit, /unit/],
+    ['#crystal', '50,5', English.decimalComma('50.5')],
+    ['#crystal', '1,25E8', English.decimalComma('1.25E8')],
+    ['#crystal', '125 000 000', English.separators('125000000')],
+    ['#crystal', '125.000.000', English.separators('125000000')],
+    ['#crystal', '125 MHz', English.unit('125000000', '125e6')],
+    ['#crystal', '125MHz', English.unit('125000000', '125e6')],
+    ['#measured', '10000010,5', English.decimalComma('10000010.5')],
+    ['#measured', '10 MHz', English.unit('10000000', '10e6')],
+    ['#measured', '10 000 010', English.separators('10000010')],
+    ['#resolution', '0,1', English.decimalComma('0.1')],
+    ['#resolution', '1Hz', English.unit('1')],
   ];
-  for (const [Field, Typed, Hint, ToolReason] of Hints) {
+  for (const [Field, Typed, Hint] of Hints) {
     test(`${Field} ${JSON.stringify(Typed)}: the hint for it`, async () => {
       const Path = WriteImage(Folder, 'hint.bin', Image);
       const Option = { '#crystal': ['--crystal', Typed], '#measured': ['--at', '10000000', '--measured', Typed],
         '#resolution': ['--at', '10000000', '--measured', '10000010', '--resolution', Typed] }[Field];
       const Run = RunTool('patch', Path, ...Option, '--dry-run');
       assert.equal(Run.status, 2);
-      assert.match(Run.stderr, ToolReason);
+      // The tool's clause after "is not a number: " is the page's sentence.
+      assert.equal(Sentence(Run.stderr.match(/is not a number: (.*)\n/)[1]), Hint);
       await WithPage(async (Page, Downloads) => {
         await ChooseImage(Page, Path);
         if (Field === '#crystal') {
@@ -500,9 +563,6 @@ async function ExpectRefused(Page, Downloads, AlertSelector, Message) {
   assert.equal(Downloads.length, 0, 'a download started');
 }
 
-// The crystals whose block a generator can use, as the tool gives them.
-const UsableMin = '20000000.0046566128767';
-const UsableMax = '8589934591.99999999907';
 
 describe('the page refuses what cannot be written, with the reason', () => {
   const Images = [
@@ -530,18 +590,22 @@ describe('the page refuses what cannot be written, with the reason', () => {
     ['   ', English.crystalEmpty],
     ['12abc', English.notNumber('12abc')],
     ['1e', English.notNumber('1e')],
-    ['125 000 000', English.notNumber('125 000 000')],
+    ['125 000 000', `${English.notNumber('125 000 000')} ${English.separators('125000000')}`],
+    ['1,25E8', `${English.notNumber('1,25E8')} ${English.decimalComma('1.25E8')}`],
     ['1'.repeat(65), English.notNumber(`${'1'.repeat(39)}…`)],
     // no usable block: below the range, a 1 Hz word of 0 above it, not positive
-    ['20000000', English.outsideUsable(UsableMin, UsableMax)],
-    ['1', English.outsideUsable(UsableMin, UsableMax)],
-    ['1e-4940', English.outsideUsable(UsableMin, UsableMax)],
-    ['8589934592', English.outsideUsable(UsableMin, UsableMax)],
-    ['1e30', English.outsideUsable(UsableMin, UsableMax)],
-    ['1e4000', English.outsideUsable(UsableMin, UsableMax)],
-    ['0', English.notPositive(UsableMin, UsableMax)],
-    ['-19999999', English.notPositive(UsableMin, UsableMax)],
-    ['-125000000', English.notPositive(UsableMin, UsableMax)],
+    ['20000000', English.noValidBlock('20000000', 207)],
+    ['1', English.noValidBlock('1', 207)],
+    ['1e-4940', English.noValidBlock('1e-4940', 205)],
+    ['8589934592', English.wordOfZero('8589934592')],
+    ['1e30', English.wordOfZero('1e30')],
+    ['1e4000', English.wordOfZero('1e4000')],
+    ['0', English.notPositive('0')],
+    ['-19999999', English.notPositive('-19999999')],
+    ['-125000000', English.notPositive('-125000000')],
+    // a crystal typed in megahertz
+    ['125.000001', `${English.noValidBlock('125.000001', 207)} ${English.megahertz('125000001')}`],
+    ['  20.0000047 ', `${English.noValidBlock('20.0000047', 207)} ${English.megahertz('20000004.7')}`],
   ];
   for (const [Crystal, Message] of Fields) {
     test(`crystal field ${JSON.stringify(Crystal.length > 20 ? `${Crystal.slice(0, 20)}...` : Crystal)}`, async () => {
@@ -690,7 +754,7 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
       assert.equal(await Page.getByLabel('Częstotliwość kwarcu (Hz)', { exact: true }).getAttribute('id'), 'crystal');
       assert.equal(await Page.getByLabel('Plik oprogramowania (firmware)', { exact: true }).getAttribute('id'), 'image');
       assert.equal(await TextOf(Page, '#download'), 'Pobierz zmieniony plik');
-      assert.equal(await TextOf(Page, '#image-alert'), Messages.pl.unframed);
+      assert.equal(await TextOf(Page, '#image-alert'), Polish.unframed);
       assert.equal(await Page.getAttribute('[data-language=pl]', 'aria-pressed'), 'true');
       await Page.click('[data-language=en]');
       assert.equal(await Page.getAttribute('html', 'lang'), 'en');
@@ -704,23 +768,81 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
       const Shown = await Page.evaluate(() => document.getElementById('made-for').textContent);
       assert.ok(Shown.startsWith('Obliczony dla kwarcu 125 MHz (125000000 Hz; blok jest taki sam'), Shown);
       await Page.fill('#crystal', '50e6');
-      assert.equal(await TextOf(Page, '#outputs-caption'), Messages.pl.outputsCaption('50000000.000'));
-      assert.equal(await TextOf(Page, '#outputs tbody tr:first-child td:last-child'), Messages.pl.below('0.001'));
+      assert.equal(await TextOf(Page, '#outputs-caption'), Polish.outputsCaption('50000000.000'));
+      assert.equal(await TextOf(Page, '#outputs tbody tr:first-child td:last-child'), Polish.below('0.001'));
       await Page.fill('#crystal', '50,5');
       await Page.keyboard.press('Tab');
-      assert.equal(await TextOf(Page, '#crystal-alert'), `${Messages.pl.notNumber('50,5')} ${Messages.pl.decimalComma}`);
+      assert.equal(await TextOf(Page, '#crystal-alert'), `${Polish.notNumber('50,5')} ${Polish.decimalComma('50.5')}`);
       await FillPairs(Page, [['10000000', '10000010'], ['1000', '1000.02']]);
-      assert.equal(await TextOf(Page, '#pair-2 legend'), Messages.pl.pairLegend(2));
-      assert.equal(await TextOf(Page, '#pair-2 .remove'), Messages.pl.removePair);
-      const Said = ToolSays('patch', WriteImage(Folder, 'polski-pairs.bin', ImageBytes(1000, Block125MHz)),
+      assert.equal(await TextOf(Page, '#pair-2 legend'), Polish.pairLegend(2));
+      assert.equal(await TextOf(Page, '#pair-2 .remove'), Polish.removePair);
+      const Told = ToolSays('patch', WriteImage(Folder, 'polski-pairs.bin', ImageBytes(1000, Block125MHz)),
                             ...PairArguments([['10000000', '10000010'], ['1000', '1000.02']]), '--dry-run');
-      assert.equal(await TextOf(Page, '#calibration-result'), Messages.pl.calibrationResult(Said.crystal, Said.deviation)
-        + Messages.pl.uncertainty(Said.uncertaintyHz, Said.uncertaintyPpm));
+      assert.equal(await TextOf(Page, '#calibration-result'), `${Polish.calibrationResult(Told.crystal, Told.deviation)} ${
+        Polish.uncertainty(Told.uncertaintyHz, Told.uncertaintyPpm)}`);
       await ChooseImage(Page, WriteImage(Folder, 'polski-zero.bin', ImageBytes(100, `00FF${'0'.repeat(64)}FF00`)));
-      assert.ok((await TextOf(Page, '#made-for')).startsWith(Messages.pl.madeForNone('8.589935E+16', '1.189731E+4932')));
+      assert.ok((await TextOf(Page, '#made-for')).startsWith(Polish.madeForNone('8.589935E+16', '1.189731E+4932')));
     });
-    // Every text has its Polish counterpart.
-    assert.deepEqual(Object.keys(Messages.pl).sort(), Object.keys(English).sort());
+  });
+
+  test('Polish: every fixed text is the catalog\'s Polish for the English one shown', async () => {
+    const Polished = new Map(Catalog.template.map(Entry => [`${Entry.context ?? ''}\u0004${Entry.id}`,
+      Said('pl', Entry.id, {}, { context: Entry.context })]));
+    const FixedTexts = Page => Page.evaluate(() => [...document.querySelectorAll('[data-text]')].map(Each => Each.textContent));
+    let InEnglish, InPolish, Buttons;
+    await WithPage(async Page => {
+      InEnglish = await FixedTexts(Page);
+      await Page.click('[data-language=pl]');
+      InPolish = await FixedTexts(Page);
+      Buttons = await Page.locator('[data-language]').allTextContents();
+    });
+    assert.equal(InPolish.length, InEnglish.length);
+    assert.ok(InEnglish.length > 40, `${InEnglish.length} texts`);
+    const Limited = Text => Text.replace(/\d+/g, '#');
+    InEnglish.forEach((English, At) => {
+      // A text that states a limit is compared with its numbers as "#".
+      const Entry = Catalog.template.find(Each => Each.context === null && Limited(Each.id.replace(/\{\w+\}/g, '0')) === Limited(English));
+      assert.ok(Entry, `"${English}" is no entry of the catalog`);
+      assert.equal(Limited(InPolish[At]), Limited(Polished.get(`\u0004${Entry.id}`).replace(/\{\w+\}/g, '0')), English);
+    });
+    // Each language's button in its own words, the English text of the entry in the template.
+    assert.deepEqual(Buttons, ['English', Said('pl', 'English', {}, { context: "the language's own name" })]);
+    assert.equal(Buttons[1], 'Polski');
+  });
+
+  // The texts the page and the commands share are one entry of the catalog:
+  // what the tool says under a Polish locale is what the Polish page shows.
+  test('Polish: a hint, a refusal and the steps\' tables in the commands\' words and the page\'s', async () => {
+    const Path = WriteImage(Folder, 'wspolne.bin', ImageBytes(1000, Block125MHz));
+    const InPolish = (...Arguments) => RunToolIn({ LANG: 'pl_PL.UTF-8' }, 'patch', Path, ...Arguments).stderr;
+    const Separators = InPolish('--crystal', '125 000 000').match(/nie jest liczbą: (.*)\n/)[1];
+    assert.equal(Separators, Said('pl', 'write the digits without separators ({suggested})', { suggested: '125000000' }));
+    const NotPositive = InPolish('--crystal', '0').match(/^quarzset: (.*); nic nie zapisano\n$/)[1];
+    assert.equal(NotPositive, `${Said('pl', 'the crystal {crystal} Hz is not positive', { crystal: '0' })}; ${
+      Said('pl', 'usable crystals are from about {low} to {high}', { low: '20 MHz', high: '8.59 GHz' })}`);
+    const [, Megahertz, Meant] = InPolish('--crystal', '125.000001').match(/^quarzset: (.*); nic nie zapisano; (.*)\n$/);
+    const Inspected = RunToolIn({ LANG: 'pl_PL.UTF-8' }, 'inspect', Path).stdout;
+    await WithPage(async Page => {
+      await Page.click('[data-language=pl]');
+      await ChooseImage(Page, Path);
+      for (const [Typed, Alert] of [['125 000 000', `${Polish.notNumber('125 000 000')} ${Sentence(Separators)}`],
+                                    ['0', Sentence(NotPositive)], ['125.000001', `${Sentence(Megahertz)} ${Sentence(Meant)}`]]) {
+        await Page.fill('#crystal', Typed);
+        await Page.keyboard.press('Tab');
+        assert.equal(await TextOf(Page, '#crystal-alert'), Alert);
+      }
+      // The tables' headings and the facts' labels, as inspect's text has them.
+      const Headings = async Table => (await Page.locator(`${Table} thead th`).allTextContents());
+      const HeadingsSaid = Start => Inspected.split('\n').find(Line => Line.startsWith(Start)).split(/ {2,}/);
+      const Words = HeadingsSaid(`${Said('pl', 'Step')}      ${Said('pl', 'Word')}`);
+      const Outputs = HeadingsSaid(`${Said('pl', 'Step')}      ${Said('pl', 'Output (Hz)')}`);
+      assert.deepEqual(await Headings('#words'), [...Words, ...Outputs.slice(1)]);
+      assert.deepEqual(await Headings('#outputs'), Outputs);
+      // The size, the offset and the frame, which inspect's text states too.
+      const Labels = (await Page.locator('#inspect dt').allTextContents()).slice(1, 4);
+      assert.deepEqual(Labels, ['Size', 'Block offset', 'Frame bytes'].map(Label => Said('pl', Label)));
+      for (const Label of Labels) assert.match(Inspected, new RegExp(`^${Label}: `, 'm'), Label);
+    });
   });
 
   test('a phone\'s width: nothing wider than the screen, the tables scroll on their own', async () => {
@@ -971,7 +1093,7 @@ describe('a field\'s problem is said once, when it matters, tied to its field', 
     // what is typed, the problem said after the pause, then after leaving the field
     ['125000000', ''],
     ['12abc', English.notNumber('12abc')],
-    ['1', English.outsideUsable(UsableMin, UsableMax)],
+    ['1', English.noValidBlock('1', 207)],
   ];
   for (const [Typed, Said] of Typings) {
     test(`typing ${JSON.stringify(Typed)} key by key: at most one announcement, after the pause`, async () => {
@@ -1007,7 +1129,7 @@ describe('a field\'s problem is said once, when it matters, tied to its field', 
   });
 
   const Unseen = [
-    ['125\u00A0000\u00A0000', `${English.notNumber('125\u00A0000\u00A0000')} ${English.unseen(English.noBreakSpace('U+00A0'))}`],
+    ['125\u00A0000\u00A0000', `${English.notNumber('125\u00A0000\u00A0000')} ${English.separators('125000000')} ${English.unseen(English.noBreakSpace('U+00A0'))}`],
     ['\u00A0125000000', `${English.notNumber('\u00A0125000000')} ${English.unseen(English.noBreakSpace('U+00A0'))}`],
     ['125000000\u200B', `${English.notNumber('125000000\u200B')} ${English.unseen('U+200B')}`],
   ];
@@ -1149,9 +1271,9 @@ describe('names, marks and the language', () => {
     const Path = WriteImage(Folder, 'jezyk.bin', ImageBytes(400, Block125MHz));
     await WithPage(async Page => {
       assert.equal(await Page.getAttribute('html', 'lang'), 'pl');
-      assert.equal(await TextOf(Page, '#download'), Messages.pl.download);
-      assert.equal(await TextOf(Page, '.face'), Messages.pl.chooseFile);
-      assert.equal(await TextOf(Page, '#words thead th:nth-child(4)'), 'Najniższa częstotliwość kwarcu (Hz)');
+      assert.equal(await TextOf(Page, '#download'), Polish.download);
+      assert.equal(await TextOf(Page, '.face'), Polish.chooseFile);
+      assert.equal(await TextOf(Page, '#words thead th:nth-child(4)'), Said('pl', 'Crystal from (Hz)'));
       await ChooseImage(Page, Path);
       await Page.click('[data-language=en]');
       await Page.reload();

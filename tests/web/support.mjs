@@ -9,6 +9,8 @@ import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 
+import { ReadCatalog, Say } from '../../src/web/catalog.mjs';
+
 export const ProjectRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 // Each can be set in the environment; the defaults are the preset's page, the
 // native build's tool and the chromium on the PATH.
@@ -107,8 +109,13 @@ export function ParseKeepingNumbers(Text) {
   return JSON.parse(Text.replace(/("(?:[^"\\]|\\.)*")|(-?\d[\d.eE+-]*)/g, (Whole, Quoted) => Quoted ?? `"${Whole}"`));
 }
 
+// The tool run in English, or with the locale Environment gives
+// ({LANG: 'pl_PL.UTF-8'}).
 export function RunTool(...Arguments) {
-  const Run = spawnSync(BinaryPath, Arguments, { encoding: 'utf8', env: { PATH: process.env.PATH ?? '' } });
+  return RunToolIn({}, ...Arguments);
+}
+export function RunToolIn(Environment, ...Arguments) {
+  const Run = spawnSync(BinaryPath, Arguments, { encoding: 'utf8', env: { PATH: process.env.PATH ?? '', ...Environment } });
   return { status: Run.status, stdout: Run.stdout, stderr: Run.stderr };
 }
 
@@ -132,3 +139,16 @@ export function StepRows(Text, Header) {
   if (At < 0) throw new Error(`no ${Header} in:\n${Text}`);
   return Lines.slice(At + 1, At + 9).map(Line => Line.trim().split(/ {2,}/));
 }
+
+// ---- The message catalog --------------------------------------------------------
+
+// The texts of the page and the commands (po/): an entry as Language says it,
+// its placeholders filled from Values (and a plural entry's form for
+// Values.n), as the page and the commands say it.
+export const Catalog = ReadCatalog(ProjectRoot);
+export function Said(Language, Id, Values = {}, { context = null, plural = null } = {}) {
+  return Say(Catalog, Language, context, Id, Values, plural, plural === null ? undefined : Values.n);
+}
+// A clause of the commands' messages as a sentence of the page: its first
+// letter capital, a full stop unless it ends in a mark.
+export const Sentence = Text => `${Text[0].toUpperCase()}${Text.slice(1)}${/[.?!]$/.test(Text) ? '' : '.'}`;

@@ -51,3 +51,23 @@ inline const char* EnvironmentValue(const char* const* Entries, const char* Name
             return Value;
     }
 }
+
+// The values of Count variables named Names in one pass over Entries, each
+// the first entry named exactly so (nullptr when there is none): every name
+// begins with the same byte, so the pass looks closer only at the entries
+// that begin with it. Values receives Count values.
+inline void EnvironmentValues(const char* const* Entries, const char* const* Names, uint32_t Count, const char** Values)
+{
+    for (uint32_t Each = 0; Each < Count; ++Each)
+        Values[Each] = nullptr;
+    if (Entries == nullptr || Count == 0)
+        return;
+    for (;; ++Entries) {
+        Entries = NextCandidate(Entries, Names[0][0]);
+        if (*Entries == nullptr)
+            return;
+        for (uint32_t Each = 0; Each < Count; ++Each)
+            if (Values[Each] == nullptr)
+                Values[Each] = ValueIfNamed(*Entries, Names[Each]);
+    }
+}

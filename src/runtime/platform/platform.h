@@ -7,6 +7,11 @@
 
 #include "runtime/failure_codes.h"
 
+// Marks an English text a platform gives the commands to show (a host's
+// reason): an entry of the commands' message catalog, which they show in
+// the language chosen (the catalog's extractor finds it by this mark).
+constexpr const char* HostText(const char* English) { return English; }
+
 // A handle as the runtime sees it: 0 standard input, 1 standard output, 0 to
 // 4 the standard handles, files as returned by `open` (5 or above).
 using OsHandle = int32_t;
@@ -156,6 +161,7 @@ struct PlatformTable {
     // The host's own reason for the last failed request in plain English
     // ("name too long", "the file-size limit"), when that request failed
     // with Code and the host's error says more than the code; else nullptr.
+    // Each text is marked HostText: the commands show it translated.
     const char* (*hostReason)(OsError Code);
     // One byte straight to standard output; failures are ignored.
     void (*putChar)(uint8_t Byte);
@@ -168,6 +174,16 @@ struct PlatformTable {
     // Name (the text after "Name="), nullptr when there is none. Name is not
     // empty and holds no '='. Reads the environment only; cannot fail.
     const char* (*environmentValue)(const char* Name);
+    // The values of Count variables in one pass over the environment, as
+    // environmentValue gives each: Values[N] that of Names[N]. Every name
+    // begins with the same byte ("LC_ALL", "LANG"). Cannot fail.
+    void (*environmentValues)(const char* const* Names, uint32_t Count, const char** Values);
+    // The user's language where the system keeps one beside the environment,
+    // as a locale name ("pl-PL", "en-US"): Windows' user interface language
+    // (GetUserDefaultUILanguage). nullptr where it keeps none (POSIX, whose
+    // locale is the environment's, and the browser). Reads a setting only;
+    // cannot fail.
+    const char* (*userLanguage)();
     // The commands' arguments in UTF-8: where the system keeps the command
     // line in another form (Windows: UTF-16), Count and Arguments (main's)
     // are replaced by that line split by the system's rules and converted,

@@ -125,19 +125,19 @@ OsError MapHostError(int Error, RequestKind Kind)
 const char* OtherHostReason(int Error)
 {
     switch (Error) {
-    case EBUSY: return "busy: in use by the system or another program";
-    case ENOTEMPTY: return "the directory is not empty";
-    case EXDEV: return "not on the same file system";
-    case EMLINK: return "too many links to the file";
-    case ENOLCK: return "no lock available";
-    case EAGAIN: return "the resource is busy for now";
-    case ENOMEM: return "out of memory";
-    case ETIMEDOUT: return "timed out";
-    case ESTALE: return "the network file is gone (stale handle)";
-    case ENOTCONN: return "the file system is disconnected";
-    case EOPNOTSUPP: return "not supported by the file system";
-    case ENOSYS: return "not supported by the system";
-    case EDEADLK: return "the lock would deadlock";
+    case EBUSY: return HostText("busy: in use by the system or another program");
+    case ENOTEMPTY: return HostText("the directory is not empty");
+    case EXDEV: return HostText("not on the same file system");
+    case EMLINK: return HostText("too many links to the file");
+    case ENOLCK: return HostText("no lock available");
+    case EAGAIN: return HostText("the resource is busy for now");
+    case ENOMEM: return HostText("out of memory");
+    case ETIMEDOUT: return HostText("timed out");
+    case ESTALE: return HostText("the network file is gone (stale handle)");
+    case ENOTCONN: return HostText("the file system is disconnected");
+    case EOPNOTSUPP: return HostText("not supported by the file system");
+    case ENOSYS: return HostText("not supported by the system");
+    case EDEADLK: return HostText("the lock would deadlock");
     default: break;
     }
     static char Number[] = "system error 0000000000";
@@ -160,19 +160,19 @@ const char* PosixHostReason(OsError Code)
     if (Code == 0 || Code != LastHostCode)
         return nullptr;
     switch (LastHostError) {
-    case ENAMETOOLONG: return "name too long";
-    case ELOOP: return "too many levels of symbolic links";
-    case ENOTDIR: return "a part of the path is not a directory";
-    case ENFILE: return "too many open files in the system";
-    case EPERM: return "operation not permitted";
-    case EISDIR: return "is a directory";
-    case ETXTBSY: return "file busy";
-    case EFBIG: return LastHostKind == RequestKind::Write ? "the file-size limit" : nullptr;
-    case EDQUOT: return "disk quota exceeded";
-    case EROFS: return "read-only file system";
-    case ENXIO: return "no such device or address";
-    case ENODEV: return "no such device";
-    case ENOSPC: return LastHostKind == RequestKind::Write ? nullptr : "no space left on the device";
+    case ENAMETOOLONG: return HostText("name too long");
+    case ELOOP: return HostText("too many levels of symbolic links");
+    case ENOTDIR: return HostText("a part of the path is not a directory");
+    case ENFILE: return HostText("too many open files in the system");
+    case EPERM: return HostText("operation not permitted");
+    case EISDIR: return HostText("is a directory");
+    case ETXTBSY: return HostText("file busy");
+    case EFBIG: return LastHostKind == RequestKind::Write ? HostText("the file-size limit") : nullptr;
+    case EDQUOT: return HostText("disk quota exceeded");
+    case EROFS: return HostText("read-only file system");
+    case ENXIO: return HostText("no such device or address");
+    case ENODEV: return HostText("no such device");
+    case ENOSPC: return LastHostKind == RequestKind::Write ? nullptr : HostText("no space left on the device");
     default: break;
     }
     return Code == Failure::Other ? OtherHostReason(LastHostError) : nullptr;
@@ -873,6 +873,13 @@ void PosixReinstateSignals()
 }
 
 const char* PosixEnvironmentValue(const char* Name) { return EnvironmentValue(environ, Name); }
+void PosixEnvironmentValues(const char* const* Names, uint32_t Count, const char** Values)
+{
+    EnvironmentValues(environ, Names, Count, Values);
+}
+
+// The locale is the environment's (LC_ALL, LC_MESSAGES, LANG): nothing beside it.
+const char* PosixUserLanguage() { return nullptr; }
 
 // The arguments are the bytes the system gave: nothing to convert.
 void PosixCommandLine(int&, char**&) {}
@@ -931,6 +938,8 @@ PlatformTable Os = {
     .takeOverSignals = PosixTakeOverSignals,
     .reinstateSignals = PosixReinstateSignals,
     .environmentValue = PosixEnvironmentValue,
+    .environmentValues = PosixEnvironmentValues,
+    .userLanguage = PosixUserLanguage,
     .commandLine = PosixCommandLine,
     .isConsoleOfItsOwn = PosixIsConsoleOfItsOwn,
     .codeAddress = PosixCodeAddress,

@@ -95,6 +95,13 @@ const char* WebHostReason(OsError) { return nullptr; }
 // An empty environment: the variable "87" is never set, so the arithmetic
 // is that of the coprocessor, carried out by the exact software unit.
 const char* WebEnvironmentValue(const char*) { return nullptr; }
+void WebEnvironmentValues(const char* const*, uint32_t Count, const char** Values)
+{
+    for (uint32_t Each = 0; Each < Count; ++Each)
+        Values[Each] = nullptr;
+}
+// The page chooses its language itself, from the browser's.
+const char* WebUserLanguage() { return nullptr; }
 
 // The page has no command line and no console.
 void WebCommandLine(int&, char**&) {}
@@ -137,6 +144,8 @@ PlatformTable Os = {
     .takeOverSignals = WebTakeOverSignals,
     .reinstateSignals = WebReinstateSignals,
     .environmentValue = WebEnvironmentValue,
+    .environmentValues = WebEnvironmentValues,
+    .userLanguage = WebUserLanguage,
     .commandLine = WebCommandLine,
     .isConsoleOfItsOwn = WebIsConsoleOfItsOwn,
     .codeAddress = WebCodeAddress,

@@ -637,6 +637,10 @@ void Win32ReinstateSignals()
 
 // The C runtime's copy of the environment, made before the program starts.
 const char* Win32EnvironmentValue(const char* Name) { return EnvironmentValue(_environ, Name); }
+void Win32EnvironmentValues(const char* const* Names, uint32_t Count, const char** Values)
+{
+    EnvironmentValues(_environ, Names, Count, Values);
+}
 
 // The address the image's own link map gives: the offset from the load base
 // plus the base the image is linked for, so addr2line on the .exe finds it.
@@ -688,6 +692,8 @@ PlatformTable Os = {
     .takeOverSignals = Win32TakeOverSignals,
     .reinstateSignals = Win32ReinstateSignals,
     .environmentValue = Win32EnvironmentValue,
+    .environmentValues = Win32EnvironmentValues,
+    .userLanguage = Win32UserLanguage,
     .commandLine = Win32CommandLine,
     .isConsoleOfItsOwn = Win32IsConsoleOfItsOwn,
     .codeAddress = Win32CodeAddress,

@@ -45,6 +45,7 @@ bool IsConsoleHandle(HANDLE Host);
 // character went out; false with the host's error as the last error.
 bool WriteConsoleText(HANDLE Host, uint32_t Slot, const uint8_t* Bytes, uint32_t Count);
 
-// The platform table's commandLine and isConsoleOfItsOwn.
+// The platform table's commandLine, isConsoleOfItsOwn and userLanguage.
 void Win32CommandLine(int& Count, char**& Arguments);
 bool Win32IsConsoleOfItsOwn();
+const char* Win32UserLanguage();

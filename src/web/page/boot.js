@@ -1,5 +1,6 @@
 // The page's first script. The core's module and the page's own script
-// travel deflated together in it, as base64 (QuarzsetPacked: the module's
+// travel deflated together in it, as text (QuarzsetPacked, read back by
+// FromText: QuarzsetSizes[2] bytes of DEFLATE, which inflate to the module's
 // QuarzsetSizes[0] bytes, then the script's QuarzsetSizes[1] bytes of UTF-8).
 // The browser's own decompression stream inflates them, fed from memory, so
 // that all of it runs before the page is first painted; a browser without
@@ -8,8 +9,7 @@
 // own, which runs as it is added: the page's policy allows it, as it allows
 // this one, by the hash of its text.
 async function Unpacked(Packed, Size) {
-  const Bytes = Uint8Array.fromBase64 ? Uint8Array.fromBase64(Packed)
-    : Uint8Array.from(atob(Packed), Char => Char.charCodeAt(0));
+  const Bytes = FromText(Packed, QuarzsetSizes[2]);
   try {
     const Reader = new ReadableStream({ start(Stream) { Stream.enqueue(Bytes); Stream.close(); } })
       .pipeThrough(new DecompressionStream('deflate-raw')).getReader();

@@ -5,7 +5,7 @@
 'use strict';
 
 const BlockSize = 36;
-const WordColumns = ['word', 'hex', 'crystalMin', 'crystalMax', 'output', 'error'];
+const WordColumns = [T('Word'), T('Hex'), T('Crystal from (Hz)'), T('Crystal to (Hz)'), T('Output (Hz)'), T('Error (ppm)')];
 const StepNames = ['10 MHz', '1 MHz', '100 kHz', '10 kHz', '1 kHz', '100 Hz', '10 Hz', '1 Hz'];
 
 // The fields in the order of the page: the crystal, each measurement's set
@@ -35,7 +35,23 @@ const Page = {
 
 const ById = Id => document.getElementById(Id);
 const Name = '\u0001'; // stands for a file name in a text, which shows it isolated
-const Say = Key => Messages[Page.language][Key];
+
+// The texts: each named here by its English text in T(text), TC(context,
+// text) or TN(one, several), which the page's build replaces by the entry's
+// number in Messages, made from the message catalog (po/). Say
+// gives an entry in the language in use, the form for the count {n} where a
+// number is counted, each {name} filled from Values.
+const LanguageIndex = () => Math.max(0, Languages.indexOf(Page.language));
+function Say(Entry, Values = {}) {
+  const Language = LanguageIndex();
+  const Forms = Messages[Language][Entry];
+  const Text = Array.isArray(Forms) ? Forms[Plurals[Language](Values.n)] ?? Forms[Forms.length - 1] : Forms;
+  return Text.replace(/\{(\w+)\}/g, (Whole, Key) => Values[Key] ?? Whole);
+}
+// A clause the commands say after "quarzset: " as a sentence of the page:
+// its first letter capital, a full stop where it ends without a mark.
+const Sentence = Text => `${Text[0].toUpperCase()}${Text.slice(1)}${/[.?!]$/.test(Text) ? '' : '.'}`;
+const Bytes = Count => Say(TN('{n} byte', '{n} bytes'), { n: Count });
 
 // ---- The core module ---------------------------------------------------------
 
@@ -135,41 +151,78 @@ function Preview() {
 
 const Mode = () => (ById('mode-calibration').checked ? 'calibration' : 'crystal');
 
-// A typed text as quoted in a message: without the blanks around it, at most
-// 40 characters, and any character that cannot be seen named after it.
-function Quoted(Value, Hint = null, Message = Say('notNumber')) {
+// What a field's hint says of the number meant ({kind, suggested,
+// alternative} from the core's answer), in the words the commands use.
+function HintSaid(Hint) {
+  const Said = {
+    decimal_comma: T('write the decimal point as a point, not a comma ({suggested})'),
+    separators: T('write the digits without separators ({suggested})'),
+    megahertz: T('looks like MHz: {suggested} Hz?'),
+    unit: !Hint.suggested ? T('give plain hertz, without a unit') : Hint.alternative
+      ? T('give plain hertz, without a unit ({suggested} or {alternative})') : T('give plain hertz, without a unit ({suggested})'),
+  }[Hint.kind];
+  return Said === undefined ? '' : Sentence(Say(Said, Hint));
+}
+// A field's hint in the core's answer: Owner's NAME_hint, NAME_suggestion
+// and NAME_alternative; null for none.
+const HintOf = (Owner, Field) => (Owner[`${Field}_hint`]
+  ? { kind: Owner[`${Field}_hint`], suggested: Owner[`${Field}_suggestion`], alternative: Owner[`${Field}_alternative`] } : null);
+
+// A typed text without the blanks around it, at most 40 characters.
+const Trimmed = Value => {
   const Text = Value.replace(/^[ \t]+|[ \t]+$/g, '');
-  const Shown = Text.length > 40 ? `${Text.slice(0, 39)}…` : Text;
+  return Text.length > 40 ? `${Text.slice(0, 39)}…` : Text;
+};
+// A typed text as quoted in a message (Message, with {text} and the core's
+// limits), any character that cannot be seen named after it, and its hint.
+function Quoted(Value, Hint = null, Message = T('“{text}” is not a number.')) {
+  const Text = Value.replace(/^[ \t]+|[ \t]+$/g, '');
   const Unseen = [...new Set(Text.match(/[^\x21-\x7E ]/gu) ?? [])].map(Char => {
     const Code = `U+${Char.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`;
-    return Char === '\u00A0' ? Say('noBreakSpace')(Code) : Code;
+    return Char === '\u00A0' ? Say(T('a no-break space ({code})'), { code: Code }) : Code;
   });
-  const Said = Hint ? `${Message(Shown)} ${Say(Hint === 'decimal_comma' ? 'decimalComma' : 'unit')}` : Message(Shown);
-  return Unseen.length === 0 ? Said : `${Said} ${Say('unseen')(Unseen.join(', '))}`;
+  const Said = [Say(Message, { ...Page.limits, text: Trimmed(Value) })];
+  if (Hint) Said.push(HintSaid(Hint));
+  if (Unseen.length > 0) Said.push(Say(T('It holds {list}, which is not a blank here.'), { list: Unseen.join(', ') }));
+  return Said.join(' ');
 }
 
 function ImageProblem() {
-  if (Page.readError) return Say('readFailed');
+  if (Page.readError) return Say(T('The file could not be read: it may have been moved, changed or removed since it was chosen. Choose it again.'));
   const Facts = Page.inspect;
   if (!Facts) return null;
   switch (Facts.image_state) {
-    case 'empty': return Say('emptyFile');
-    case 'short': return Say('shortFile')(Say('bytes')(Facts.size));
-    case 'unframed': return Say('unframed');
-    case 'too_large': return Say('tooLarge')(Page.limits);
+    case 'empty': return Say(T('The file is empty: it holds no tuning block.'));
+    case 'short': return Say(T('The file holds only {size}, fewer than the 36 bytes of a tuning block.'), { size: Bytes(Facts.size) });
+    case 'unframed': return Say(T('The last 36 bytes do not carry the frame 00 FF … FF 00: the image has another layout and cannot be patched.'));
+    case 'too_large':
+      return Say(T("The file is larger than {size} GiB, more than the generator's firmware images can be."),
+                 { size: (Page.limits.imageSize + 1) / 2 ** 30 });
     default: return null;
   }
 }
 
 // An error as the page words it: {below: "0.001"} is below 0.001 ppm.
-const Ppm = Shown => (Shown?.below ? Say('below')(Shown.below) : Shown);
+const Ppm = Shown => (Shown?.below ? Say(T('below {least}'), { least: Shown.below }) : Shown);
 // A figure in a sentence: its readable text, or its exact value once asked for.
 const Figure = (Readable, Exact) => (ById('exact').checked && Exact !== null && Exact !== undefined ? Exact : Ppm(Readable));
 
-// Why the core refused the crystal of Answer a block.
-function NoBlockReason(Answer) {
-  if (Answer.refusal === 'crystal_not_positive') return Say('notPositive')(Answer.usable_min, Answer.usable_max);
-  return Say('outsideUsable')(Answer.usable_min, Answer.usable_max);
+// Why the core refused Crystal (as typed, or as a calibration found it) a
+// block, and the crystals a generator can use, as the commands say it; a
+// crystal that looks typed in megahertz is said so after it.
+function NoBlockReason(Answer, Crystal) {
+  const Refused = Answer.refusal === 'crystal_not_positive' ? T('the crystal {crystal} Hz is not positive')
+    : Answer.failure ? T('the crystal {crystal} Hz gives no valid block')
+      : T('the crystal {crystal} Hz gives a block with a word of 0, which puts out nothing at that step');
+  const Usable = ById('exact').checked
+    ? Say(T('usable crystals are from {low} to {high} Hz'), { low: Answer.usable_min, high: Answer.usable_max })
+    : Say(T('usable crystals are from about {low} to {high}'), { low: Answer.shown.usable_min, high: Answer.shown.usable_max });
+  // The arithmetic's reason for a failing step, as the commands name it.
+  const Reason = { 200: T('division by zero'), 205: T('overflow'), 206: T('underflow'), 207: T('a word does not fit 32 bits') }[Answer.failure];
+  const Why = Reason === undefined ? '' : ` ${Say(T('({reason}, code {code})'), { reason: Say(Reason), code: Answer.failure })}`;
+  const Said = Sentence(`${Say(Refused, { crystal: Crystal })}${Why}; ${Usable}`);
+  const Hint = HintOf(Answer, 'crystal');
+  return Hint?.kind === 'megahertz' ? `${Said} ${HintSaid(Hint)}` : Said;
 }
 
 // What the fields say: a problem per field, the calibration's note, the new
@@ -185,49 +238,58 @@ function Assess() {
   const Shown = Answer.shown ?? {};
   const CrystalRefused = Answer.refusal === 'crystal_not_positive' || Answer.refusal === 'crystal_gives_no_block';
   if (Mode() === 'crystal') {
-    FieldProblem('crystal', Answer.crystal_field, 'crystalEmpty', Answer.crystal_hint);
+    FieldProblem('crystal', Answer.crystal_field, T('Type the crystal frequency in hertz.'), HintOf(Answer, 'crystal'));
     if (Answer.crystal_field === 'ok') {
       if (Answer.new_block) Result.newBlock = Answer.new_block;
-      else if (CrystalRefused) Result.problems.crystal = NoBlockReason(Answer);
+      else if (CrystalRefused) Result.problems.crystal = NoBlockReason(Answer, Trimmed(ById('crystal').value));
     }
     return Result;
   }
   (Answer.pair_fields ?? []).forEach((Pair, At) => {
     const Set = `set${Page.pairs[At]}`, Measured = `measured${Page.pairs[At]}`;
-    FieldProblem(Set, Pair.set_field, 'setEmpty');
-    if (/^(malformed|out_of_range)$/.test(Pair.set_field)) Result.problems[Set] = Say('setMalformed')(Page.limits);
-    FieldProblem(Measured, Pair.measured_field, 'measuredEmpty', Pair.measured_hint);
-    if (Pair.measured_field === 'not_positive') Result.problems[Measured] = Quoted(ById(Measured).value, null, Say('notAboveZero'));
-    if (Pair.resolution_field === 'no_last_digit') Result.problems[Measured] = Quoted(ById(Measured).value, null, Say('noLastDigit'));
+    FieldProblem(Set, Pair.set_field, T('Type the frequency the generator was set to.'));
+    if (/^(malformed|out_of_range)$/.test(Pair.set_field))
+      Result.problems[Set] = Say(T('The set frequency must be a whole number from {setLow} to {setHigh}.'), Page.limits);
+    FieldProblem(Measured, Pair.measured_field, T('Type the frequency the counter measured.'), HintOf(Pair, 'measured'));
+    if (Pair.measured_field === 'not_positive')
+      Result.problems[Measured] = Quoted(ById(Measured).value, null, T('“{text}” is not a frequency above 0 Hz.'));
+    if (Pair.resolution_field === 'no_last_digit')
+      Result.problems[Measured] = Quoted(ById(Measured).value, null, T("“{text}” gives no resolution by its last digit: give the counter's."));
   });
   if (Answer.resolution_field && Answer.resolution_field !== 'ok')
-    Result.problems.resolution = Quoted(ById('resolution').value, Answer.resolution_hint, Text => Say('resolutionMalformed')(Text, Page.limits));
+    Result.problems.resolution = Quoted(ById('resolution').value, HintOf(Answer, 'resolution'),
+      T('“{text}” is not a resolution: give a number of hertz from 1e-{power} to 1e{power} (0.01, 1, 10).'));
   if (Answer.refusal === undefined || Answer.refusal === 'image_short' || Answer.refusal === 'image_unframed')
     return Result;
   if (Answer.refusal === 'calibration_failed') {
-    if (Answer.increment === 0) Result.problems.set = Say('incrementZero');
-    else Result.problems.measured = Say('calibrationFailed')(Answer.failure);
+    if (Answer.increment === 0) Result.problems.set = Say(T("The words of the set frequency's digits are all 0 in this image: no crystal follows from them."));
+    else Result.problems.measured = Say(T('No crystal can be computed from this measurement (arithmetic failure {code}).'), { code: Answer.failure });
     return Result;
   }
   if (Answer.refusal === 'calibration_without_crystal') {
-    Result.problems.measured = Say('calibrationNoCrystal');
+    Result.problems.measured = Say(T('The block in this image was made for no crystal, so no crystal follows from a measurement: type the crystal instead.'));
     return Result;
   }
   if (CrystalRefused) {
-    Result.problems.measured = Say('calibratedOut')(Shown.crystal, NoBlockReason(Answer));
+    Result.problems.measured = NoBlockReason(Answer, Figure(Shown.crystal, Answer.crystal));
     return Result;
   }
   Result.confirm = Answer.refusal === 'calibration_too_far' || Answer.forced;
   if (Answer.refusal === 'calibration_too_far') {
-    Result.problems.measured = Say('calibrationTooFar')(Figure(Shown.crystal, Answer.crystal), Figure(Shown.deviation_ppm, Answer.deviation_ppm), Page.limits);
+    Result.problems.measured = Say(T("The measurement puts the crystal at {crystal} Hz, {deviation} ppm from the image's crystal: more than {limit} ppm, perhaps a mistyped value. Check it, or confirm below."),
+      { crystal: Figure(Shown.crystal, Answer.crystal), deviation: Figure(Shown.deviation_ppm, Answer.deviation_ppm), limit: Page.limits.ppm });
     return Result;
   }
   if (Answer.new_block) {
     Result.newBlock = Answer.new_block;
-    Result.note = Say('calibrationResult')(Figure(Shown.crystal, Answer.crystal), Figure(Shown.deviation_ppm, Answer.deviation_ppm))
-      + Say('uncertainty')(Figure(Shown.uncertainty_hz, Answer.uncertainty_hz), Figure(Shown.uncertainty_ppm, Answer.uncertainty_ppm))
-      + (Answer.within_uncertainty ? ` ${Say('withinUncertainty')}` : '')
-      + (Answer.forced ? ` ${Say('forcedNote')(Page.limits)}` : '');
+    Result.note = [
+      Say(T('Crystal found: {crystal} Hz, {deviation} ppm from the crystal the block was made for.'),
+          { crystal: Figure(Shown.crystal, Answer.crystal), deviation: Figure(Shown.deviation_ppm, Answer.deviation_ppm) }),
+      Say(T('The crystal is uncertain by {hz} Hz ({ppm} ppm).'),
+          { hz: Figure(Shown.uncertainty_hz, Answer.uncertainty_hz), ppm: Figure(Shown.uncertainty_ppm, Answer.uncertainty_ppm) }),
+      ...(Answer.within_uncertainty ? [Say(T("The correction is smaller than the measurements' uncertainty: nothing worth changing."))] : []),
+      ...(Answer.forced ? [Say(T('More than {limit} ppm: patched as confirmed.'), { limit: Page.limits.ppm })] : []),
+    ].join(' ');
   }
   return Result;
 }
@@ -269,8 +331,8 @@ function PutText(Element, Text, FileName = '') {
 function ShowFixedTexts() {
   document.documentElement.lang = Page.language;
   for (const Each of document.querySelectorAll('[data-text]')) {
-    const Text = Say(Each.dataset.text); // a text that states a limit, from the core's
-    PutText(Each, typeof Text !== 'function' ? Text : Page.limits ? Text(Page.limits) : '');
+    const Text = Say(Number(Each.dataset.text)); // a text that states a limit, from the core's
+    PutText(Each, !/\{\w+\}/.test(Text) ? Text : Page.limits ? Say(Number(Each.dataset.text), Page.limits) : '');
   }
   for (const Button of document.querySelectorAll('[data-language]'))
     Button.setAttribute('aria-pressed', String(Button.dataset.language === Page.language));
@@ -290,12 +352,12 @@ function ShowInspect() {
   }
   Section.hidden = false;
   PutText(ById('fact-name'), Name, Page.image.name);
-  ById('fact-size').textContent = Say('bytes')(Facts.size);
+  ById('fact-size').textContent = Bytes(Facts.size);
   ById('fact-offset').textContent = Facts.offset === null ? '—' : `${Facts.offset} (0x${Facts.offset.toString(16).toUpperCase()})`;
   const Frame = Facts.frame_bytes === null ? null : Facts.frame_bytes.match(/../g);
   ById('fact-frame').textContent = Frame === null ? '—'
-    : `${Frame[0]} ${Frame[1]} … ${Frame[2]} ${Frame[3]} (${Say(Facts.framed ? 'frameCarried' : 'frameMissing')})`;
-  ById('fact-arithmetic').textContent = Say(Facts.arithmetic);
+    : `${Frame[0]} ${Frame[1]} … ${Frame[2]} ${Frame[3]} (${Say(Facts.framed ? T('the block frame') : T('not the block frame 00 FF .. FF 00'))})`;
+  ById('fact-arithmetic').textContent = Say({ coprocessor: T('exact software model of the x87 unit'), software: T('software arithmetic (87=N)') }[Facts.arithmetic]);
 
   const Body = ById('words').tBodies[0];
   Body.replaceChildren();
@@ -312,7 +374,7 @@ function ShowInspect() {
       // Marked in words as well as in colour.
       const Flag = document.createElement('span');
       Flag.className = 'flag';
-      Flag.textContent = Say('outsideFlag');
+      Flag.textContent = Say(T('(outside the shared range)'));
       StepCell.append(' ', Flag);
     }
     const Readable = Facts.shown.words[Step];
@@ -324,24 +386,32 @@ function ShowInspect() {
     Body.appendChild(Row);
   });
   const Shown = Facts.shown;
-  const Range = [Figure(Shown.crystal_min, Facts.crystal_min), Figure(Shown.crystal_max, Facts.crystal_max)];
+  const Range = { low: Figure(Shown.crystal_min, Facts.crystal_min), high: Figure(Shown.crystal_max, Facts.crystal_max) };
+  const Middle = { crystal: Figure(Shown.output_crystal, Facts.output_crystal) };
+  const NoCrystal = Say(T('The words agree on no crystal: the block was not computed this way.'));
   if (Shown.crystal_min !== null) {
-    // For a crystal in words, for one no generator can use, or for a range.
-    MadeFor.textContent = (Shown.made_for !== null ? Say('madeFor')(Shown.made_for, Shown.simplest, ...Range)
-      : Say(Facts.crystal_usable ? 'madeForRange' : 'madeForNone')(...Range))
-      + Say('outputsMiddle')(Figure(Shown.output_crystal, Facts.output_crystal));
+    // For a crystal in words, for one no generator can use, or for a range:
+    // the sentence the commands' inspect starts with.
+    const MadeForSaid = Shown.made_for !== null
+      ? Say(T('Made for a {word} crystal ({simplest} Hz; the block is the same for any crystal from {low} to {high} Hz)'),
+            { word: Shown.made_for, simplest: Shown.simplest, ...Range })
+      : Say(Facts.crystal_usable ? T('Made for a crystal (the block is the same for any crystal from {low} to {high} Hz)')
+        : T('Made for no usable crystal (the block is the same for any crystal from {low} to {high} Hz, none of which a generator can use)'), Range);
+    MadeFor.textContent = `${MadeForSaid}. ${Say(T('The outputs below are for the middle of that range, {crystal} Hz.'), Middle)}`;
   } else if (Shown.agreed_min === null) {
-    MadeFor.textContent = Say('noCrystal');
+    MadeFor.textContent = NoCrystal;
   } else {
     const Outside = Facts.words.map((Word, Step) => (Word.outside ? StepNames[Step] : null)).filter(Name => Name);
-    MadeFor.textContent = `${Say('noCrystal')} ${Say('outsideAgreed')(Figure(Shown.agreed_min, Facts.agreed_min), Figure(Shown.agreed_max, Facts.agreed_max),
-                                                                      Outside.join(', '), Figure(Shown.output_crystal, Facts.output_crystal))}`;
+    const Agreed = { low: Figure(Shown.agreed_min, Facts.agreed_min), high: Figure(Shown.agreed_max, Facts.agreed_max) };
+    MadeFor.textContent = [NoCrystal, `${Say(T('Outside the range the others share ({low} to {high} Hz): {steps}'), { ...Agreed, steps: Outside.join(', ') })}.`,
+      Say(T('The outputs below are for {crystal} Hz.'), Middle)].join(' ');
   }
 }
 
 // Bytes 1-2, each word's four, 35-36, with the steps' names.
 function BlockParts() {
-  return [[Say('framePart'), 0, 2], ...StepNames.map((Name, Step) => [Name, 2 + 4 * Step, 4]), [Say('framePart'), 34, 2]];
+  const Frame = Say(T('Frame'));
+  return [[Frame, 0, 2], ...StepNames.map((Name, Step) => [Name, 2 + 4 * Step, 4]), [Frame, 34, 2]];
 }
 
 let BlocksShown = null; // what the block table was last built from
@@ -375,7 +445,8 @@ function ShowBlocks(NewBlock) {
     }
     Body.appendChild(Row);
   }
-  ById('changed-count').textContent = Old && New ? Say('changedCount')(Changed.size) : '';
+  ById('changed-count').textContent = !Old || !New ? '' : Changed.size === 0 ? Say(T('No byte changes.'))
+    : Say(T('{changed} of 36 bytes change (marked).'), { changed: Changed.size });
 }
 
 // What the new block puts out at each step, from the preview's answer.
@@ -388,7 +459,7 @@ function ShowOutputs() {
   if (Outputs === null) return;
   const Shown = Answer.shown;
   const Crystal = Figure(Shown.outputs_crystal, Answer.outputs_crystal);
-  PutText(ById('outputs-caption'), Say('outputsCaption')(Crystal));
+  PutText(ById('outputs-caption'), Say(T('What the new block puts out for a crystal of {crystal} Hz, before it is written'), { crystal: Crystal }));
   Outputs.forEach((Output, Step) => {
     const Row = document.createElement('tr');
     Cell(Row, StepNames[Step], 'th').scope = 'row';
@@ -401,7 +472,7 @@ function ShowOutputs() {
 // What the chooser names and whether it is being read.
 function ShowFileState() {
   const Image = Page.image;
-  PutText(ById('image-status'), !Image ? Say('noFile') : Image.tail === null ? Say('reading')(Name) : Name, Image?.name);
+  PutText(ById('image-status'), !Image ? Say(T('No file chosen')) : Image.tail === null ? Say(T('Reading {name}…'), { name: Name }) : Name, Image?.name);
   ById('drop-zone').classList.toggle('reading', Image !== null && Image.tail === null);
 }
 
@@ -414,7 +485,8 @@ function Show() {
 
   const Assessed = Assess();
   const Reading = Page.image !== null && Page.image.tail === null;
-  const PageAlert = Page.noWebAssembly ? Say('noWebAssembly') : Page.failed ? Say('internalError') : null;
+  const PageAlert = Page.noWebAssembly ? Say(T('This browser runs no WebAssembly here (it may be turned off), and the page computes with it: allow WebAssembly for this page, use another browser, or use the quarzset command.'))
+    : Page.failed ? Say(T("The page's computation failed; reload the page.")) : null;
   PutText(ById('page-alert'), PageAlert ?? '');
   const ImageAlert = PageAlert === null ? ImageProblem() : null;
   PutText(ById('image-alert'), ImageAlert ?? '');
@@ -437,12 +509,12 @@ function Show() {
 
   // The first reason there is nothing to write, in the order of the page.
   const FieldReasons = Fields().map(Field => Assessed.problems[Field]).filter(Reason => Reason);
-  const Blocked = PageAlert ?? ImageAlert ?? (Page.image === null ? Say('noImage') : Reading ? Say('stillReading')
+  const Blocked = PageAlert ?? ImageAlert ?? (Page.image === null ? Say(T('choose a firmware image first.')) : Reading ? Say(T('the file is still being read.'))
     : FieldReasons[0] ?? null);
   const Download = ById('download');
   Download.disabled = NewBlock === null;
-  PutText(ById('download-note'), NewBlock !== null ? Say('downloadReady')(Name)
-    : Blocked !== null ? Say('downloadBlocked')(Blocked) : '', Page.image?.name);
+  PutText(ById('download-note'), NewBlock !== null ? Say(T('Saves {name} with the new block; the chosen file itself is not changed.'), { name: Name })
+    : Blocked !== null ? Say(T('Nothing to download: {reason}'), { reason: Blocked }) : '', Page.image?.name);
   Page.newBlock = NewBlock;
 }
 
@@ -510,7 +582,7 @@ function FieldOf(Kind, Suffix) {
   Field.className = 'field';
   const Label = document.createElement('label');
   Label.htmlFor = `${Kind}${Suffix}`;
-  Label.dataset.text = `${Kind}Label`;
+  Label.dataset.text = Kind === 'set' ? T('Set frequency (Hz)') : T('Measured frequency (Hz)');
   const Input = document.createElement('input');
   Object.assign(Input, { type: 'text', id: `${Kind}${Suffix}`, autocomplete: 'off', spellcheck: false });
   if (Kind === 'set') Input.inputMode = 'numeric';
@@ -533,7 +605,7 @@ function AddPair() {
   const Legend = document.createElement('legend');
   const Remove = document.createElement('button');
   Object.assign(Remove, { type: 'button', className: 'remove' });
-  Remove.dataset.text = 'removePair';
+  Remove.dataset.text = T('Remove this measurement');
   Remove.addEventListener('click', () => RemovePair(Suffix));
   Group.append(Legend, FieldOf('set', Suffix), FieldOf('measured', Suffix), Remove);
   ById('pairs').appendChild(Group);
@@ -560,7 +632,7 @@ function RemovePair(Suffix) {
 // Each added pair's legend by its place; no pair beyond what the core takes.
 function ShowPairs() {
   Page.pairs.forEach((Suffix, At) => {
-    if (At > 0) PutText(ById(`pair${Suffix}`).querySelector('legend'), Say('pairLegend')(At + 1));
+    if (At > 0) PutText(ById(`pair${Suffix}`).querySelector('legend'), Say(T('Measurement {n}'), { n: At + 1 }));
   });
   ById('add-pair').disabled = !(Page.pairs.length < Page.limits?.readings);
 }
@@ -619,7 +691,7 @@ const LanguageKey = 'quarzset.language';
 function BrowserLanguage() {
   for (const Tag of navigator.languages ?? [navigator.language]) {
     const Primary = String(Tag).toLowerCase().split('-')[0];
-    if (Messages[Primary]) return Primary;
+    if (Languages.includes(Primary)) return Primary;
   }
   return 'en';
 }
@@ -633,7 +705,7 @@ function RememberedLanguage() {
   } catch {
     // storage refused: the browser's languages decide
   }
-  if (!Messages[Remembered] || Remembered === Page.language) return;
+  if (!Languages.includes(Remembered) || Remembered === Page.language) return;
   Page.language = Remembered;
   Show();
 }

@@ -3,8 +3,8 @@
 // a shell or the desktop would): the dialogue at a Polish console (code page
 // 852) opening the name typed there; the pause in a console of the tool's
 // own, after the dialogue and after a file dropped on the tool, and none in a
-// shared console or with output redirected; names shown at the console as
-// the characters they are, whatever its code page.
+// shared console or with output redirected; names and Polish messages shown
+// at the console as the characters they are, whatever its code page.
 #define NTDDI_VERSION 0x0A000006 // the pseudo console's calls
 #include "support/win32/processes.h"
 #include "support/dialogue_bytes.h"
@@ -336,6 +336,27 @@ TEST(Win32Console, ASharedConsoleOrARedirectedOutputEndsWithoutWaiting)
         EXPECT_NE(Output.find("\nImage:        " + Utf8(Work.file(CyrillicName)) + "\n"), std::string::npos) << Output;
         EXPECT_EQ(Redirected.shown().find(CommandsPause), std::string::npos);
     }
+}
+
+// A command's messages in Polish, at a console of code page 852 shared with
+// the helper: its letters shown as the characters they are, through the wide
+// console call, whatever the console's code page.
+TEST(Win32Console, APolishMessageShowsItsLettersAtTheConsole)
+{
+    Folder Work;
+    // The locale the tool reads, in the environment it inherits.
+    wchar_t Before[256] = L"";
+    const bool WasSet = GetEnvironmentVariableW(L"LC_ALL", Before, 256) > 0;
+    SetEnvironmentVariableW(L"LC_ALL", L"pl_PL.UTF-8");
+    {
+        PseudoConsole Shared({L"--code-page", L"852", L"--", Tool, L"patch", L"brak.bin", L"--crystal", L"1e8"}, Work);
+        ASSERT_TRUE(Shared.isStarted());
+        EXPECT_EQ(Shared.status(30), 2) << Shared.shown();
+        EXPECT_NE(Shared.shown().find("nie można otworzyć 'brak.bin' do zapisu (nie ma takiego pliku, kod 2)"),
+                  std::string::npos)
+            << Shared.shown();
+    }
+    SetEnvironmentVariableW(L"LC_ALL", WasSet ? Before : nullptr);
 }
 
 } // namespace

@@ -495,4 +495,17 @@ TEST(Win32Process, EnvironmentAndCodeAddresses)
     EXPECT_EQ(Os.codeAddress(Inside), 0x400000u + 0x1234u);
 }
 
+// The user's language as the system keeps it: a locale name ("en-US").
+TEST(Win32Process, TheUserLanguageIsALocaleName)
+{
+    const char* Language = Os.userLanguage();
+    ASSERT_NE(Language, nullptr);
+    const std::string Name = Language;
+    ASSERT_GE(Name.size(), 2u);
+    for (char Each : Name)
+        EXPECT_TRUE((Each >= 'a' && Each <= 'z') || (Each >= 'A' && Each <= 'Z') || (Each >= '0' && Each <= '9') ||
+                    Each == '-')
+            << Name;
+}
+
 } // namespace
