@@ -3,23 +3,18 @@
 // from them. Only a plausibility check: figures on the coprocessor's engine.
 #include "core/request.h"
 
-#include "core/decimal_text.h"
-#include "core/report.h"
+#include "core/real_steps.h"
 
 namespace {
 
-ExtendedReal On(RealOutcome Done) { return Done.value; }
-
-// Whether Measured x Scale is within ReadingFitPercent of SetHz.
+// Whether Measured x Scale is within ReadingFitPercent of SetHz:
+// SetHz x (100 - p) <= Measured x Scale x 100 <= SetHz x (100 + p).
 bool Fits(ExtendedReal Measured, int32_t Scale, int32_t SetHz)
 {
-    const ArithmeticEngine Engine = ArithmeticEngine::Coprocessor;
-    const ArithmeticControl Control = ControlWordCoprocessor;
-    const ExtendedReal Ratio = On(EngineQuotient(Engine, On(EngineProduct(Engine, Measured, WidenInt32(Scale), Control)),
-                                                 WidenInt32(SetHz), Control));
-    const ExtendedReal Off = On(EngineSum(Engine, Ratio, WidenInt32(-1), Control));
-    const ExtendedReal Bound = On(EngineQuotient(Engine, WidenInt32(ReadingFitPercent), WidenInt32(100), Control));
-    return IsWithin(Off, Bound);
+    const ExtendedReal Scaled =
+        EngineProduct(ArithmeticEngine::Coprocessor, Measured, WidenInt32(Scale * 100), ControlWordCoprocessor).value;
+    return !IsBelow(Scaled, WidenInt64(int64_t{SetHz} * (100 - ReadingFitPercent))) &&
+           !IsBelow(WidenInt64(int64_t{SetHz} * (100 + ReadingFitPercent)), Scaled);
 }
 
 void Misplace(PatchRequest& Request, uint8_t At, FieldHint Hint)

@@ -10,16 +10,16 @@ struct RealSteps {
     ArithmeticControl control;
     ArithmeticFlags failed;
 
-    ExtendedReal note(RealOutcome Done)
+    ExtendedReal note(const RealOutcome& Done)
     {
         if (failed == 0)
             failed = UnmaskedBy(control, Done.flags);
         return Done.value;
     }
-    ExtendedReal sum(ExtendedReal A, ExtendedReal B) { return note(EngineSum(engine, A, B, control)); }
-    ExtendedReal difference(ExtendedReal A, ExtendedReal B) { return sum(A, Negate(B)); }
-    ExtendedReal product(ExtendedReal A, ExtendedReal B) { return note(EngineProduct(engine, A, B, control)); }
-    ExtendedReal quotient(ExtendedReal A, ExtendedReal B) { return note(EngineQuotient(engine, A, B, control)); }
+    ExtendedReal sum(const ExtendedReal& A, const ExtendedReal& B) { return note(EngineSum(engine, A, B, control)); }
+    ExtendedReal difference(const ExtendedReal& A, const ExtendedReal& B) { return sum(A, Negate(B)); }
+    ExtendedReal product(const ExtendedReal& A, const ExtendedReal& B) { return note(EngineProduct(engine, A, B, control)); }
+    ExtendedReal quotient(const ExtendedReal& A, const ExtendedReal& B) { return note(EngineQuotient(engine, A, B, control)); }
 };
 
 inline RealSteps StepsInForce() { return RealSteps{EngineOfMode(), GetArithmeticControl(), 0}; }
@@ -30,11 +30,16 @@ inline ExtendedReal Magnitude(ExtendedReal X)
     return X;
 }
 
-// A < B for finite values, by the sign of A - B (a difference of finite
-// values is 0 only when they are equal).
-inline bool IsBelow(ExtendedReal A, ExtendedReal B)
+// A < B for finite values, compared exactly (0 and -0 are equal).
+inline bool IsBelow(const ExtendedReal& A, const ExtendedReal& B)
 {
-    const ExtendedReal Difference =
-        EngineSum(ArithmeticEngine::Coprocessor, A, Negate(B), ControlWordCoprocessor).value;
-    return (Difference.signExponent & 0x8000) != 0 && Difference.significand != 0;
+    const bool IsNegativeA = (A.signExponent & 0x8000) != 0, IsNegativeB = (B.signExponent & 0x8000) != 0;
+    if (A.significand == 0 && B.significand == 0)
+        return false;
+    if (IsNegativeA != IsNegativeB)
+        return A.significand == 0 ? !IsNegativeB : IsNegativeA;
+    const ExtendedReal& Low = IsNegativeA ? B : A;
+    const ExtendedReal& High = IsNegativeA ? A : B; // by magnitude
+    const uint16_t ExponentLow = Low.signExponent & 0x7FFF, ExponentHigh = High.signExponent & 0x7FFF;
+    return ExponentLow != ExponentHigh ? ExponentLow < ExponentHigh : Low.significand < High.significand;
 }

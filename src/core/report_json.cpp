@@ -89,7 +89,7 @@ void JsonName(JsonObject& Object, const char* Key, const char* Value)
         PutJsonString(*Object.out, Value);
 }
 
-void JsonDecimal(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value)
+void JsonDecimal(JsonObject& Object, const char* Key, bool IsKnown, const ExtendedReal& Value)
 {
     JsonKey(Object, Key);
     if (IsKnown && IsFiniteValue(Value))
@@ -98,7 +98,7 @@ void JsonDecimal(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal
         Put(*Object.out, "null");
 }
 
-void JsonExtended(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value)
+void JsonExtended(JsonObject& Object, const char* Key, bool IsKnown, const ExtendedReal& Value)
 {
     const bool IsShown = IsKnown && IsFiniteValue(Value);
     JsonDecimal(Object, Key, IsShown, Value);

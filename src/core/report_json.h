@@ -29,9 +29,9 @@ void JsonText(JsonObject& Object, const char* Key, const char* Value);
 // A name as the user gave it, as a JSON string (PutJsonString); null for nullptr.
 void JsonName(JsonObject& Object, const char* Key, const char* Value);
 // The 21-digit decimal, null unless IsKnown and Value is finite.
-void JsonDecimal(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value);
+void JsonDecimal(JsonObject& Object, const char* Key, bool IsKnown, const ExtendedReal& Value);
 // Key and Key_x80, both null unless IsKnown and Value is finite.
-void JsonExtended(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value);
+void JsonExtended(JsonObject& Object, const char* Key, bool IsKnown, const ExtendedReal& Value);
 // Bytes 1 to 36 as 72 upper-case hexadecimal digits, or null.
 void JsonBlock(JsonObject& Object, const char* Key, bool IsKnown, const TuningBlock& Block);
 // Closes the object and its line.
