@@ -19,7 +19,7 @@
 namespace {
 
 // A <= B for finite values of the same sign or zero, compared exactly.
-bool IsAtMost(ExtendedReal A, ExtendedReal B)
+bool IsAtMost(const ExtendedReal& A, const ExtendedReal& B)
 {
     uint16_t ExponentA = A.signExponent & 0x7FFF, ExponentB = B.signExponent & 0x7FFF;
     if (ExponentA != ExponentB)
@@ -64,4 +64,4 @@ FailureCode EstimateCrystal(const BlockWords& Words, PatchPlan& Plan)
     return Plan.measurementCount > 1 ? FitReadings(Plan) : 0;
 }
 
-bool IsWithin(ExtendedReal Difference, ExtendedReal Bound) { return IsAtMost(Magnitude(Difference), Bound); }
+bool IsWithin(const ExtendedReal& Difference, const ExtendedReal& Bound) { return IsAtMost(Magnitude(Difference), Bound); }

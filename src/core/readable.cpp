@@ -8,7 +8,7 @@
 
 namespace {
 
-bool IsZeroValue(ExtendedReal X) { return (X.signExponent & 0x7FFF) == 0 && X.significand == 0; }
+bool IsZeroValue(const ExtendedReal& X) { return (X.signExponent & 0x7FFF) == 0 && X.significand == 0; }
 
 // The low end's digits, kept while the high end's are expanded (an expansion
 // may take the buffer the other lies in): the most digits of a value.

@@ -9,7 +9,7 @@ namespace {
 
 // Whether Measured x Scale is within ReadingFitPercent of SetHz:
 // SetHz x (100 - p) <= Measured x Scale x 100 <= SetHz x (100 + p).
-bool Fits(ExtendedReal Measured, int32_t Scale, int32_t SetHz)
+bool Fits(const ExtendedReal& Measured, int32_t Scale, int32_t SetHz)
 {
     const ExtendedReal Scaled =
         EngineProduct(ArithmeticEngine::Coprocessor, Measured, WidenInt32(Scale * 100), ControlWordCoprocessor).value;

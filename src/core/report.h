@@ -157,10 +157,9 @@ struct PatchPlan {
     ExtendedReal timebasePpm;
     ExtendedReal timebasePartHz; // 0 without a timebase
     // Two or more readings: each one's fit, whether their intervals share a
-    // crystal, and if not the reading that disagrees (0 first): of those
-    // whose removal lets the others' intervals share one (else of all), the
-    // one whose interval lies farthest from the others' common interval, in
-    // units of its own half-width.
+    // crystal, and if not the reading that disagrees (0 first): the one
+    // whose interval the estimate misses by the most, in units of its own
+    // half-width (the largest |residualUnits|).
     ReadingFit fits[ReadingLimit];
     bool isConsistent;
     uint8_t disagreeing;
@@ -208,7 +207,7 @@ FailureCode EstimateCrystal(const BlockWords& Words, PatchPlan& Plan);
 // the code of an unmasked flag.
 FailureCode FitReadings(PatchPlan& Plan);
 // |Difference| <= Bound, compared exactly.
-bool IsWithin(ExtendedReal Difference, ExtendedReal Bound);
+bool IsWithin(const ExtendedReal& Difference, const ExtendedReal& Bound);
 
 // The request's own checks, before any image is read (a face that must not
 // touch the image for a request that cannot succeed calls this first): the

@@ -93,7 +93,7 @@ bool HasText(const TypedText& Text) { return IsGiven(Text) && !IsBlankText(Text)
 
 // A crystal that is a number below the usable ones whose value read as
 // megahertz is usable: typed in MHz where hertz are asked for.
-FieldHint MegahertzHint(const TypedText& Text, ExtendedReal Value)
+FieldHint MegahertzHint(const TypedText& Text, const ExtendedReal& Value)
 {
     const CrystalRange Usable = UsableCrystals();
     if (!IsPositiveValue(Value) || IsWithin(Usable.low, Value))

@@ -211,7 +211,7 @@ std::string PageAnswerFor(const TableImage& Image, const TableInput* Input)
         Length = PagePatchCrystal(Size, Count, HandText(0, Input->values[0]));
     else
         Length = PagePatchCalibration(Size, Count, HandText(0, Lines(*Input, 0)), HandText(1, Lines(*Input, 1)),
-                                      HandText(2, Input->resolution), 0);
+                                      HandText(2, Input->resolution), HandText(3, ""), HandText(4, ""), 0);
     return std::string(reinterpret_cast<const char*>(PageResultBytes()), Length);
 }
 
