@@ -18,6 +18,7 @@ namespace {
 // ---- Exact fractions ----------------------------------------------------------
 
 __extension__ typedef __int128 Wide;
+__extension__ typedef unsigned __int128 WideBits;
 
 Wide Gcd(Wide A, Wide B)
 {
@@ -40,9 +41,10 @@ struct Fraction {
 
 Wide Times(Wide A, Wide B)
 {
-    Wide Product = 0;
-    EXPECT_FALSE(__builtin_mul_overflow(A, B, &Product)) << "a fraction beyond 127 bits";
-    return Product;
+    const Wide Largest = static_cast<Wide>(~static_cast<WideBits>(0) >> 1);
+    const Wide MagnitudeA = A < 0 ? -A : A, MagnitudeB = B < 0 ? -B : B;
+    EXPECT_TRUE(MagnitudeB == 0 || MagnitudeA <= Largest / MagnitudeB) << "a fraction beyond 127 bits";
+    return A * B;
 }
 
 Fraction Reduced(Wide Top, Wide Bottom)
