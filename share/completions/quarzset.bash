@@ -22,7 +22,7 @@ _quarzset()
             _quarzset_files "$cur"
             return
             ;;
-        --crystal|--at|--measured|--block|--resolution)
+        --crystal|--at|--measured|--block|--resolution|--timebase)
             return
             ;;
     esac
@@ -35,7 +35,7 @@ _quarzset()
     local options
     case $command in
         inspect) options="--json --exact --help" ;;
-        patch) options="--crystal --at --measured --block --resolution --dry-run --output --replace --backup --force --json --exact --help" ;;
+        patch) options="--crystal --at --measured --block --resolution --timebase --dry-run --output --replace --backup --force --json --exact --help" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then

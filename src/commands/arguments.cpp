@@ -354,9 +354,17 @@ void ParseCommandLine(int Count, char** Arguments, CommandLine& Line)
             ++ListCount;
             continue;
         }
-        if (Line.*Row->value != nullptr)
+        // A reading's own, once a reading has begun.
+        const uint32_t Begun = Line.listCounts[SetList] > Line.listCounts[MeasuredList] ? Line.listCounts[SetList]
+                                                                                         : Line.listCounts[MeasuredList];
+        const char** Slot = &(Line.*Row->value);
+        if (Row->perReading != nullptr && Begun > 0)
+            Slot = Begun <= ReadingLimit ? &(Line.*Row->perReading)[Begun - 1] : nullptr;
+        if (Slot == nullptr)
+            continue; // a reading beyond those held: the reader refuses their number
+        if (*Slot != nullptr)
             Problem(Row->name, T("given twice"));
-        Line.*Row->value = Value;
+        *Slot = Value;
     }
 
     if (Line.image == nullptr)

@@ -43,12 +43,20 @@ const OptionRow OptionRows[] = {
      T("before a patch in place, keep the whole image as\n"
        "IMAGE~ (or the first free IMAGE.~N~)")},
     {"--resolution", "HZ", ForPatch, PatchSource::None, &CommandLine::resolution, nullptr,
-     T("the counter's resolution (default: one unit of the\n"
-       "last digit written in each measured value)"),
+     T("the counter's resolution: after a reading's --at or\n"
+       "--measured that reading's, before them every reading's\n"
+       "(default: one unit of the last digit written in each\n"
+       "measured value)"),
+     -1, PatchSource::Calibration, &CommandLine::resolutions},
+    {"--timebase", "PPM", ForPatch, PatchSource::None, &CommandLine::timebase, nullptr,
+     T("the counter's timebase accuracy in ppm (0 to\n"
+       "{timebaseLimit}): counted whole in the crystal's uncertainty,\n"
+       "which more readings do not make smaller"),
      -1, PatchSource::Calibration},
     {"--force", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isForced,
      T("patch even when a calibration puts the crystal more\n"
-       "than {ppmLimit} ppm from the image's crystal")},
+       "than {ppmLimit} ppm from the image's crystal, or its\n"
+       "readings disagree")},
     {"--json", nullptr, ForInspect | ForPatch, PatchSource::None, nullptr, &CommandLine::isJson,
      T("one JSON object instead of the text (inspect of\n"
        "several images: one object a line)")},
@@ -101,7 +109,7 @@ void PutHelpEntry(CommandOutput& Out, const char* Label, Text Help)
     ComposedText Lines;
     Say(StartComposing(Lines), Help,
         {Integer("setLowest", SetHzLowest), Integer("setHighest", SetHzHighest),
-         Integer("ppmLimit", CalibrationLimitPpm)});
+         Integer("ppmLimit", CalibrationLimitPpm), Integer("timebaseLimit", TimebaseLimitPpm)});
     Put(Out, "  ");
     PutPadded(Out, Label, LabelWidth);
     for (const char* At = FinishComposing(Lines); *At != '\0'; ++At) {
@@ -270,9 +278,9 @@ void PutHelp(CommandOutput& Out)
                "\n"
                "Exit status: 0 done; 1 refused, nothing written (no block frame, image shorter\n"
                "than 36 bytes, a crystal no generator can use, a calibration far from the\n"
-               "image's crystal); 2 usage error, or the image cannot be opened, read or\n"
-               "written (the message says whether it was). inspect of several images: the\n"
-               "worst status.\n"
+               "image's crystal or of readings that disagree); 2 usage error, or the image\n"
+               "cannot be opened, read or written (the message says whether it was). inspect\n"
+               "of several images: the worst status.\n"
                "Environment: 87=N makes patch compute with the software arithmetic; LC_ALL,\n"
                "LC_MESSAGES, LANG and LANGUAGE choose the language of the messages, as\n"
                "gettext does (English, or Polish for pl).\n"

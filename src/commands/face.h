@@ -94,7 +94,10 @@ struct CommandLine {
     // the first ReadingLimit of them (the request reader refuses more).
     const char* lists[2][ReadingLimit];
     uint32_t listCounts[2];
-    const char* resolution; // --resolution HZ
+    const char* resolution; // --resolution HZ before every reading: for all of them
+    // --resolution HZ after a reading's --at or --measured: that reading's.
+    const char* resolutions[ReadingLimit];
+    const char* timebase; // --timebase PPM
     const char* crystal;  // --crystal HZ
     const char* block;    // --block HEX
     bool isDryRun;
@@ -157,6 +160,9 @@ struct OptionRow {
     Text help;                      // NoText: shown on the line of the row before
     int8_t list = -1;               // a repeated option: the list it adds to (SetList ...)
     PatchSource only = PatchSource::None; // an option of that source alone, shown on its usage line only
+    // Given after a reading has begun, the value is that reading's (a value
+    // given before every reading goes to value).
+    const char* (CommandLine::*perReading)[ReadingLimit] = nullptr;
 };
 extern const CommandRow CommandRows[];
 extern const uint32_t CommandRowCount;

@@ -23,6 +23,8 @@ void SayHint(TextSink& Out, FieldHint Hint, const HintTexts& Texts)
             Say(Out, T("give plain hertz, without a unit ({suggested})"), {Suggested});
         break;
     case FieldHint::Megahertz: Say(Out, T("looks like MHz: {suggested} Hz?"), {Suggested}); break;
+    case FieldHint::Kilohertz: Say(Out, T("looks like kHz: {suggested} Hz?"), {Suggested}); break;
+    case FieldHint::Crosswise:
     case FieldHint::None: break;
     }
 }
@@ -65,9 +67,34 @@ void SayHint(TextSink& Out, FieldHint Hint, const HintTexts& Texts)
     FailUsage();
 }
 
-// The first field the request reader could not read, as a usage error.
-[[noreturn]] void BadField(const CommandLine& Line, const FieldProblem& Problem)
+// A reading whose measured value does not fit its setting: typed in kHz or
+// MHz, or paired with another reading's setting.
+[[noreturn]] void BadPlace(const CommandLine& Line, const PatchRequest& Request)
 {
+    const FieldProblem& Problem = Request.problem;
+    const char* Measured = Line.lists[MeasuredList][Problem.reading];
+    StartError();
+    Put(StandardError, "--measured: ");
+    Say(StandardError, T("'{text}' is far from its setting --at {set}"),
+        {AsTyped("text", Measured), AsTyped("set", Line.lists[SetList][Problem.reading])});
+    Put(StandardError, "; ");
+    if (Problem.read.hint == FieldHint::Crosswise) {
+        const uint8_t Other = Request.fitsSetOf[Problem.reading];
+        Say(StandardError, T("it fits --at {set} (reading {n}): are the pairs given crosswise? Give each --measured "
+                             "after its own --at"),
+            {AsTyped("set", Line.lists[SetList][Other]), Integer("n", Other + 1)});
+    } else {
+        HintTexts Texts;
+        HintSuggestions(TypedOf(Measured), TypedText{}, Problem.read.hint, Texts);
+        SayHint(StandardError, Problem.read.hint, Texts);
+    }
+    FailUsage();
+}
+
+// The first field the request reader could not read, as a usage error.
+[[noreturn]] void BadField(const CommandLine& Line, const PatchRequest& Request)
+{
+    const FieldProblem& Problem = Request.problem;
     const char* Set = Line.lists[SetList][Problem.reading];
     const char* Measured = Line.lists[MeasuredList][Problem.reading];
     switch (Problem.field) {
@@ -90,14 +117,30 @@ void SayHint(TextSink& Out, FieldHint Hint, const HintTexts& Texts)
             FailUsage();
         }
         BadNumber("--resolution", Line.resolution, Problem.read);
+    case RequestField::Timebase:
+        StartError();
+        if (Problem.read.status == FieldStatus::Unused) {
+            Put(StandardError, "patch: ");
+            Say(StandardError, T("--timebase is the counter's, for a calibration: give it with --at SET --measured HZ"));
+        } else {
+            Put(StandardError, "--timebase: ");
+            Say(StandardError, T("'{text}' is not a timebase accuracy from 0 to {limit} ppm"),
+                {AsTyped("text", Line.timebase), Integer("limit", TimebaseLimitPpm)});
+        }
+        FailUsage();
     case RequestField::Set:
         StartError();
         Put(StandardError, "--at: ");
         Say(StandardError, T("'{text}' is not a whole number of hertz from {low} to {high}"),
             {AsTyped("text", Set), Integer("low", SetHzLowest), Integer("high", SetHzHighest)});
         FailUsage();
-    case RequestField::Measured: BadNumber("--measured", Measured, Problem.read);
+    case RequestField::Measured:
+        if (Problem.read.status == FieldStatus::Misplaced)
+            BadPlace(Line, Request);
+        BadNumber("--measured", Measured, Problem.read);
     case RequestField::ReadingResolution:
+        if (Problem.read.status != FieldStatus::NoLastDigit)
+            BadNumber("--resolution", Line.resolutions[Problem.reading], Problem.read);
         BadOperand("--measured", Measured,
                    T("'{text}' has no last digit to take the counter's resolution from; give --resolution HZ"));
     case RequestField::Block: BadOperand("--block", Line.block, T("'{text}' is not 72 hexadecimal digits"));
@@ -120,12 +163,14 @@ void ReadRequest(const CommandLine& Line, PatchRequest& Request)
     for (uint32_t At = 0; At < ReadingLimit && (Line.lists[SetList][At] || Line.lists[MeasuredList][At]); ++At) {
         Texts.sets[At] = TypedOf(Line.lists[SetList][At]);
         Texts.measured[At] = TypedOf(Line.lists[MeasuredList][At]);
+        Texts.resolutions[At] = TypedOf(Line.resolutions[At]);
     }
-    Texts.resolution = TypedOf(Line.resolution); // for every reading, until each may have its own
+    Texts.resolution = TypedOf(Line.resolution);
+    Texts.timebase = TypedOf(Line.timebase);
     Texts.isForced = Line.isForced;
     ReadPatchTexts(Texts, Request);
     if (Request.problem.field != RequestField::None)
-        BadField(Line, Request.problem);
+        BadField(Line, Request);
 }
 
 // "; usable crystals are from about A to B", in words, or with --exact
@@ -212,6 +257,29 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
              Integer("limit", CalibrationLimitPpm)});
         break;
     }
+    case PatchRefusal::ReadingsDisagree: {
+        // The reading named, the crystal it alone implies, and the others'.
+        const uint8_t Named = Plan.disagreeing;
+        ReadableText Alone, Each;
+        FrequencyText(Plan.fits[Named].aloneHz, HzDecimals, Line.isExact, Alone);
+        ComposedText Others;
+        TextSink& List = StartComposing(Others);
+        for (uint8_t At = 0; At < Plan.measurementCount; ++At) {
+            if (At == Named)
+                continue;
+            if (List.length > 0)
+                Put(List, ", ");
+            FrequencyText(Plan.fits[At].aloneHz, HzDecimals, Line.isExact, Each);
+            Put(List, Each);
+        }
+        Say(StandardError, T("reading {n} (--at {set} --measured {measured}) disagrees with the others beyond their "
+                             "resolutions: alone it puts the crystal at {alone} Hz, the others at {others} Hz; "
+                             "measure again, or give --force to take the readings as they are"),
+            {Integer("n", Named + 1), AsTyped("set", Line.lists[SetList][Named]),
+             AsTyped("measured", Line.lists[MeasuredList][Named]), Plain("alone", Alone),
+             Plain("others", FinishComposing(Others))});
+        break;
+    }
     case PatchRefusal::NoSource:
         Say(StandardError, T("no block to write: give --crystal, --at/--measured or --block"));
         break;
@@ -233,10 +301,10 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
 
 // A measurement's resolution as given, or as its last digit gave it: "1",
 // "0.01", "100".
-void PutResolution(TextSink& Out, const CommandLine& Line, const Measurement& Each)
+void PutResolution(TextSink& Out, const CommandLine& Line, uint8_t At, const Measurement& Each)
 {
     if (!Each.isResolutionFromDigit) {
-        PutNameText(Out, Line.resolution);
+        PutNameText(Out, Line.resolutions[At] != nullptr ? Line.resolutions[At] : Line.resolution);
         return;
     }
     const int32_t Power = Each.resolutionPower;
@@ -250,6 +318,38 @@ void PutResolution(TextSink& Out, const CommandLine& Line, const Measurement& Ea
     for (int32_t Zero = 1; Zero < -Power; ++Zero)
         Put(Out, "0");
     Put(Out, "1");
+}
+
+// A reading of several: the crystal it alone implies, and how far it lies
+// from the estimate, in hertz and in units of its own uncertainty.
+void PutFit(CommandOutput& Out, const ReadingFit& Fit, bool IsExact)
+{
+    ReadableText Alone, Residual, Units;
+    FrequencyText(Fit.aloneHz, HzDecimals, IsExact, Alone);
+    FrequencyText(Fit.residualHz, HzDecimals, IsExact, Residual);
+    PpmText(Fit.residualUnits, IsExact, Units);
+    PutFactIndent(Out);
+    Say(Out, T("alone {alone} Hz; off the estimate by {residual} Hz, {units} times its uncertainty"),
+        {Plain("alone", Alone), Plain("residual", Residual), Plain("units", Units)});
+    Put(Out, "\n");
+}
+
+// What the uncertainty covers: the resolution alone, or with the timebase.
+void PutUncertaintyParts(CommandOutput& Out, const CommandLine& Line, const PatchPlan& Plan)
+{
+    const bool IsExact = Line.isExact;
+    PutFactIndent(Out);
+    if (!Plan.hasTimebase) {
+        Say(Out, T("from the counter's resolution only; its timebase is not counted (--timebase PPM)"));
+        Put(Out, "\n");
+        return;
+    }
+    ReadableText Resolution, Timebase;
+    FrequencyText(Plan.resolutionPartHz, HzDecimals, IsExact, Resolution);
+    FrequencyText(Plan.timebasePartHz, HzDecimals, IsExact, Timebase);
+    Say(Out, T("{resolution} Hz from the counter's resolution plus {timebase} Hz from its timebase ({ppm} ppm)"),
+        {Plain("resolution", Resolution), Plain("timebase", Timebase), AsTyped("ppm", Line.timebase)});
+    Put(Out, "\n");
 }
 
 void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan, const WriteOutcome& Done)
@@ -274,11 +374,21 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
                 PutFactIndent(Out);
             const Measurement& Each = Plan.measurements[At];
             ComposedText Resolution;
-            PutResolution(StartComposing(Resolution), Line, Each);
+            PutResolution(StartComposing(Resolution), Line, At, Each);
             Say(Out, T("set to {set} Hz, measured {measured} Hz (resolution {resolution} Hz), increment {increment}"),
                 {Integer("set", Each.setHz),
                  IsExact ? Exact("measured", Each.measured) : AsTyped("measured", Line.lists[MeasuredList][At]),
                  Plain("resolution", FinishComposing(Resolution)), Integer("increment", Plan.increments[At])});
+            Put(Out, "\n");
+            if (Plan.measurementCount > 1)
+                PutFit(Out, Plan.fits[At], IsExact);
+        }
+        // What every reading was taken on: the image as it is now.
+        if (Plan.hasDeviation) {
+            FrequencyText(Plan.reference, HzDecimals, IsExact, Text);
+            PutFactIndent(Out);
+            Say(Out, T("readings of the generator running {name} as it is now, for {crystal} Hz"),
+                {AsTyped("name", Line.image), Plain("crystal", Text)});
             Put(Out, "\n");
         }
     }
@@ -297,8 +407,11 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
             PpmText(Plan.uncertaintyPpm, IsExact, Ppm);
             Put(Out, ", ");
             Say(Out, T("uncertain by {hz} Hz ({ppm} ppm)"), {Plain("hz", Text), Plain("ppm", Ppm)});
+            Put(Out, "\n");
+            PutUncertaintyParts(Out, Line, Plan);
+        } else {
+            Put(Out, "\n");
         }
-        Put(Out, "\n");
     }
     if (Plan.hasDeviation) {
         ReadableText Ppm;
@@ -316,9 +429,19 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
             Say(Out, T("within the measurement's uncertainty: nothing worth changing"));
             Put(Out, "\n");
         }
+        if (Plan.changedCount == 0) {
+            PutFactIndent(Out);
+            Say(Out, T("no word changes: the generator is as close as its words allow"));
+            Put(Out, "\n");
+        }
         if (Plan.isForced) {
             PutFactIndent(Out);
             Say(Out, T("more than {limit} ppm, patched as --force asks"), {Integer("limit", CalibrationLimitPpm)});
+            Put(Out, "\n");
+        }
+        if (Plan.isDisagreementForced) {
+            PutFactIndent(Out);
+            Say(Out, T("readings that disagree, patched as --force asks"));
             Put(Out, "\n");
         }
     }

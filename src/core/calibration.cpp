@@ -7,38 +7,19 @@
 // most the estimate moves when every measurement is off by half its
 // resolution in the direction that moves it most:
 //   2^32 x sum(inc_i x r_i / 2 / r_i^2) / sum(inc_i^2 / r_i^2).
+// The counter's timebase, off by at most t ppm, moves every reading alike by
+// up to t ppm and the estimate with them: |Xtal| x t / 10^6, added to the
+// part from the resolutions (both are bounds, not standard deviations).
 // Every operation is rounded in the mode in force under the setting in force.
 #include "core/report.h"
 
 #include "core/decimal_text.h"
+#include "core/real_steps.h"
 
 namespace {
 
-// The operations in the mode in force; the first unmasked flag is kept.
-struct Steps {
-    ArithmeticEngine engine;
-    ArithmeticControl control;
-    ArithmeticFlags failed;
-
-    ExtendedReal note(RealOutcome Done)
-    {
-        if (failed == 0)
-            failed = UnmaskedBy(control, Done.flags);
-        return Done.value;
-    }
-    ExtendedReal sum(ExtendedReal A, ExtendedReal B) { return note(EngineSum(engine, A, B, control)); }
-    ExtendedReal product(ExtendedReal A, ExtendedReal B) { return note(EngineProduct(engine, A, B, control)); }
-    ExtendedReal quotient(ExtendedReal A, ExtendedReal B) { return note(EngineQuotient(engine, A, B, control)); }
-};
-
-ExtendedReal Magnitude(ExtendedReal X)
-{
-    X.signExponent &= 0x7FFF;
-    return X;
-}
-
 // A <= B for finite values of the same sign or zero, compared exactly.
-bool IsAtMost(ExtendedReal A, ExtendedReal B)
+bool IsAtMost(const ExtendedReal& A, const ExtendedReal& B)
 {
     uint16_t ExponentA = A.signExponent & 0x7FFF, ExponentB = B.signExponent & 0x7FFF;
     if (ExponentA != ExponentB)
@@ -50,7 +31,7 @@ bool IsAtMost(ExtendedReal A, ExtendedReal B)
 
 FailureCode EstimateCrystal(const BlockWords& Words, PatchPlan& Plan)
 {
-    Steps Ops{EngineOfMode(), GetArithmeticControl(), 0};
+    RealSteps Ops = StepsInForce();
     const ExtendedReal Half = {uint64_t{1} << 63, 0x3FFF - 1};
     ExtendedReal Numerator = WidenInt32(0), Denominator = WidenInt32(0), Spread = WidenInt32(0);
     for (uint8_t At = 0; At < Plan.measurementCount; ++At) {
@@ -71,9 +52,16 @@ FailureCode EstimateCrystal(const BlockWords& Words, PatchPlan& Plan)
     } else {
         Plan.crystal = Ops.product(PhaseSpanValue, Ops.quotient(Numerator, Denominator));
     }
-    Plan.uncertaintyHz = Ops.product(PhaseSpanValue, Ops.quotient(Spread, Denominator));
-    Plan.uncertaintyPpm = Ops.product(Ops.quotient(Plan.uncertaintyHz, Magnitude(Plan.crystal)), WidenInt32(1000000));
-    return Ops.failed != 0 ? ArithmeticFailureCode(Ops.failed) : 0;
+    const ExtendedReal Million = WidenInt32(1000000);
+    Plan.resolutionPartHz = Ops.product(PhaseSpanValue, Ops.quotient(Spread, Denominator));
+    Plan.timebasePartHz = WidenInt32(0);
+    if (Plan.hasTimebase)
+        Plan.timebasePartHz = Ops.quotient(Ops.product(Magnitude(Plan.crystal), Plan.timebasePpm), Million);
+    Plan.uncertaintyHz = Ops.sum(Plan.resolutionPartHz, Plan.timebasePartHz);
+    Plan.uncertaintyPpm = Ops.product(Ops.quotient(Plan.uncertaintyHz, Magnitude(Plan.crystal)), Million);
+    if (Ops.failed != 0)
+        return ArithmeticFailureCode(Ops.failed);
+    return Plan.measurementCount > 1 ? FitReadings(Plan) : 0;
 }
 
-bool IsWithin(ExtendedReal Difference, ExtendedReal Bound) { return IsAtMost(Magnitude(Difference), Bound); }
+bool IsWithin(const ExtendedReal& Difference, const ExtendedReal& Bound) { return IsAtMost(Magnitude(Difference), Bound); }

@@ -78,10 +78,10 @@ struct StepOutput {
     ExtendedReal errorPpm; // (hz - step) / step x 10^6
 };
 // On the floating-point unit, each operation rounded to ExtendedReal.
-StepOutput OutputFrequency(uint8_t Step, TuningWord Word, ExtendedReal Xtal);
+StepOutput OutputFrequency(uint8_t Step, TuningWord Word, const ExtendedReal& Xtal);
 
 // (Value - Reference) / Reference x 10^6 on the floating-point unit.
-ExtendedReal DeviationPpm(ExtendedReal Value, ExtendedReal Reference);
+ExtendedReal DeviationPpm(const ExtendedReal& Value, const ExtendedReal& Reference);
 
 // ---- Calibration -----------------------------------------------------------
 
@@ -93,4 +93,4 @@ int64_t CalibrationIncrement(const BlockWords& Words, int32_t SetHz);
 // (MeasuredHz x 2^32) / increment, each operation rounded in the mode in
 // force under the setting in force. Returns 0, or the code of an unmasked
 // flag (an increment of 0 divides by zero: 200).
-FailureCode CalibratedCrystal(const BlockWords& Words, int32_t SetHz, ExtendedReal MeasuredHz, ExtendedReal& Xtal);
+FailureCode CalibratedCrystal(const BlockWords& Words, int32_t SetHz, const ExtendedReal& MeasuredHz, ExtendedReal& Xtal);

@@ -19,7 +19,7 @@ constexpr uint16_t SignBit = 0x8000;
 // The largest finite value: exponent 7FFE, every significand bit set.
 constexpr ValueIndex LargestIndex = (ValueIndex{0x7FFE} << 63) | (IntegerBit - 1);
 
-ValueIndex IndexOf(ExtendedReal X)
+ValueIndex IndexOf(const ExtendedReal& X)
 {
     return (ValueIndex{static_cast<uint16_t>(X.signExponent & 0x7FFF)} << 63) | (X.significand & (IntegerBit - 1));
 }
@@ -34,13 +34,13 @@ ExtendedReal ValueAt(ValueIndex Index, bool IsNegative)
 }
 
 // Every finite value in order, zeros together in the middle.
-ValueIndex OrderOf(ExtendedReal X)
+ValueIndex OrderOf(const ExtendedReal& X)
 {
     constexpr ValueIndex Middle = ValueIndex{1} << 79;
     return (X.signExponent & SignBit) != 0 ? Middle - IndexOf(X) : Middle + IndexOf(X);
 }
 
-bool Contains(const CrystalRange& Range, ExtendedReal X)
+bool Contains(const CrystalRange& Range, const ExtendedReal& X)
 {
     return !Range.isEmpty && OrderOf(Range.low) <= OrderOf(X) && OrderOf(X) <= OrderOf(Range.high);
 }
@@ -153,7 +153,7 @@ struct StepOnSide {
 };
 
 // Half of a value, exactly (or rounded into the denormals) on the unit.
-ExtendedReal Half(ExtendedReal X)
+ExtendedReal Half(const ExtendedReal& X)
 {
     constexpr ExtendedReal OneHalf = {IntegerBit, 0x3FFF - 1};
     return EngineProduct(ArithmeticEngine::Coprocessor, X, OneHalf, ControlWordCoprocessor).value;

@@ -125,7 +125,7 @@ uint32_t DigitRoomFor(uint32_t LimbCount) { return LimbCount * 32 * 30103 / 1000
 
 // The digits of an integer of 2^Power x significand, Power >= 0, at the end of
 // Room (RoomSize bytes) or of AllDigits when they may not fit (IsInRoom false).
-uint32_t ExpandInteger(ExtendedReal X, int32_t Power, char* Room, uint32_t RoomSize, const char*& Digits,
+uint32_t ExpandInteger(const ExtendedReal& X, int32_t Power, char* Room, uint32_t RoomSize, const char*& Digits,
                        bool& IsInRoom)
 {
     Magnitude.limbs[0] = static_cast<uint32_t>(X.significand);
@@ -150,7 +150,7 @@ uint32_t ExpandInteger(ExtendedReal X, int32_t Power, char* Room, uint32_t RoomS
 // (IsInRoom false). PlacesTaken: the fraction's places taken; IsRestZero: the
 // places after them are 0. The fraction is a binary fraction in 32-bit limbs;
 // each product with 10^9 carries its next 9 digits out.
-uint32_t ExpandFraction(ExtendedReal X, int32_t Places, uint32_t Wanted, char* Room, uint32_t RoomSize,
+uint32_t ExpandFraction(const ExtendedReal& X, int32_t Places, uint32_t Wanted, char* Room, uint32_t RoomSize,
                         const char*& Digits, uint32_t& PlacesTaken, bool& IsRestZero, bool& IsInRoom)
 {
     const uint32_t FractionPlaces = static_cast<uint32_t>(Places);
@@ -240,7 +240,7 @@ uint32_t ExpandFraction(ExtendedReal X, int32_t Places, uint32_t Wanted, char* R
 // (RoomSize bytes), or into AllDigits when Room is too small for it
 // (IsInRoom false). IsRestZero: the digits after those given are 0;
 // IsComplete: every digit is given.
-uint32_t Expand(ExtendedReal X, uint32_t Wanted, char* Room, uint32_t RoomSize, const char*& Digits,
+uint32_t Expand(const ExtendedReal& X, uint32_t Wanted, char* Room, uint32_t RoomSize, const char*& Digits,
                 int32_t& DecimalExponent, bool& IsRestZero, bool& IsComplete, bool& IsInRoom)
 {
     int32_t Exponent = X.signExponent & 0x7FFF;
@@ -262,7 +262,7 @@ uint32_t Expand(ExtendedReal X, uint32_t Wanted, char* Room, uint32_t RoomSize, 
 
 } // namespace
 
-uint32_t LeadingDecimalDigits(ExtendedReal X, uint32_t Wanted, const char*& Digits, int32_t& DecimalExponent,
+uint32_t LeadingDecimalDigits(const ExtendedReal& X, uint32_t Wanted, const char*& Digits, int32_t& DecimalExponent,
                               bool& IsRestZero)
 {
     // A kept expansion of the same magnitude with the digits wanted; else its
@@ -305,7 +305,7 @@ uint32_t LeadingDecimalDigits(ExtendedReal X, uint32_t Wanted, const char*& Digi
     return DigitCount;
 }
 
-uint32_t ExactDecimalDigits(ExtendedReal X, const char*& Digits, int32_t& DecimalExponent)
+uint32_t ExactDecimalDigits(const ExtendedReal& X, const char*& Digits, int32_t& DecimalExponent)
 {
     bool IsRestZero = true;
     return LeadingDecimalDigits(X, UINT32_MAX, Digits, DecimalExponent, IsRestZero);
@@ -313,11 +313,11 @@ uint32_t ExactDecimalDigits(ExtendedReal X, const char*& Digits, int32_t& Decima
 
 namespace {
 
-bool IsZeroValue(ExtendedReal X) { return (X.signExponent & 0x7FFF) == 0 && X.significand == 0; }
+bool IsZeroValue(const ExtendedReal& X) { return (X.signExponent & 0x7FFF) == 0 && X.significand == 0; }
 
 // X (not a zero) rounded to a multiple of 10^Last from its first digits
 // Value, lengthened when the rounding needs more of them.
-void RoundLeading(ExtendedReal X, DecimalLeading Value, int32_t Last, DecimalDigits& Rounded)
+void RoundLeading(const ExtendedReal& X, DecimalLeading Value, int32_t Last, DecimalDigits& Rounded)
 {
     // The digits down to the first one dropped, at Last - 1.
     const int64_t Kept = int64_t{Value.first} - Last + 1;
@@ -388,7 +388,7 @@ char DigitOf(const DecimalDigits& Value, int64_t At)
 
 } // namespace
 
-void RoundToPlace(ExtendedReal X, const DecimalLeading& Leading, int32_t Last, DecimalDigits& Rounded)
+void RoundToPlace(const ExtendedReal& X, const DecimalLeading& Leading, int32_t Last, DecimalDigits& Rounded)
 {
     Rounded.isNegative = (X.signExponent & 0x8000) != 0;
     Rounded.count = 1;
@@ -400,7 +400,7 @@ void RoundToPlace(ExtendedReal X, const DecimalLeading& Leading, int32_t Last, D
         RoundLeading(X, Leading, Last, Rounded);
 }
 
-void RoundToDigits(ExtendedReal X, const DecimalLeading& Leading, uint32_t Count, DecimalDigits& Rounded)
+void RoundToDigits(const ExtendedReal& X, const DecimalLeading& Leading, uint32_t Count, DecimalDigits& Rounded)
 {
     Rounded.isNegative = (X.signExponent & 0x8000) != 0;
     RoundLeading(X, Leading, Leading.first - static_cast<int32_t>(Count) + 1, Rounded);
@@ -461,7 +461,7 @@ uint32_t ExponentDecimalText(const DecimalDigits& Value, char* Text, uint32_t Ca
     return Out.end();
 }
 
-uint32_t ExtendedToDecimal(ExtendedReal X, char (&Text)[DecimalTextSize])
+uint32_t ExtendedToDecimal(const ExtendedReal& X, char (&Text)[DecimalTextSize])
 {
     const bool IsNegative = (X.signExponent & 0x8000) != 0;
     const char* Special = nullptr;
@@ -482,7 +482,7 @@ uint32_t ExtendedToDecimal(ExtendedReal X, char (&Text)[DecimalTextSize])
     return ExponentDecimalText(Rounded, Text, DecimalTextSize);
 }
 
-void ExtendedToHex(ExtendedReal X, char (&Text)[21])
+void ExtendedToHex(const ExtendedReal& X, char (&Text)[21])
 {
     for (int At = 0; At < 4; ++At)
         Text[At] = HexDigits[(X.signExponent >> (12 - 4 * At)) & 0xF];

@@ -21,7 +21,7 @@ inline constexpr uint32_t DecimalTextSize = 32;
 // otherwise "d.ddddddddddddddddddddE+NNNN" / "E-NNNN". Zero is "0" or "-0";
 // an infinity "Infinity" or "-Infinity" and a NaN "NaN" (not JSON numbers).
 // Text is terminated by a byte 0; returns its length. Reads no process state.
-uint32_t ExtendedToDecimal(ExtendedReal X, char (&Text)[DecimalTextSize]);
+uint32_t ExtendedToDecimal(const ExtendedReal& X, char (&Text)[DecimalTextSize]);
 
 // The exact decimal digits of a finite nonzero X (its sign left out): Digits
 // (without leading zeros, DigitCount of them; trailing zeros possible) with
@@ -29,12 +29,12 @@ uint32_t ExtendedToDecimal(ExtendedReal X, char (&Text)[DecimalTextSize]);
 // this file, valid until the next call. The result depends on X alone (the
 // last few expansions are kept in this file: a value asked for again is not
 // expanded again).
-uint32_t ExactDecimalDigits(ExtendedReal X, const char*& Digits, int32_t& DecimalExponent);
+uint32_t ExactDecimalDigits(const ExtendedReal& X, const char*& Digits, int32_t& DecimalExponent);
 
 // The first digits of the same expansion: at least Wanted of them, or all
 // when there are no more; IsRestZero: every digit after the last one given
 // is 0. Digits and DecimalExponent as ExactDecimalDigits gives them.
-uint32_t LeadingDecimalDigits(ExtendedReal X, uint32_t Wanted, const char*& Digits, int32_t& DecimalExponent,
+uint32_t LeadingDecimalDigits(const ExtendedReal& X, uint32_t Wanted, const char*& Digits, int32_t& DecimalExponent,
                               bool& IsRestZero);
 
 // ---- A decimal rounded once -------------------------------------------------------
@@ -59,7 +59,7 @@ struct DecimalLeading {
     int32_t first; // the place of digits[0]
     bool isRestZero;
 };
-inline DecimalLeading LeadingDigitsOf(ExtendedReal X, uint32_t Wanted = 1)
+inline DecimalLeading LeadingDigitsOf(const ExtendedReal& X, uint32_t Wanted = 1)
 {
     DecimalLeading Value{nullptr, 0, 0, true};
     if ((X.signExponent & 0x7FFF) != 0 || X.significand != 0)
@@ -71,10 +71,10 @@ inline DecimalLeading LeadingDigitsOf(ExtendedReal X, uint32_t Wanted = 1)
 // to 0 is the one digit "0" at the place Last; a carry into a new first
 // place makes a digit more. Last must leave at most DecimalDigitsCapacity
 // digits.
-void RoundToPlace(ExtendedReal X, const DecimalLeading& Leading, int32_t Last, DecimalDigits& Rounded);
+void RoundToPlace(const ExtendedReal& X, const DecimalLeading& Leading, int32_t Last, DecimalDigits& Rounded);
 // X, not a zero, rounded once to Count significant digits (a carry into a
 // new first place moves the last place up instead).
-void RoundToDigits(ExtendedReal X, const DecimalLeading& Leading, uint32_t Count, DecimalDigits& Rounded);
+void RoundToDigits(const ExtendedReal& X, const DecimalLeading& Leading, uint32_t Count, DecimalDigits& Rounded);
 
 // Value as plain text, up to Capacity - 1 bytes and a byte 0 ("-0.062",
 // "1024.000", "50000000": the integer part, then the digits below place 0
@@ -86,10 +86,10 @@ uint32_t PlainDecimalText(const DecimalDigits& Value, char* Text, uint32_t Capac
 uint32_t ExponentDecimalText(const DecimalDigits& Value, char* Text, uint32_t Capacity);
 
 // Whether X is neither an infinity nor a NaN: a value JSON can carry.
-inline bool IsFiniteValue(ExtendedReal X) { return (X.signExponent & 0x7FFF) != 0x7FFF; }
+inline bool IsFiniteValue(const ExtendedReal& X) { return (X.signExponent & 0x7FFF) != 0x7FFF; }
 
 // Whether X is above 0 (not a zero, not negative).
-inline bool IsPositiveValue(ExtendedReal X)
+inline bool IsPositiveValue(const ExtendedReal& X)
 {
     return (X.signExponent & 0x8000) == 0 && ((X.signExponent & 0x7FFF) != 0 || X.significand != 0);
 }
@@ -97,5 +97,5 @@ inline bool IsPositiveValue(ExtendedReal X)
 // The 10-byte pattern, sign and exponent first, then the 64-bit significand,
 // as 20 upper-case hexadecimal digits and a byte 0 (125000000 is
 // "4019EE6B280000000000").
-void ExtendedToHex(ExtendedReal X, char (&Text)[21]);
+void ExtendedToHex(const ExtendedReal& X, char (&Text)[21]);
 

@@ -26,3 +26,12 @@ inline constexpr uint32_t NumberTokenLimit = 64;
 // A counter's resolution lies from 10^-ResolutionPowerLimit to
 // 10^ResolutionPowerLimit hertz, given or taken from a reading's last digit.
 inline constexpr int32_t ResolutionPowerLimit = 30;
+
+// The most a counter's timebase may be off, in ppm, as --timebase gives it
+// (from 0): a timebase further off measures nothing worth calibrating with.
+inline constexpr int32_t TimebaseLimitPpm = 1000;
+
+// How near, in percent, a reading must come to its setting, or to its
+// setting times 1,000 or 1,000,000 (a reading typed in kilo- or megahertz),
+// to be taken for a reading of it.
+inline constexpr int32_t ReadingFitPercent = 5;

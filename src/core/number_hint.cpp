@@ -339,12 +339,12 @@ FieldHint HintForUnitApart(const TypedText& Number, const TypedText& Following)
 void HintSuggestions(const TypedText& Typed, const TypedText& Following, FieldHint Hint, HintTexts& Texts)
 {
     Texts = {};
-    if (Typed.bytes == nullptr || Typed.isCut || Hint == FieldHint::None)
+    if (Typed.bytes == nullptr || Typed.isCut || Hint == FieldHint::None || Hint == FieldHint::Crosswise)
         return;
     Span Text = Trimmed(Typed.bytes, Typed.length);
     int32_t Shift = 0;
-    if (Hint == FieldHint::Megahertz) {
-        Shift = 6;
+    if (Hint == FieldHint::Megahertz || Hint == FieldHint::Kilohertz) {
+        Shift = Hint == FieldHint::Megahertz ? 6 : 3;
     } else if (Hint == FieldHint::Unit) {
         // The unit after the number, or the word given apart.
         const Span Word = Following.bytes != nullptr ? Trimmed(Following.bytes, Following.length) : Span{};

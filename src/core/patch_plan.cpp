@@ -72,6 +72,8 @@ PatchRefusal CheckRequest(const PatchRequest& Request, PatchPlan& Plan)
             Plan.measurements[At] = Request.measurements[At];
         Plan.setHz = Request.measurements[0].setHz;
         Plan.measured = Request.measurements[0].measured;
+        Plan.hasTimebase = Request.hasTimebase;
+        Plan.timebasePpm = Request.timebasePpm;
         if (Request.measurementCount == 0 || Request.measurementCount > ReadingLimit)
             Plan.refusal = PatchRefusal::NoSource;
         break;
@@ -112,6 +114,14 @@ void PlanPatch(const ImageReport& Image, const PatchRequest& Request, PatchPlan&
         if (Image.basis == OutputBasis::None || !IsPositiveValue(Plan.crystal)) {
             Plan.refusal = PatchRefusal::CalibrationWithoutCrystal;
             return;
+        }
+        // Readings that disagree average a bad one in: refused unless forced.
+        if (Plan.measurementCount > 1 && !Plan.isConsistent) {
+            if (!Request.isForced) {
+                Plan.refusal = PatchRefusal::ReadingsDisagree;
+                return;
+            }
+            Plan.isDisagreementForced = true;
         }
         // Measured from the crystal the image's outputs are given for.
         Plan.hasDeviation = true;

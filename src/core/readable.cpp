@@ -8,7 +8,7 @@
 
 namespace {
 
-bool IsZeroValue(ExtendedReal X) { return (X.signExponent & 0x7FFF) == 0 && X.significand == 0; }
+bool IsZeroValue(const ExtendedReal& X) { return (X.signExponent & 0x7FFF) == 0 && X.significand == 0; }
 
 // The low end's digits, kept while the high end's are expanded (an expansion
 // may take the buffer the other lies in): the most digits of a value.
@@ -31,7 +31,7 @@ int32_t LastPlace(const char* Digits, uint32_t Count, int32_t First)
 
 } // namespace
 
-uint32_t ReadableHz(ExtendedReal X, uint32_t Decimals, ReadableText& Text)
+uint32_t ReadableHz(const ExtendedReal& X, uint32_t Decimals, ReadableText& Text)
 {
     if (!IsFiniteValue(X)) {
         std::strcpy(Text, (X.signExponent & 0x8000) != 0 ? "-Infinity" : "Infinity");
@@ -66,7 +66,7 @@ uint32_t RangeDecimals(const CrystalRange& Range)
     return ReadableRange(Range, LowText, HighText);
 }
 
-bool ReadablePpm(ExtendedReal X, ReadableText& Text)
+bool ReadablePpm(const ExtendedReal& X, ReadableText& Text)
 {
     const DecimalLeading Leading = LeadingDigitsOf(X);
     if (IsZeroValue(X) || Leading.first <= -4) {

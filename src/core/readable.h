@@ -20,7 +20,7 @@ inline constexpr uint32_t HzDecimals = 3;
 
 // X rounded to Decimals places after the point ("49999999.983"); from 10^15
 // on, to Decimals + 4 significant digits with an exponent ("5.9486E+4931").
-uint32_t ReadableHz(ExtendedReal X, uint32_t Decimals, ReadableText& Text);
+uint32_t ReadableHz(const ExtendedReal& X, uint32_t Decimals, ReadableText& Text);
 
 // The decimals from HzDecimals up that show the ends of Range apart (the shown
 // low end below the shown high end); HzDecimals for a range of one value.
@@ -33,7 +33,7 @@ uint32_t ReadableRange(const CrystalRange& Range, ReadableText& LowText, Readabl
 // An error or deviation in ppm: three significant digits, all the integer
 // digits ("-10470", "7.61", "0.0466"). False, with Text "0.001", the least
 // shown, when |X| lies below it: the face says "below 0.001 ppm".
-bool ReadablePpm(ExtendedReal X, ReadableText& Text);
+bool ReadablePpm(const ExtendedReal& X, ReadableText& Text);
 
 // The simplest crystal of Range: the decimal with the fewest significant
 // digits in [low, high], ends included and compared exactly, the one nearest

@@ -120,6 +120,18 @@ enum class PatchRefusal : uint8_t {
     CalibrationTooFar,   // beyond CalibrationLimitPpm and not forced (deviation)
     NoSource,            // the request names no source of a block
     ImageTooLarge,       // the image is larger than ImageSizeLimit
+    ReadingsDisagree,    // two or more readings whose intervals share no crystal, not forced
+};
+
+// One reading of a calibration against the estimate. Its interval is the
+// crystals it allows: aloneHz +- halfWidthHz, the crystal it alone implies
+// and how far its counter's resolution lets that move (the timebase is left
+// out: it moves every reading alike).
+struct ReadingFit {
+    ExtendedReal aloneHz;       // 2^32 x measured / increment
+    ExtendedReal halfWidthHz;   // 2^32 x resolution / 2 / |increment|
+    ExtendedReal residualHz;    // measured - crystal x increment / 2^32: the reading against the estimate
+    ExtendedReal residualUnits; // residualHz / (resolution / 2): in units of its own uncertainty
 };
 
 struct PatchPlan {
@@ -134,10 +146,24 @@ struct PatchPlan {
     uint8_t measurementCount;
     Measurement measurements[ReadingLimit];
     int64_t increments[ReadingLimit]; // each measurement's increment
-    // The crystal's uncertainty from the resolutions: the most the estimate
-    // moves when each measurement is off by half its resolution.
+    // The crystal's uncertainty, a bound: the resolution part, the most the
+    // estimate moves when each measurement is off by half its resolution,
+    // plus the timebase part, |crystal| x timebasePpm / 10^6, which moves
+    // every reading alike and so is added whole, however many readings.
     ExtendedReal uncertaintyHz;
     ExtendedReal uncertaintyPpm;
+    ExtendedReal resolutionPartHz;
+    bool hasTimebase;           // the counter's timebase accuracy was given
+    ExtendedReal timebasePpm;
+    ExtendedReal timebasePartHz; // 0 without a timebase
+    // Two or more readings: each one's fit, whether their intervals share a
+    // crystal, and if not the reading that disagrees (0 first): the one
+    // whose interval the estimate misses by the most, in units of its own
+    // half-width (the largest |residualUnits|).
+    ReadingFit fits[ReadingLimit];
+    bool isConsistent;
+    uint8_t disagreeing;
+    bool isDisagreementForced;  // the readings disagree, patched by request
     bool isWithinUncertainty;   // |crystal - reference| <= uncertaintyHz: nothing worth changing
     bool hasDeviation;          // the crystal against the image's output crystal
     ExtendedReal reference;
@@ -145,7 +171,7 @@ struct PatchPlan {
     // The crystals whose block a generator can use, stated with a refused
     // crystal; empty otherwise.
     CrystalRange usable{true, {}, {}};
-    bool isForced;              // the limit was passed over by request
+    bool isForced;              // the limit in ppm was passed over by request
     bool hasNewBlock;           // the new block is known (even when the image refuses it)
     TuningBlock newBlock;
     BlockWords newWords;
@@ -171,12 +197,17 @@ void PlanPatch(const ImageReport& Image, const PatchRequest& Request, PatchPlan&
 bool PlanReadsImageCrystals(const PatchRequest& Request);
 
 // The crystal from Plan.measurements (Plan.measurementCount of them) and the
-// image's Words: Plan.crystal, increments, uncertainty; the first
-// measurement's set, measured and increment in setHz, measured, increment.
-// Returns 0, or the code of an unmasked flag (an increment of 0: 200).
+// image's Words: Plan.crystal, increments, uncertainty and its parts; the
+// first measurement's set, measured and increment in setHz, measured,
+// increment; with two or more, each reading's fit (FitReadings). Returns 0,
+// or the code of an unmasked flag (an increment of 0: 200).
 FailureCode EstimateCrystal(const BlockWords& Words, PatchPlan& Plan);
+// Each reading's fit against Plan.crystal, and whether the readings agree
+// (Plan.fits, isConsistent, disagreeing), in the mode in force. Returns 0 or
+// the code of an unmasked flag.
+FailureCode FitReadings(PatchPlan& Plan);
 // |Difference| <= Bound, compared exactly.
-bool IsWithin(ExtendedReal Difference, ExtendedReal Bound);
+bool IsWithin(const ExtendedReal& Difference, const ExtendedReal& Bound);
 
 // The request's own checks, before any image is read (a face that must not
 // touch the image for a request that cannot succeed calls this first): the

@@ -8,11 +8,11 @@ constexpr const char* PatchSourceNames[] = {"crystal", "calibration", "block", n
 constexpr const char* PatchRefusalNames[] = {
     nullptr,         "crystal_not_positive", "crystal_gives_no_block",      "block_unframed",
     "image_short",   "image_unframed",       "calibration_failed",          "calibration_without_crystal",
-    "calibration_too_far", "no_source",      "image_too_large",
+    "calibration_too_far", "no_source",      "image_too_large",      "readings_disagree",
 };
 constexpr const char* FieldStatusNames[] = {"ok",     "empty",    "malformed", "out_of_range", "not_positive",
-                                            "unused", "too_many", "unpaired",  "no_last_digit"};
-constexpr const char* FieldHintNames[] = {nullptr, "decimal_comma", "separators", "unit", "megahertz"};
+                                            "unused", "too_many", "unpaired",  "no_last_digit", "misplaced"};
+constexpr const char* FieldHintNames[] = {nullptr, "decimal_comma", "separators", "unit", "megahertz", "kilohertz", "crosswise"};
 constexpr const char* OutputBasisNames[] = {nullptr, "shared", "agreed"};
 
 bool HasBlock(const ImageReport& Image)
@@ -89,7 +89,7 @@ void JsonName(JsonObject& Object, const char* Key, const char* Value)
         PutJsonString(*Object.out, Value);
 }
 
-void JsonDecimal(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value)
+void JsonDecimal(JsonObject& Object, const char* Key, bool IsKnown, const ExtendedReal& Value)
 {
     JsonKey(Object, Key);
     if (IsKnown && IsFiniteValue(Value))
@@ -98,7 +98,7 @@ void JsonDecimal(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal
         Put(*Object.out, "null");
 }
 
-void JsonExtended(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value)
+void JsonExtended(JsonObject& Object, const char* Key, bool IsKnown, const ExtendedReal& Value)
 {
     const bool IsShown = IsKnown && IsFiniteValue(Value);
     JsonDecimal(Object, Key, IsShown, Value);
@@ -269,6 +269,8 @@ void JsonPatchMembers(JsonObject& Object, const ImageReport& Image, const PatchP
         JsonNull(Object, "increment");
     // Every measurement, and the crystal's uncertainty from their resolutions.
     const bool HasEstimate = HasIncrement && Plan.hasCrystal;
+    // Each reading's fit: two or more readings and an estimate.
+    const bool HasFits = HasEstimate && Plan.measurementCount > 1;
     JsonArray(Object, "measurements", IsCalibration, Plan.measurementCount, false, [&](uint32_t At) {
         JsonItem(Out, [&](JsonObject& Item) {
             JsonInteger(Item, "set_hz", Plan.measurements[At].setHz);
@@ -278,10 +280,25 @@ void JsonPatchMembers(JsonObject& Object, const ImageReport& Image, const PatchP
                 JsonInteger(Item, "increment", Plan.increments[At]);
             else
                 JsonNull(Item, "increment");
+            const ReadingFit& Fit = Plan.fits[At];
+            JsonDecimal(Item, "alone_hz", HasFits, Fit.aloneHz);
+            JsonDecimal(Item, "half_width_hz", HasFits, Fit.halfWidthHz);
+            JsonDecimal(Item, "residual_hz", HasFits, Fit.residualHz);
+            JsonDecimal(Item, "residual_units", HasFits, Fit.residualUnits);
         });
     });
     JsonDecimal(Object, "uncertainty_hz", HasEstimate, Plan.uncertaintyHz);
     JsonDecimal(Object, "uncertainty_ppm", HasEstimate, Plan.uncertaintyPpm);
+    JsonDecimal(Object, "uncertainty_resolution_hz", HasEstimate, Plan.resolutionPartHz);
+    JsonDecimal(Object, "uncertainty_timebase_hz", HasEstimate && Plan.hasTimebase, Plan.timebasePartHz);
+    JsonDecimal(Object, "timebase_ppm", IsCalibration && Plan.hasTimebase, Plan.timebasePpm);
+    JsonKey(Object, "readings_agree");
+    Put(Out, HasFits ? (Plan.isConsistent ? "true" : "false") : "null");
+    if (HasFits && !Plan.isConsistent)
+        JsonInteger(Object, "disagreeing_reading", Plan.disagreeing + 1);
+    else
+        JsonNull(Object, "disagreeing_reading");
+    JsonBoolean(Object, "disagreement_forced", Plan.isDisagreementForced);
     JsonKey(Object, "within_uncertainty");
     Put(Out, HasEstimate && Plan.hasDeviation ? (Plan.isWithinUncertainty ? "true" : "false") : "null");
     JsonExtended(Object, "reference_crystal", Plan.hasDeviation, Plan.reference);

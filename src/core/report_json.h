@@ -29,9 +29,9 @@ void JsonText(JsonObject& Object, const char* Key, const char* Value);
 // A name as the user gave it, as a JSON string (PutJsonString); null for nullptr.
 void JsonName(JsonObject& Object, const char* Key, const char* Value);
 // The 21-digit decimal, null unless IsKnown and Value is finite.
-void JsonDecimal(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value);
+void JsonDecimal(JsonObject& Object, const char* Key, bool IsKnown, const ExtendedReal& Value);
 // Key and Key_x80, both null unless IsKnown and Value is finite.
-void JsonExtended(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value);
+void JsonExtended(JsonObject& Object, const char* Key, bool IsKnown, const ExtendedReal& Value);
 // Bytes 1 to 36 as 72 upper-case hexadecimal digits, or null.
 void JsonBlock(JsonObject& Object, const char* Key, bool IsKnown, const TuningBlock& Block);
 // Closes the object and its line.
@@ -72,7 +72,10 @@ void JsonImageForm(JsonObject& Object, const ImageReport& Image);
 void JsonImageMembers(JsonObject& Object, const ImageReport& Image);
 // A planned patch, after the image's members: source, refusal, failure,
 // valid_min/_max, old_block, new_block, new_words, changed_offsets, crystal,
-// set_hz, measured_hz, increment, reference_crystal, deviation_ppm.
+// set_hz, measured_hz, increment, measurements (each with its fit: alone_hz,
+// half_width_hz, residual_hz, residual_units), the uncertainty and its
+// parts, timebase_ppm, readings_agree, disagreeing_reading,
+// reference_crystal, deviation_ppm.
 void JsonPatchMembers(JsonObject& Object, const ImageReport& Image, const PatchPlan& Plan);
 
 // The words the records are named with in both faces' JSON.
@@ -80,7 +83,8 @@ const char* ImageStateName(ImageState State);
 const char* PatchSourceName(PatchSource Source);
 const char* PatchRefusalName(PatchRefusal Refusal); // nullptr for None
 // How a typed field was read: "ok", "empty", "malformed" ...; its hint
-// "decimal_comma", "separators", "unit" or "megahertz" (nullptr for None).
+// "decimal_comma", "separators", "unit", "megahertz", "kilohertz" or
+// "crosswise" (nullptr for None).
 const char* FieldStatusName(FieldStatus Status);
 const char* FieldHintName(FieldHint Hint);
 // The arithmetic mode in force: "coprocessor" or "software".

@@ -27,6 +27,9 @@ enum class FieldStatus : uint8_t {
     Unpaired,    // the readings: not as many measured values as set frequencies
     NoLastDigit, // a reading's resolution: none given, and its measured text's
                  // last digit gives none within ResolutionPowerLimit
+    Misplaced,   // a reading's measured value: its setting about 1,000 or
+                 // 1,000,000 times it (hint Kilohertz, Megahertz), or far from
+                 // its setting and near another reading's (hint Crosswise)
 };
 
 // What a text probably meant, where a person can be told, each with the
@@ -36,8 +39,11 @@ enum class FieldStatus : uint8_t {
 // separators) or a unit after it ("125 MHz", "125000000 Hz": give plain
 // hertz); for a crystal that is a number but gives no usable block, a value
 // that looks typed in megahertz ("125.000001": 125000001 Hz meant). A hint
-// may come with any status; None: nothing to say.
-enum class FieldHint : uint8_t { None, DecimalComma, Separators, Unit, Megahertz };
+// may come with any status; None: nothing to say. A reading Misplaced:
+// typed in kilohertz or megahertz (Kilohertz, Megahertz: the value in hertz
+// suggested), or given with another reading's setting (Crosswise: which one
+// in PatchRequest.fitsSetOf).
+enum class FieldHint : uint8_t { None, DecimalComma, Separators, Unit, Megahertz, Kilohertz, Crosswise };
 
 struct FieldRead {
     FieldStatus status;
@@ -72,7 +78,10 @@ struct PatchTexts {
     // last digit. Given with another source, the resolution is Unused.
     TypedText resolution;
     TypedText resolutions[ReadingLimit];
-    bool isForced; // a calibration far from the image's crystal is wanted
+    // The counter's timebase accuracy in ppm, from 0 to TimebaseLimitPpm (not
+    // given or blank: not counted). Given with another source, it is Unused.
+    TypedText timebase;
+    bool isForced; // a calibration far from the image's crystal, or of readings that disagree, is wanted
 };
 
 // ---- What the reader gives ------------------------------------------------------------
@@ -97,7 +106,7 @@ struct ReadingFields {
 
 // The fields in the order a face names the first one not read.
 enum class RequestField : uint8_t {
-    None, Readings, Resolution, Set, Measured, ReadingResolution, Crystal, Block,
+    None, Readings, Resolution, Timebase, Set, Measured, ReadingResolution, Crystal, Block,
 };
 struct FieldProblem {
     RequestField field; // None: every field the source reads was read
@@ -116,18 +125,36 @@ struct PatchRequest {
     FieldRead blockField;
     FieldRead readingsField;   // their number: Ok, TooMany or Unpaired
     FieldRead resolutionField; // the resolution for every reading without its own
+    bool hasTimebase;          // the counter's timebase accuracy was given
+    ExtendedReal timebasePpm;
+    FieldRead timebaseField;   // OutOfRange: below 0 or above TimebaseLimitPpm
     ReadingFields readingFields[ReadingLimit];
+    // A reading whose measured value is Crosswise: the reading (0 first)
+    // whose setting each reading's measured value fits, every reading
+    // paired with one setting of its own; else each reading's own number.
+    uint8_t fitsSetOf[ReadingLimit];
     FieldProblem problem;
 };
 
 // Reads Texts with the dialogue's number conversion in the mode in force.
 // Every text the source reads is read, so that a face can show each field's
 // status at once; Request.problem is the first field not read (the readings'
-// number, the resolution for all, each reading's set, measured and resolution,
-// the crystal, the block, then a text the source does not use). A crystal
+// number, the resolution for all, the timebase, each reading's set, measured
+// and resolution, the crystal, the block, then a text the source does not
+// use). Readings every field of which was read are then held to their
+// settings (CheckReadingPlaces): the first misplaced one is the problem. A crystal
 // that reads, below the usable crystals (UsableCrystals), whose value taken
 // as megahertz is usable, is Ok with the hint Megahertz.
 void ReadPatchTexts(const PatchTexts& Texts, PatchRequest& Request);
+
+// Readings whose fields were all read, against their settings: one whose
+// measured value times 1,000 or 1,000,000 is within ReadingFitPercent of its
+// setting, and which itself is not, is Misplaced with the hint
+// Kilohertz or Megahertz; when some reading does not fit its own setting
+// and each fits another's, one setting a reading, they are Crosswise
+// (fitsSetOf says how they pair; each reading's own number otherwise).
+// Sets the first such reading's measured field and Request.problem.
+void CheckReadingPlaces(PatchRequest& Request);
 
 // ---- The grammars of the fields -------------------------------------------------------
 

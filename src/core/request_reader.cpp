@@ -93,7 +93,7 @@ bool HasText(const TypedText& Text) { return IsGiven(Text) && !IsBlankText(Text)
 
 // A crystal that is a number below the usable ones whose value read as
 // megahertz is usable: typed in MHz where hertz are asked for.
-FieldHint MegahertzHint(const TypedText& Text, ExtendedReal Value)
+FieldHint MegahertzHint(const TypedText& Text, const ExtendedReal& Value)
 {
     const CrystalRange Usable = UsableCrystals();
     if (!IsPositiveValue(Value) || IsWithin(Usable.low, Value))
@@ -115,6 +115,24 @@ void NoteProblem(PatchRequest& Request, RequestField Field, uint8_t Reading, Fie
         Request.problem = FieldProblem{Field, Reading, Done};
 }
 
+// The counter's timebase accuracy: a number of ppm from 0 to TimebaseLimitPpm.
+void ReadTimebase(const PatchTexts& Texts, PatchRequest& Request)
+{
+    if (!HasText(Texts.timebase))
+        return;
+    if (Texts.source != PatchSource::Calibration) {
+        Request.timebaseField = Read(FieldStatus::Unused);
+        return;
+    }
+    Request.hasTimebase = true;
+    Request.timebaseField = ReadNumber(Texts.timebase, Request.timebasePpm);
+    if (Request.timebaseField.status == FieldStatus::Ok &&
+        (Request.timebasePpm.signExponent & 0x8000) != 0 && (Request.timebasePpm.significand != 0))
+        Request.timebaseField.status = FieldStatus::OutOfRange;
+    if (Request.timebaseField.status == FieldStatus::Ok && !IsWithin(Request.timebasePpm, WidenInt32(TimebaseLimitPpm)))
+        Request.timebaseField.status = FieldStatus::OutOfRange;
+}
+
 void ReadCalibration(const PatchTexts& Texts, PatchRequest& Request)
 {
     if (Texts.setCount > ReadingLimit || Texts.measuredCount > ReadingLimit)
@@ -125,6 +143,8 @@ void ReadCalibration(const PatchTexts& Texts, PatchRequest& Request)
     uint32_t Count = Texts.setCount < Texts.measuredCount ? Texts.setCount : Texts.measuredCount;
     Count = Count < ReadingLimit ? Count : ReadingLimit;
     Request.measurementCount = static_cast<uint8_t>(Count);
+    for (uint8_t At = 0; At < ReadingLimit; ++At)
+        Request.fitsSetOf[At] = At;
 
     // The resolution for all: none when not given or blank.
     ExtendedReal Shared{};
@@ -132,6 +152,8 @@ void ReadCalibration(const PatchTexts& Texts, PatchRequest& Request)
     if (HasShared)
         Request.resolutionField = ReadResolution(Texts.resolution, Shared);
     NoteProblem(Request, RequestField::Resolution, 0, Request.resolutionField);
+    ReadTimebase(Texts, Request);
+    NoteProblem(Request, RequestField::Timebase, 0, Request.timebaseField);
 
     for (uint8_t At = 0; At < Count; ++At) {
         Measurement& Each = Request.measurements[At];
@@ -166,6 +188,8 @@ void ReadCalibration(const PatchTexts& Texts, PatchRequest& Request)
         }
         NoteProblem(Request, RequestField::ReadingResolution, At, Fields.resolution);
     }
+    if (Request.problem.field == RequestField::None)
+        CheckReadingPlaces(Request);
 }
 
 } // namespace
@@ -198,5 +222,9 @@ void ReadPatchTexts(const PatchTexts& Texts, PatchRequest& Request)
     if (Texts.source != PatchSource::Calibration && HasText(Texts.resolution)) {
         Request.resolutionField = Read(FieldStatus::Unused);
         NoteProblem(Request, RequestField::Resolution, 0, Request.resolutionField);
+    }
+    if (Texts.source != PatchSource::Calibration) {
+        ReadTimebase(Texts, Request);
+        NoteProblem(Request, RequestField::Timebase, 0, Request.timebaseField);
     }
 }

@@ -6,28 +6,28 @@
 namespace {
 
 // One rounded operation on the floating-point unit, every flag masked.
-ExtendedReal UnitProduct(ExtendedReal A, ExtendedReal B)
+ExtendedReal UnitProduct(const ExtendedReal& A, const ExtendedReal& B)
 {
     return EngineProduct(ArithmeticEngine::Coprocessor, A, B, ControlWordCoprocessor).value;
 }
-ExtendedReal UnitQuotient(ExtendedReal A, ExtendedReal B)
+ExtendedReal UnitQuotient(const ExtendedReal& A, const ExtendedReal& B)
 {
     return EngineQuotient(ArithmeticEngine::Coprocessor, A, B, ControlWordCoprocessor).value;
 }
-ExtendedReal UnitSum(ExtendedReal A, ExtendedReal B)
+ExtendedReal UnitSum(const ExtendedReal& A, const ExtendedReal& B)
 {
     return EngineSum(ArithmeticEngine::Coprocessor, A, B, ControlWordCoprocessor).value;
 }
 
 } // namespace
 
-ExtendedReal DeviationPpm(ExtendedReal Value, ExtendedReal Reference)
+ExtendedReal DeviationPpm(const ExtendedReal& Value, const ExtendedReal& Reference)
 {
     ExtendedReal Difference = UnitSum(Value, Negate(Reference));
     return UnitProduct(UnitQuotient(Difference, Reference), WidenInt32(1000000));
 }
 
-StepOutput OutputFrequency(uint8_t Step, TuningWord Word, ExtendedReal Xtal)
+StepOutput OutputFrequency(uint8_t Step, TuningWord Word, const ExtendedReal& Xtal)
 {
     StepOutput Output{};
     Output.hz = UnitQuotient(UnitProduct(WidenInt32(Word), Xtal), PhaseSpanValue);
@@ -45,7 +45,7 @@ int64_t CalibrationIncrement(const BlockWords& Words, int32_t SetHz)
     return Increment;
 }
 
-FailureCode CalibratedCrystal(const BlockWords& Words, int32_t SetHz, ExtendedReal MeasuredHz, ExtendedReal& Xtal)
+FailureCode CalibratedCrystal(const BlockWords& Words, int32_t SetHz, const ExtendedReal& MeasuredHz, ExtendedReal& Xtal)
 {
     const ArithmeticEngine Engine = EngineOfMode();
     const ArithmeticControl Control = GetArithmeticControl();

@@ -113,14 +113,14 @@ void PutPadded(TextSink& Out, const char* Text, uint32_t Width)
     }
 }
 
-void PutDecimal(TextSink& Out, ExtendedReal Value)
+void PutDecimal(TextSink& Out, const ExtendedReal& Value)
 {
     char Text[DecimalTextSize];
     ExtendedToDecimal(Value, Text);
     Put(Out, Text);
 }
 
-void PutX80(TextSink& Out, ExtendedReal Value)
+void PutX80(TextSink& Out, const ExtendedReal& Value)
 {
     char Hex[21];
     ExtendedToHex(Value, Hex);

@@ -32,9 +32,9 @@ inline constexpr uint32_t IntegerTextSize = 24;
 void IntegerText(int64_t Value, char (&Text)[IntegerTextSize]);
 void PutInteger(TextSink& Out, int64_t Value);
 // 21 significant digits, correctly rounded (ExtendedToDecimal).
-void PutDecimal(TextSink& Out, ExtendedReal Value);
+void PutDecimal(TextSink& Out, const ExtendedReal& Value);
 // The 20 hexadecimal digits of the 10-byte pattern (ExtendedToHex).
-void PutX80(TextSink& Out, ExtendedReal Value);
+void PutX80(TextSink& Out, const ExtendedReal& Value);
 // Eight upper-case hexadecimal digits, the most significant first.
 void PutHex32(TextSink& Out, uint32_t Value);
 // Two upper-case hexadecimal digits a byte; a blank between bytes when Spaced.

@@ -43,7 +43,8 @@ const uint8_t* PageResultBytes() { return AnswerBytes; }
 uint32_t PageLimit(uint32_t Index)
 {
     static constexpr uint32_t Limits[] = {ReadingLimit,        SetHzLowest,     SetHzHighest,
-                                          CalibrationLimitPpm, ImageSizeLimit,  ResolutionPowerLimit};
+                                          CalibrationLimitPpm, ImageSizeLimit,  ResolutionPowerLimit,
+                                          TimebaseLimitPpm};
     return Index < sizeof Limits / sizeof Limits[0] ? Limits[Index] : 0;
 }
 

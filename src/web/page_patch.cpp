@@ -97,24 +97,30 @@ uint32_t PagePatchCrystal(double Size, uint32_t TailCount, uint32_t TextLength)
 }
 
 uint32_t PagePatchCalibration(double Size, uint32_t TailCount, uint32_t SetLength, uint32_t MeasuredLength,
-                              uint32_t ResolutionLength, uint32_t IsForced)
+                              uint32_t ResolutionLength, uint32_t ReadingResolutionLength, uint32_t TimebaseLength,
+                              uint32_t IsForced)
 {
     ImageReport Image;
     ReportPageImage(Size, TailCount, Image);
-    // One reading a line; the field of the resolution for all of them.
+    // One reading a line; the fields of the resolution for all of them and
+    // of the timebase.
     PatchTexts Texts{};
     Texts.source = PatchSource::Calibration;
     Texts.isForced = IsForced != 0;
     Texts.setCount = LineCount(0, SetLength);
     Texts.measuredCount = LineCount(1, MeasuredLength);
-    uint32_t SetAt = 0, MeasuredAt = 0;
+    const uint32_t OwnCount = LineCount(3, ReadingResolutionLength);
+    uint32_t SetAt = 0, MeasuredAt = 0, OwnAt = 0;
     for (uint32_t At = 0; At < ReadingLimit; ++At) {
         if (At < Texts.setCount)
             Texts.sets[At] = NextLine(0, SetLength, SetAt);
         if (At < Texts.measuredCount)
             Texts.measured[At] = NextLine(1, MeasuredLength, MeasuredAt);
+        if (At < OwnCount)
+            Texts.resolutions[At] = NextLine(3, ReadingResolutionLength, OwnAt);
     }
     Texts.resolution = WholeText(2, ResolutionLength);
+    Texts.timebase = WholeText(4, TimebaseLength);
     PatchRequest Request;
     ReadPatchTexts(Texts, Request);
 
@@ -130,9 +136,11 @@ uint32_t PagePatchCalibration(double Size, uint32_t TailCount, uint32_t SetLengt
         PutField(Pair, SetKeys, Fields.set, Texts.sets[At]);
         PutField(Pair, MeasuredKeys, Fields.measured, Texts.measured[At]);
         PutField(Pair, ResolutionKeys, Fields.resolution, Texts.resolutions[At]);
+        JsonInteger(Pair, "fits_reading", Request.fitsSetOf[At] + 1);
         JsonClose(Pair);
     }
     Put(PageAnswer, "]");
     PutField(Object, ResolutionKeys, Request.resolutionField, Texts.resolution);
+    JsonText(Object, "timebase_field", FieldStatusName(Request.timebaseField.status));
     return EndPatchAnswer(Object, Image, Request);
 }

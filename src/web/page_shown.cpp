@@ -7,7 +7,7 @@
 
 namespace {
 
-void PutHz(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value, uint32_t Decimals = HzDecimals)
+void PutHz(JsonObject& Object, const char* Key, bool IsKnown, const ExtendedReal& Value, uint32_t Decimals = HzDecimals)
 {
     ReadableText Text;
     const bool IsShown = IsKnown && IsFiniteValue(Value);
@@ -16,7 +16,7 @@ void PutHz(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value
     JsonText(Object, Key, IsShown ? Text : nullptr);
 }
 
-void PutPpm(JsonObject& Object, const char* Key, bool IsKnown, ExtendedReal Value)
+void PutPpm(JsonObject& Object, const char* Key, bool IsKnown, const ExtendedReal& Value)
 {
     ReadableText Text;
     if (!IsKnown || !IsFiniteValue(Value) || ReadablePpm(Value, Text)) {
@@ -76,6 +76,17 @@ void PutShown(JsonObject& Object, const ImageReport& Image, const PatchPlan* Pla
         const bool IsCalibrated = Plan->source == PatchSource::Calibration && Plan->hasCrystal;
         PutHz(Shown, "uncertainty_hz", IsCalibrated, Plan->uncertaintyHz);
         PutPpm(Shown, "uncertainty_ppm", IsCalibrated, Plan->uncertaintyPpm);
+        PutHz(Shown, "uncertainty_resolution_hz", IsCalibrated, Plan->resolutionPartHz);
+        PutHz(Shown, "uncertainty_timebase_hz", IsCalibrated, Plan->timebasePartHz);
+        // Each reading's fit, with two or more.
+        JsonArray(Shown, "fits", IsCalibrated && Plan->measurementCount > 1, Plan->measurementCount, false,
+                  [&](uint32_t At) {
+                      JsonItem(Out, [&](JsonObject& Fit) {
+                          PutHz(Fit, "alone_hz", true, Plan->fits[At].aloneHz);
+                          PutHz(Fit, "residual_hz", true, Plan->fits[At].residualHz);
+                          PutPpm(Fit, "residual_units", true, Plan->fits[At].residualUnits);
+                      });
+                  });
         const bool HasOutputs = Plan->refusal == PatchRefusal::None && Plan->hasOutputs;
         PutHz(Shown, "outputs_crystal", HasOutputs, Plan->outputsCrystal);
         JsonArray(Shown, "outputs", HasOutputs, StepCount, false, [&](uint32_t Step) {

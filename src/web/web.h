@@ -19,8 +19,10 @@ inline constexpr uint32_t PageResultCapacity = 16384;
 // What the script hands over: the image's last bytes (at most 36, the last
 // byte of the image last) and the fields' texts as UTF-8: text 0 the crystal
 // or the set frequencies, text 1 the measured ones (one measurement a line,
-// the lines separated by a byte 0x0A), text 2 the counter's resolution.
-inline constexpr uint32_t PageTextCount = 3;
+// the lines separated by a byte 0x0A), text 2 the counter's resolution, text
+// 3 each reading's own resolution (a line each), text 4 the counter's
+// timebase accuracy.
+inline constexpr uint32_t PageTextCount = 5;
 struct PageInputRecord {
     uint8_t tail[TuningBlockSize];
     uint8_t texts[PageTextCount][PageTextCapacity];
@@ -52,7 +54,7 @@ extern "C" {
 // (coprocessor mode on the exact software unit). Once, before any other call.
 [[clang::export_name("PageStart")]] void PageStart();
 [[clang::export_name("PageTail")]] uint8_t* PageTail();
-[[clang::export_name("PageText")]] uint8_t* PageText(uint32_t Index); // Index 0, 1 or 2
+[[clang::export_name("PageText")]] uint8_t* PageText(uint32_t Index); // Index below PageTextCount
 [[clang::export_name("PageTextCapacity")]] uint32_t PageTextCapacityBytes();
 [[clang::export_name("PageResultBytes")]] const uint8_t* PageResultBytes();
 
@@ -64,7 +66,8 @@ extern "C" {
 // The limits of the core (core/limits.h) that the page's texts state, by
 // Index: 0 the most readings, 1 and 2 the lowest and the highest set
 // frequency, 3 a calibration's limit in ppm, 4 the largest image in bytes,
-// 5 the power of ten of the finest and the coarsest resolution; 0 beyond
+// 5 the power of ten of the finest and the coarsest resolution, 6 the most
+// ppm a counter's timebase may be off; 0 beyond
 // (a uint32_t: the script reads it with >>> 0).
 [[clang::export_name("PageLimit")]] uint32_t PageLimit(uint32_t Index);
 
@@ -78,17 +81,22 @@ extern "C" {
 
 // The planned calibration from the readings, one a line: line N of text 0
 // the frequency the generator was set to, line N of text 1 the frequency
-// measured, text 2 the counter's resolution for all (blank: each measured
-// text's last digit gives its own). How the request reader read them:
-// "readings_field" (their number), "pair_fields" [{set_field, set_hint,
-// measured_field, measured_hint, resolution_field, resolution_hint, each hint
-// with its _suggestion and _alternative}] of each reading held,
-// "resolution_field" and "resolution_hint" with theirs; with every field
-// read, the plan's members (IsForced: the user confirmed a crystal far from
-// the image's). Returns the answer's length.
+// measured, line N of text 3 its own resolution, text 2 the counter's
+// resolution for all (blank: each measured text's last digit gives its own),
+// text 4 the counter's timebase accuracy in ppm (blank: not counted). How the
+// request reader read them: "readings_field" (their number), "pair_fields"
+// [{set_field, set_hint, measured_field, measured_hint, resolution_field,
+// resolution_hint, each hint with its _suggestion and _alternative, and
+// fits_reading, for a crosswise reading the number of the one whose setting
+// it fits}] of each reading held, "resolution_field" and "resolution_hint"
+// with theirs, "timebase_field"; with every field read, the plan's members
+// (IsForced: the user confirmed a crystal far from the image's, or readings
+// that disagree). Returns the answer's length.
 [[clang::export_name("PagePatchCalibration")]] uint32_t PagePatchCalibration(double Size, uint32_t TailCount,
                                                                              uint32_t SetLength,
                                                                              uint32_t MeasuredLength,
                                                                              uint32_t ResolutionLength,
+                                                                             uint32_t ReadingResolutionLength,
+                                                                             uint32_t TimebaseLength,
                                                                              uint32_t IsForced);
 }

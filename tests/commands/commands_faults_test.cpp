@@ -78,7 +78,7 @@ TEST(CommandsFaults, WithStandardErrorClosedUnderADescriptorLimitNoMessageLandsI
     const Case Cases[] = {
         {"a refused patch, limit 4", 4, PatchTo125M, Unframed, 1, Unframed},
         {"a refused patch, limit 5", 5, PatchTo125M, Unframed, 1, Unframed},
-        {"a refused calibration, limit 5", 5, {"patch", "fw.bin", "--at", "1000000", "--measured", "1"}, Image, 1,
+        {"a refused calibration, limit 5", 5, {"patch", "fw.bin", "--at", "1000000", "--measured", "1100000"}, Image, 1,
          Image},
         {"a refused dry run on a short image, limit 4", 4, DryRun, "short", 1, "short"},
         {"inspect of an unframed image, limit 4", 4, {"inspect", "fw.bin"}, Unframed, 1, Unframed},
@@ -610,8 +610,8 @@ TEST(CommandsFaults, OptionsMayStandAnywhereAndTheHelpComesOnlyWhenAsked)
 }
 
 // Every option of the table in the help, with its value's name, and in the
-// usage lines every option each line takes (--resolution on the calibration's
-// alone), wrapped within 79 columns.
+// usage lines every option each line takes (--resolution and --timebase on
+// the calibration's alone), wrapped within 79 columns.
 TEST(CommandsFaults, TheHelpShowsEveryOptionThePatchAndInspectTake)
 {
     TempDir Dir;
@@ -620,7 +620,7 @@ TEST(CommandsFaults, TheHelpShowsEveryOptionThePatchAndInspectTake)
     Options.arguments = {"--help"};
     const std::string Help = RunBinary(Options).output;
     for (const char* Shown : {"  --crystal HZ  ", "  --at SET --measured HZ  ", "  --block HEX  ", "  --dry-run  ",
-                              "  --json  ", "  --  ", "  --force  ", "  --exact  ", "  --resolution HZ  ",
+                              "  --json  ", "  --  ", "  --force  ", "  --exact  ", "  --resolution HZ  ", "  --timebase PPM  ",
                               "  --output FILE  ", "  --backup  ", "  --replace  "})
         EXPECT_NE(Help.find(Shown), std::string::npos) << Shown;
     const std::string Usage =
@@ -629,8 +629,8 @@ TEST(CommandsFaults, TheHelpShowsEveryOptionThePatchAndInspectTake)
         "       quarzset patch IMAGE --crystal HZ [--dry-run] [--output FILE]\n"
         "                [--replace] [--backup] [--force] [--json] [--exact]\n"
         "       quarzset patch IMAGE --at SET --measured HZ [--resolution HZ]\n"
-        "                [--dry-run] [--output FILE] [--replace] [--backup] [--force]\n"
-        "                [--json] [--exact]\n"
+        "                [--timebase PPM] [--dry-run] [--output FILE] [--replace]\n"
+        "                [--backup] [--force] [--json] [--exact]\n"
         "       quarzset patch IMAGE --block HEX [--dry-run] [--output FILE] [--replace]\n"
         "                [--backup] [--force] [--json] [--exact]\n"
         "       quarzset --help | --version\n\n";

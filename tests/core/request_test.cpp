@@ -387,3 +387,87 @@ TEST(NumberHints, NameACrystalTypedInMegahertz)
 }
 
 } // namespace
+
+// Readings held to their settings, once every field is read: the first one
+// typed in kHz or MHz, or readings that each fit another's setting (how they
+// pair), within 5 % and no further.
+TEST(RequestReader, HoldsReadingsToTheirSettings)
+{
+    struct PlaceCase {
+        const char* name;
+        std::vector<const char*> sets;
+        std::vector<const char*> measured;
+        uint8_t reading; // of the problem
+        FieldHint hint;  // None: no problem
+        std::vector<uint8_t> pairing;
+    };
+    const PlaceCase Cases[] = {
+        {"in kHz, 5 % off", {"1000000"}, {"1050"}, 0, FieldHint::Kilohertz, {0}},
+        {"in kHz, beyond 5 %: left to the plan", {"1000000"}, {"1051"}, 0, FieldHint::None, {0}},
+        {"its own setting, just within 5 %", {"1000000"}, {"1049999"}, 0, FieldHint::None, {0}},
+        {"in MHz", {"10000000"}, {"10.000025"}, 0, FieldHint::Megahertz, {0}},
+        {"the second in kHz", {"10000000", "1000000"}, {"10000025", "1000.0025"}, 1, FieldHint::Kilohertz, {0, 1}},
+        {"two crosswise", {"10000000", "1000000"}, {"1000002.5", "10000025"}, 0, FieldHint::Crosswise, {1, 0}},
+        {"three in a ring", {"10000000", "1000000", "100000"}, {"1000001", "100000.1", "10000010"}, 0, FieldHint::Crosswise,
+         {1, 2, 0}},
+        {"one fits its own, two crosswise", {"12345", "10000000", "1000000"}, {"12345.1", "1000002.5", "10000025"}, 1,
+         FieldHint::Crosswise, {0, 2, 1}},
+        {"one that fits no setting left: not a matter of order", {"10000000", "1000000"}, {"1000001", "5000000"}, 0,
+         FieldHint::None, {0, 1}},
+        {"the same setting twice", {"1000000", "1000000"}, {"1000001", "1000002"}, 0, FieldHint::None, {0, 1}},
+    };
+    for (const PlaceCase& Case : Cases) {
+        SCOPED_TRACE(Case.name);
+        const PatchRequest Request = Reading({Calibration, nullptr, Case.sets, Case.measured, nullptr, nullptr});
+        if (Case.hint == FieldHint::None) {
+            EXPECT_EQ(Request.problem.field, RequestField::None);
+        } else {
+            EXPECT_EQ(Request.problem.field, RequestField::Measured);
+            EXPECT_EQ(Request.problem.reading, Case.reading);
+            EXPECT_EQ(Request.problem.read.status, FieldStatus::Misplaced);
+            EXPECT_EQ(Request.problem.read.hint, Case.hint);
+            EXPECT_EQ(Request.readingFields[Case.reading].measured.status, FieldStatus::Misplaced);
+        }
+        for (size_t At = 0; At < Case.pairing.size(); ++At)
+            EXPECT_EQ(Request.fitsSetOf[At], Case.pairing[At]) << At;
+    }
+}
+
+// The counter's timebase, from 0 to the limit in ppm, and a reading's own
+// resolution before the one for all.
+TEST(RequestReader, ReadsTheTimebaseAndEachReadingsOwnResolution)
+{
+    auto Read = [](PatchSource Source, const char* Timebase, const char* Own) {
+        PatchTexts Texts{};
+        Texts.source = Source;
+        Texts.crystal = Typed("50000000");
+        Texts.setCount = Texts.measuredCount = 1;
+        Texts.sets[0] = Typed("10000000");
+        Texts.measured[0] = Typed("10000025");
+        Texts.resolution = Typed("1");
+        Texts.resolutions[0] = Typed(Own);
+        Texts.timebase = Typed(Timebase);
+        PatchRequest Request;
+        ReadPatchTexts(Texts, Request);
+        return Request;
+    };
+    for (const char* Fine : {"0", "1", "1000", " 0.25 ", "-0"}) {
+        const PatchRequest Request = Read(Calibration, Fine, nullptr);
+        EXPECT_EQ(Request.problem.field, RequestField::None) << Fine;
+        EXPECT_TRUE(Request.hasTimebase) << Fine;
+    }
+    EXPECT_FALSE(Read(Calibration, "  ", nullptr).hasTimebase);
+    for (const char* Refused : {"1000.5", "-1", "1e4000"})
+        EXPECT_EQ(Read(Calibration, Refused, nullptr).problem.read.status, FieldStatus::OutOfRange) << Refused;
+    EXPECT_EQ(Read(Calibration, "x", nullptr).problem.field, RequestField::Timebase);
+    EXPECT_EQ(Read(Crystal, "1", nullptr).problem.read.status, FieldStatus::Unused);
+
+    const PatchRequest Own = Read(Calibration, nullptr, "0.5");
+    ASSERT_EQ(Own.problem.field, RequestField::None);
+    ExtendedReal Half{};
+    ASSERT_EQ(ReadNumberOperand(BytesOf("0.5"), 3, Half), FieldStatus::Ok);
+    EXPECT_TRUE(SameValue(Own.measurements[0].resolution, Half));
+    const PatchRequest Bad = Read(Calibration, nullptr, "0,5");
+    EXPECT_EQ(Bad.problem.field, RequestField::ReadingResolution);
+    EXPECT_EQ(Bad.problem.read.hint, FieldHint::DecimalComma);
+}

@@ -40,6 +40,9 @@ struct TableInput {
     std::vector<std::string> values;
     bool hasResolution = false;
     std::string resolution;
+    std::vector<std::string> own; // each reading's own resolution ("" none)
+    bool hasTimebase = false;
+    std::string timebase;
 };
 
 struct Table {
@@ -78,11 +81,17 @@ Table ReadTable()
             Read.images.push_back(TableImage{Each[1], std::stoull(Each[2]), Each[3], Each.size() > 4 && Each[4] == "hex"});
             continue;
         }
-        TableInput Input{Each[0], {}, false, ""};
+        TableInput Input{Each[0], {}, false, "", {}, false, ""};
         for (size_t At = 1; At < Each.size(); ++At) {
             if (Each[At] == "resolution" && At + 1 < Each.size()) {
                 Input.hasResolution = true;
                 Input.resolution = Each[++At];
+            } else if (Each[At] == "own" && At + 1 < Each.size() && !Input.values.empty()) {
+                Input.own.resize((Input.values.size() + 1) / 2);
+                Input.own.back() = Each[++At];
+            } else if (Each[At] == "timebase" && At + 1 < Each.size()) {
+                Input.hasTimebase = true;
+                Input.timebase = Each[++At];
             } else {
                 Input.values.push_back(Each[At]);
             }
@@ -193,6 +202,15 @@ std::string Lines(const TableInput& Input, size_t First)
     return Joined;
 }
 
+// Each reading's own resolution, one a line as the page's fields give them.
+std::string OwnLines(const TableInput& Input)
+{
+    std::string Joined;
+    for (size_t At = 0; At < Input.own.size(); ++At)
+        Joined += (At == 0 ? "" : "\n") + Input.own[At];
+    return Joined;
+}
+
 // The page face's answer for an image and one input (none: inspect).
 std::string PageAnswerFor(const TableImage& Image, const TableInput* Input)
 {
@@ -211,7 +229,8 @@ std::string PageAnswerFor(const TableImage& Image, const TableInput* Input)
         Length = PagePatchCrystal(Size, Count, HandText(0, Input->values[0]));
     else
         Length = PagePatchCalibration(Size, Count, HandText(0, Lines(*Input, 0)), HandText(1, Lines(*Input, 1)),
-                                      HandText(2, Input->resolution), 0);
+                                      HandText(2, Input->resolution), HandText(3, OwnLines(*Input)),
+                                      HandText(4, Input->timebase), 0);
     return std::string(reinterpret_cast<const char*>(PageResultBytes()), Length);
 }
 
@@ -221,14 +240,20 @@ std::vector<std::string> PatchArguments(const TableInput& Input)
         return {"--crystal", Input.values[0]};
     if (Input.kind == "block")
         return {"--block", Input.values[0]};
+    // The resolution for all and the timebase before the readings; each
+    // reading's own resolution after it.
     std::vector<std::string> Pairs;
+    if (Input.hasResolution)
+        Pairs.insert(Pairs.end(), {"--resolution", Input.resolution});
+    if (Input.hasTimebase)
+        Pairs.insert(Pairs.end(), {"--timebase", Input.timebase});
     for (size_t At = 0; At < Input.values.size(); At += 2) {
         Pairs.insert(Pairs.end(), {"--at", Input.values[At]});
         if (At + 1 < Input.values.size())
             Pairs.insert(Pairs.end(), {"--measured", Input.values[At + 1]});
+        if (At / 2 < Input.own.size() && !Input.own[At / 2].empty())
+            Pairs.insert(Pairs.end(), {"--resolution", Input.own[At / 2]});
     }
-    if (Input.hasResolution)
-        Pairs.insert(Pairs.end(), {"--resolution", Input.resolution});
     return Pairs;
 }
 
@@ -255,6 +280,8 @@ std::string HintWords(const HintRead& Hint)
                (Hint.alternative.empty() ? ")" : " or " + Hint.alternative + ")");
     if (Hint.kind == "megahertz")
         return "looks like MHz: " + Hint.suggested + " Hz?";
+    if (Hint.kind == "kilohertz")
+        return "looks like kHz: " + Hint.suggested + " Hz?";
     return "";
 }
 
@@ -306,6 +333,8 @@ std::string FirstFieldWords(const TableInput& Input, std::map<std::string, std::
         return "patch: --at and --measured come in pairs, one of each for every measurement";
     if (Word(Page["resolution_field"]) != "ok")
         return NumberWords("--resolution", Input.resolution, Word(Page["resolution_field"]), HintIn(Page, "resolution"));
+    if (Word(Page["timebase_field"]) != "ok")
+        return "--timebase: '" + Input.timebase + "' is not a timebase accuracy from 0 to 1000 ppm";
     const std::string Pairs = Page["pair_fields"];
     size_t At = 0;
     for (size_t Pair = 0; (At = Pairs.find('{', At)) != std::string::npos; ++Pair) {
@@ -313,12 +342,26 @@ std::string FirstFieldWords(const TableInput& Input, std::map<std::string, std::
         At += Fields.size();
         if (Inner(Fields, "set_field") != "ok")
             return "--at: '" + Input.values[2 * Pair] + "' is not a whole number of hertz from 1 to 99999999";
+        const std::string& Measured = Input.values[2 * Pair + 1];
+        if (Inner(Fields, "measured_field") == "misplaced") {
+            // Far from its setting: typed in kHz or MHz, or given crosswise.
+            const std::string Said = "--measured: '" + Measured + "' is far from its setting --at " +
+                                     Input.values[2 * Pair] + "; ";
+            const HintRead Hint = HintIn(Fields, "measured");
+            if (Hint.kind != "crosswise")
+                return Said + HintWords(Hint);
+            const size_t Other = std::stoul(Inner(Fields, "fits_reading"));
+            return Said + "it fits --at " + Input.values[2 * (Other - 1)] + " (reading " + std::to_string(Other) +
+                   "): are the pairs given crosswise? Give each --measured after its own --at";
+        }
         if (Inner(Fields, "measured_field") != "ok")
-            return NumberWords("--measured", Input.values[2 * Pair + 1], Inner(Fields, "measured_field"),
-                               HintIn(Fields, "measured"));
+            return NumberWords("--measured", Measured, Inner(Fields, "measured_field"), HintIn(Fields, "measured"));
         if (Inner(Fields, "resolution_field") == "no_last_digit")
-            return "--measured: '" + Input.values[2 * Pair + 1] +
+            return "--measured: '" + Measured +
                    "' has no last digit to take the counter's resolution from; give --resolution HZ";
+        if (Inner(Fields, "resolution_field") != "ok")
+            return NumberWords("--resolution", Input.own.at(Pair), Inner(Fields, "resolution_field"),
+                               HintIn(Fields, "resolution"));
     }
     return "";
 }

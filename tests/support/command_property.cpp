@@ -55,7 +55,7 @@ bool AsksForHelp(const std::vector<std::string>& Arguments)
         if (Each == "--help" || Each == "-h")
             return true;
         if (Each == "--crystal" || Each == "--at" || Each == "--measured" || Each == "--block" ||
-            Each == "--resolution" || Each == "--output")
+            Each == "--resolution" || Each == "--timebase" || Each == "--output")
             ++At; // its value, whatever it looks like
     }
     return false;
@@ -70,7 +70,7 @@ bool Names(const std::vector<std::string>& Arguments, const std::string& Word)
 // option and no option's value (after "--", the next argument).
 std::string CommandWord(const std::vector<std::string>& Arguments)
 {
-    const char* const ValueOptions[] = {"--crystal", "--at", "--measured", "--block", "--resolution", "--output"};
+    const char* const ValueOptions[] = {"--crystal", "--at", "--measured", "--block", "--resolution", "--timebase", "--output"};
     for (size_t At = 0; At < Arguments.size(); ++At) {
         const std::string& Each = Arguments[At];
         if (Each == "--")

@@ -24,6 +24,14 @@ function Texts(Language) {
   return {
     calibrationResult: (crystal, deviation) => S('Crystal found: {crystal} Hz, {deviation} ppm from the crystal the block was made for.', { crystal, deviation }),
     uncertainty: (hz, ppm) => S('The crystal is uncertain by {hz} Hz ({ppm} ppm).', { hz, ppm }),
+    resolutionOnly: S("It covers the counter's resolution only."),
+    uncertaintyParts: (resolution, timebase, ppm) => S('Of it, {resolution} Hz from the resolution and {timebase} Hz from the timebase ({ppm} ppm).', { resolution, timebase, ppm }),
+    fit: (n, alone, residual, units) => S('Measurement {n}: alone {alone} Hz, {residual} Hz from the estimate, {units} times its uncertainty.', { n, alone, residual, units }),
+    disagreementForced: S('The measurements disagree: patched as confirmed.'),
+    disagree: (n, alone, others) => S('Measurement {n} disagrees with the others beyond their resolutions: alone it puts the crystal at {alone} Hz, the others at {others} Hz. Measure again, or confirm below.', { n, alone, others }),
+    farFromSet: text => S('“{text}” is far from its set frequency.', { text }),
+    crosswise: n => S('It fits the set frequency of measurement {n}: are the two given crosswise?', { n }),
+    timebaseMalformed: (text, Limits) => S('“{text}” is not a timebase accuracy: give a number of ppm from 0 to {timebase}.', { text, timebase: Limits.timebase }),
     withinUncertainty: S("The correction is smaller than the measurements' uncertainty: nothing worth changing."),
     forcedNote: Limits => S('More than {limit} ppm: patched as confirmed.', { limit: Limits.ppm }),
     calibrationTooFar: (crystal, deviation, Limits) => S("The measurement puts the crystal at {crystal} Hz, {deviation} ppm from the image's crystal: more than {limit} ppm, perhaps a mistyped value. Check it, or confirm below.", { crystal, deviation, limit: Limits.ppm }),
@@ -43,6 +51,7 @@ function Texts(Language) {
     unit: (suggested, alternative) => Sentence(alternative === undefined ? S('give plain hertz, without a unit ({suggested})', { suggested })
       : S('give plain hertz, without a unit ({suggested} or {alternative})', { suggested, alternative })),
     megahertz: suggested => Sentence(S('looks like MHz: {suggested} Hz?', { suggested })),
+    kilohertz: suggested => Sentence(S('looks like kHz: {suggested} Hz?', { suggested })),
     // A crystal refused a block, as the commands refuse it.
     notPositive: crystal => Sentence(`${S('the crystal {crystal} Hz is not positive', { crystal })}; ${Usable}`),
     noValidBlock: (crystal, code) => Sentence(`${S('the crystal {crystal} Hz gives no valid block', { crystal })} ${
@@ -85,7 +94,8 @@ const Limits = (() => {
   const readings = Number(Said(...Array(40).fill(['--at', '1', '--measured', '1']).flat()).match(/at most (\d+) /)[1]);
   const ppm = Number(RunTool('--help').stdout.match(/than (\d+) ppm/)[1]);
   const power = Number(Said('--at', '1', '--measured', '1', '--resolution', '0.9e-4000').match(/from 1e-(\d+) /)[1]);
-  return { readings, setLow, setHigh, ppm, imageSize: 2 ** 32 - 1, power };
+  const timebase = Number(Said('--at', '1', '--measured', '1', '--timebase', '-1').match(/from 0 to (\d+) ppm/)[1]);
+  return { readings, setLow, setHigh, ppm, imageSize: 2 ** 32 - 1, power, timebase };
 })();
 
 let Browser;
@@ -168,26 +178,47 @@ async function Download(Page) {
   return { name: Saved.suggestedFilename(), bytes: FileBytes(await Saved.path()) };
 }
 
-// What the tool's text says of a patch: the crystal, its uncertainty, the
-// deviation (each as its text shows it, "below 0.001" an error below 0.001
-// ppm) and whether the correction is within the uncertainty; and the rows of
-// the new block's outputs.
+// What the tool's text says of a patch: the crystal, its uncertainty and what
+// it covers, each reading's fit, the deviation (each as its text shows it,
+// "below 0.001" an error below 0.001 ppm) and whether the correction is
+// within the uncertainty, or readings that disagree were forced; and the rows
+// of the new block's outputs.
 function ToolSays(...Arguments) {
   const Run = RunTool(...Arguments);
   assert.equal(Run.status, 0, Run.stderr);
   const Crystal = Run.stdout.match(/^Crystal: +(\S+) Hz(?:, uncertain by (\S+) Hz \((.+) ppm\))?$/m);
   const Deviation = Run.stdout.match(/^Deviation: +(.+?) ppm from/m);
+  const Parts = Run.stdout.match(/^ +(\S+) Hz from the counter's resolution plus (\S+) Hz from its timebase \((.+) ppm\)$/m);
   return {
     crystal: Crystal[1], uncertaintyHz: Crystal[2], uncertaintyPpm: Crystal[3], deviation: Deviation?.[1],
+    parts: Parts?.slice(1) ?? null,
+    fits: [...Run.stdout.matchAll(/^ +alone (\S+) Hz; off the estimate by (\S+) Hz, (.+) times its uncertainty$/gm)].map(Fit => Fit.slice(1)),
     within: /within the measurement's uncertainty/.test(Run.stdout),
+    disagreed: /readings that disagree, patched/.test(Run.stdout),
     outputs: StepRows(Run.stdout, /^Step +Output/),
   };
 }
 
-// The page's note for a calibration the tool's text described.
-function CalibrationNote(Told, IsForced = false) {
-  return [English.calibrationResult(Told.crystal, Told.deviation), English.uncertainty(Told.uncertaintyHz, Told.uncertaintyPpm),
-    ...(Told.within ? [English.withinUncertainty] : []), ...(IsForced ? [English.forcedNote(Limits)] : [])].join(' ');
+// The page's note for a calibration the tool's text described (in Language's
+// words): forced past the limit in ppm, or past readings that disagree.
+function CalibrationNote(Told, IsForced = false, Language = English) {
+  return [Language.calibrationResult(Told.crystal, Told.deviation), Language.uncertainty(Told.uncertaintyHz, Told.uncertaintyPpm),
+    Told.parts ? Language.uncertaintyParts(...Told.parts) : Language.resolutionOnly,
+    ...Told.fits.map((Fit, At) => Language.fit(At + 1, ...Fit)),
+    ...(Told.within ? [Language.withinUncertainty] : []), ...(IsForced ? [Language.forcedNote(Limits)] : []),
+    ...(Told.disagreed ? [Language.disagreementForced] : [])].join(' ');
+}
+
+// The same from the tool's JSON, every figure exact (the timebase as typed).
+function ExactNote(Expected, Timebase = '') {
+  const Several = Expected.measurements.length > 1;
+  return CalibrationNote({
+    crystal: Expected.crystal, deviation: Expected.deviation_ppm, within: Expected.within_uncertainty,
+    uncertaintyHz: Expected.uncertainty_hz, uncertaintyPpm: Expected.uncertainty_ppm,
+    parts: Expected.timebase_ppm === null ? null : [Expected.uncertainty_resolution_hz, Expected.uncertainty_timebase_hz, Timebase],
+    fits: Several ? Expected.measurements.map(Each => [Each.alone_hz, Each.residual_hz, Each.residual_units]) : [],
+    disagreed: Expected.disagreement_forced,
+  }, Expected.forced);
 }
 
 function Patched(Image, NewBlock) {
@@ -328,19 +359,26 @@ describe('the page gives the bytes and the words the native tool gives', () => {
 
 // ---- The result before it is written, several measurements ------------------------
 
-// Fills the calibration's pairs, adding a row for each pair after the first.
-async function FillPairs(Page, Pairs, Resolution = '') {
+// Fills the calibration's pairs, adding a row for each pair after the first,
+// each with its own resolution where a third value gives one; the resolution
+// for all and the timebase.
+async function FillPairs(Page, Pairs, Resolution = '', Timebase = '') {
   await Page.check('#mode-calibration');
-  for (const [At, [SetHz, MeasuredHz]] of Pairs.entries()) {
+  for (const [At, [SetHz, MeasuredHz, Own = '']] of Pairs.entries()) {
     if (At > 0) await Page.click('#add-pair');
     const Suffix = At === 0 ? '' : `-${At + 1}`;
     await Page.fill(`#set${Suffix}`, SetHz);
     await Page.fill(`#measured${Suffix}`, MeasuredHz);
+    await Page.fill(`#res${Suffix}`, Own);
   }
   await Page.fill('#resolution', Resolution);
+  await Page.fill('#timebase', Timebase);
 }
 
-const PairArguments = Pairs => Pairs.flatMap(([SetHz, MeasuredHz]) => ['--at', SetHz, '--measured', MeasuredHz]);
+// The tool's options for the same: each own resolution after its pair.
+const PairArguments = (Pairs, Resolution = '', Timebase = '') => [
+  ...(Resolution ? ['--resolution', Resolution] : []), ...(Timebase ? ['--timebase', Timebase] : []),
+  ...Pairs.flatMap(([SetHz, MeasuredHz, Own]) => ['--at', SetHz, '--measured', MeasuredHz, ...(Own ? ['--resolution', Own] : [])])];
 
 describe('what the new block puts out and what the measurements say, before the download', () => {
   const Image = ImageBytes(2048, Block125MHz);
@@ -375,39 +413,44 @@ describe('what the new block puts out and what the measurements say, before the 
     });
   });
 
-  // Several pairs, with and without the counter's resolution, as the tool's
-  // repeated --at/--measured (and --resolution): the same block, crystal,
-  // uncertainty and outputs.
+  // Several pairs, with and without the counter's resolution for all or each
+  // one's own, and the timebase, as the tool's repeated --at/--measured (and
+  // --resolution, --timebase): the same block, crystal, uncertainty, fits and
+  // outputs.
   const Measurements = [
     [[['10000000', '10000010']], ''],
     [[['10000000', '10000010']], '0.1'],
-    [[['10000000', '10000010'], ['1000', '1000.02']], ''],
-    [[['10000000', '10000010'], ['1000', '1000.02']], '0.01'],
-    [[['10000000', '10000012.5'], ['99999999', '100000125.3'], ['12345', '12345.0123']], ''],
+    [[['10000000', '10000010'], ['1000', '1000.01']], ''],
+    [[['10000000', '10000010'], ['1000', '1000.01']], '0.01'],
+    [[['10000000', '10000012.6'], ['99999999', '100000125.3'], ['12345', '12345.0165']], ''],
     // nothing worth changing: the correction is within the uncertainty
     [[['10000000', '10000000'], ['1000', '1000.0']], ''],
     [[['10000000', '10000000']], '10'],
+    // each reading's own resolution, one of them beside the one for all
+    [[['10000000', '10000010', '2'], ['1000000', '1000001.0', '0.5']], ''],
+    [[['10000000', '10000010', '2'], ['1000000', '1000001.0']], '0.25'],
+    // the counter's timebase, for one reading and for several
+    [[['10000000', '10000010']], '', '1'],
+    [[['10000000', '10000010', '2'], ['1000000', '1000001.0']], '', '0.5'],
   ];
-  for (const [Pairs, Resolution] of Measurements) {
-    const Named = `${Pairs.map(Pair => Pair.join(' measured ')).join(', ')}${Resolution ? ` resolution ${Resolution}` : ''}`;
+  for (const [Pairs, Resolution, Timebase = ''] of Measurements) {
+    const Named = `${Pairs.map(Pair => Pair.join(' measured ')).join(', ')}${Resolution ? ` resolution ${Resolution}` : ''}${
+      Timebase ? ` timebase ${Timebase}` : ''}`;
     test(`calibration at ${Named}: as the tool's pairs`, async () => {
       const Path = WriteImage(Folder, 'pairs.bin', Image);
-      const Arguments = ['patch', Path, ...PairArguments(Pairs), ...(Resolution ? ['--resolution', Resolution] : []), '--dry-run'];
+      const Arguments = ['patch', Path, ...PairArguments(Pairs, Resolution, Timebase), '--dry-run'];
       const Expected = ToolJson(...Arguments);
       const Said = ToolSays(...Arguments);
       await WithPage(async Page => {
         await ChooseImage(Page, Path);
-        await FillPairs(Page, Pairs, Resolution);
+        await FillPairs(Page, Pairs, Resolution, Timebase);
         assert.equal(await ShownNewBlock(Page), Expected.new_block);
         assert.equal(await TextOf(Page, '#calibration-result'), CalibrationNote(Said));
         assert.equal((await TextOf(Page, '#calibration-result')).includes(English.withinUncertainty), Expected.within_uncertainty);
         assert.deepEqual((await ShownOutputs(Page)).map(Row => Row.shown), Said.outputs);
         // Asked for, the note's figures are the exact ones.
         await Page.check('#exact');
-        assert.equal(await TextOf(Page, '#calibration-result'), CalibrationNote({
-          crystal: Expected.crystal, deviation: Expected.deviation_ppm, within: Expected.within_uncertainty,
-          uncertaintyHz: Expected.uncertainty_hz, uncertaintyPpm: Expected.uncertainty_ppm,
-        }));
+        assert.equal(await TextOf(Page, '#calibration-result'), ExactNote(Expected, Timebase));
         const Saved = await Download(Page);
         assert.ok(Saved.bytes.equals(Patched(Image, Expected.new_block)), 'downloaded bytes');
       });
@@ -416,7 +459,7 @@ describe('what the new block puts out and what the measurements say, before the 
 
   test('a removed pair counts no more; a pair left empty is named at its field', async () => {
     const Path = WriteImage(Folder, 'pairs.bin', Image);
-    const Kept = [['10000000', '10000010'], ['1000', '1000.02']];
+    const Kept = [['10000000', '10000010'], ['1000', '1000.01']];
     const Expected = ToolJson('patch', Path, ...PairArguments(Kept), '--dry-run');
     await WithPage(async (Page, Downloads) => {
       await ChooseImage(Page, Path);
@@ -469,7 +512,7 @@ describe('what the new block puts out and what the measurements say, before the 
   // then the block --force gives; the settle delay does not lose the state.
   test('a calibration far from the image\'s crystal asks for the confirmation, then gives --force\'s block', async () => {
     const Path = WriteImage(Folder, 'far.bin', Image);
-    const Pairs = [['1', '1.0000001'], ['10', '10.0000012']];
+    const Pairs = [['10000000', '10100000'], ['1000000', '1010000']];
     const Arguments = ['patch', Path, ...PairArguments(Pairs), '--dry-run'];
     const Refused = RunTool(...Arguments);
     assert.equal(Refused.status, 1);
@@ -494,6 +537,58 @@ describe('what the new block puts out and what the measurements say, before the 
       assert.equal(await Page.isDisabled('#download'), true, 'the confirmation taken back');
     });
   });
+
+  // Readings that disagree: the one the tool names is named at its measured
+  // value, with the crystal it alone implies and the others'; the
+  // confirmation then gives --force's block.
+  test('readings that disagree are refused at the one the tool names until confirmed, then give --force\'s block', async () => {
+    const Path = WriteImage(Folder, 'disagree.bin', Image);
+    const Pairs = [['1000000', '1000008.0'], ['10000000', '10000010.0'], ['12345678', '12345690.3']];
+    const Arguments = ['patch', Path, ...PairArguments(Pairs), '--dry-run'];
+    const Refused = RunTool(...Arguments);
+    assert.equal(Refused.status, 1);
+    const [, Named, Alone, Others] = Refused.stderr.match(/reading (\d+) .* at (\S+) Hz, the others at (.+) Hz;/);
+    const Expected = ToolJson(...Arguments, '--force');
+    await WithPage(async (Page, Downloads) => {
+      await ChooseImage(Page, Path);
+      await FillPairs(Page, Pairs);
+      const Alert = `#measured${Named === '1' ? '' : `-${Named}`}`;
+      await Page.focus(Alert);
+      await Page.keyboard.press('Tab');
+      await ExpectRefused(Page, Downloads, `${Alert}-alert`, English.disagree(Number(Named), Alone, Others));
+      await Page.check('#force');
+      assert.equal(await TextOf(Page, `${Alert}-alert`), '');
+      assert.equal(await ShownNewBlock(Page), Expected.new_block);
+      assert.equal(await TextOf(Page, '#calibration-result'), CalibrationNote(ToolSays(...Arguments, '--force')));
+      const Saved = await Download(Page);
+      assert.ok(Saved.bytes.equals(Patched(Image, Expected.new_block)), 'downloaded bytes');
+    });
+  });
+
+  // Readings in the wrong place, a timebase or a reading's own resolution
+  // that cannot be read: refused as the tool refuses them (status 2), said at
+  // the field.
+  const Misplaced = [
+    [[['1000000', '1000.0025']], '#measured', () => `${English.farFromSet('1000.0025')} ${English.kilohertz('1000002.5')}`],
+    [[['1000000', '1.0000025']], '#measured', () => `${English.farFromSet('1.0000025')} ${English.megahertz('1000002.5')}`],
+    [[['10000000', '1000002.5'], ['1000000', '10000025']], '#measured', () => `${English.farFromSet('1000002.5')} ${English.crosswise(2)}`],
+    [[['10000000', '10000010'], ['1000000', '1000001', '0,5']], '#res-2', () => `${English.resolutionMalformed('0,5', Limits)} ${English.decimalComma('0.5')}`],
+    [[['10000000', '10000010']], '#timebase', () => English.timebaseMalformed('2000', Limits), '2000'],
+    [[['10000000', '10000010']], '#timebase', () => English.timebaseMalformed('-1', Limits), '-1'],
+  ];
+  for (const [Pairs, Field, Message, Timebase = ''] of Misplaced) {
+    test(`${Field} of ${JSON.stringify(Pairs)}${Timebase ? ` timebase ${Timebase}` : ''}: refused at the field`, async () => {
+      const Path = WriteImage(Folder, 'misplaced.bin', Image);
+      assert.equal(RunTool('patch', Path, ...PairArguments(Pairs, '', Timebase), '--dry-run').status, 2);
+      await WithPage(async (Page, Downloads) => {
+        await ChooseImage(Page, Path);
+        await FillPairs(Page, Pairs, '', Timebase);
+        await Page.focus(Field);
+        await Page.keyboard.press('Tab');
+        await ExpectRefused(Page, Downloads, `${Field}-alert`, Message());
+      });
+    });
+  }
 
   // A decimal comma, digits in groups or a unit: the tool names the same
   // reason, and the same number meant.
@@ -773,13 +868,12 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
       await Page.fill('#crystal', '50,5');
       await Page.keyboard.press('Tab');
       assert.equal(await TextOf(Page, '#crystal-alert'), `${Polish.notNumber('50,5')} ${Polish.decimalComma('50.5')}`);
-      await FillPairs(Page, [['10000000', '10000010'], ['1000', '1000.02']]);
+      await FillPairs(Page, [['10000000', '10000010'], ['1000', '1000.01']]);
       assert.equal(await TextOf(Page, '#pair-2 legend'), Polish.pairLegend(2));
       assert.equal(await TextOf(Page, '#pair-2 .remove'), Polish.removePair);
       const Told = ToolSays('patch', WriteImage(Folder, 'polski-pairs.bin', ImageBytes(1000, Block125MHz)),
-                            ...PairArguments([['10000000', '10000010'], ['1000', '1000.02']]), '--dry-run');
-      assert.equal(await TextOf(Page, '#calibration-result'), `${Polish.calibrationResult(Told.crystal, Told.deviation)} ${
-        Polish.uncertainty(Told.uncertaintyHz, Told.uncertaintyPpm)}`);
+                            ...PairArguments([['10000000', '10000010'], ['1000', '1000.01']]), '--dry-run');
+      assert.equal(await TextOf(Page, '#calibration-result'), CalibrationNote(Told, false, Polish));
       await ChooseImage(Page, WriteImage(Folder, 'polski-zero.bin', ImageBytes(100, `00FF${'0'.repeat(64)}FF00`)));
       assert.ok((await TextOf(Page, '#made-for')).startsWith(Polish.madeForNone('8.589935E+16', '1.189731E+4932')));
     });
@@ -1331,7 +1425,7 @@ describe('any screen and paper', () => {
           await Page.check('#exact');
           assert.deepEqual(await Overflowing(Page), []);
           await Page.uncheck('#exact');
-          await FillPairs(Page, [['10000000', '10000010'], ['1000', '1000.02']], '0.01');
+          await FillPairs(Page, [['10000000', '10000010'], ['1000', '1000.01']], '0.01');
           assert.deepEqual(await Overflowing(Page), []);
           if (Width > 1216) return;
           // A stacked row names each of its values.
@@ -1399,7 +1493,7 @@ describe('no accessibility violation axe-core finds, in every state', () => {
       await Page.setViewportSize({ width: 320, height: 700 });
       await Page.click('[data-language=pl]');
       await ChooseImage(Page, WriteImage(Folder, 'axe.bin', ImageBytes(100, Block125MHz)));
-      await FillPairs(Page, [['10000000', '10000010'], ['1000', '1000.02']], '0.01');
+      await FillPairs(Page, [['10000000', '10000010'], ['1000', '1000.01']], '0.01');
     }],
   ];
   for (const [Name, Reach] of States) {

@@ -9,9 +9,11 @@ const WordColumns = [T('Word'), T('Hex'), T('Crystal from (Hz)'), T('Crystal to 
 const StepNames = ['10 MHz', '1 MHz', '100 kHz', '10 kHz', '1 kHz', '100 Hz', '10 Hz', '1 Hz'];
 
 // The fields in the order of the page: the crystal, each measurement's set
-// and measured frequency (the first pair's ids are "set" and "measured", a
-// pair added later's "set-N" and "measured-N"), the counter's resolution.
-const Fields = () => ['crystal', ...Page.pairs.flatMap(Suffix => [`set${Suffix}`, `measured${Suffix}`]), 'resolution'];
+// and measured frequency and its own resolution (the first pair's ids are
+// "set", "measured" and "res", a pair added later's "set-N" ...), the
+// counter's resolution for all and its timebase.
+const Kinds = ['set', 'measured', 'res'];
+const Fields = () => ['crystal', ...Page.pairs.flatMap(Suffix => Kinds.map(Kind => Kind + Suffix)), 'resolution', 'timebase'];
 const SettleDelay = 900; // ms without typing after which a field's problem is said
 
 const Page = {
@@ -63,8 +65,8 @@ function Started(Instance) {
   const Core = Instance.exports;
   Core._initialize();
   Core.PageStart();
-  const [readings, setLow, setHigh, ppm, imageSize, power] = [0, 1, 2, 3, 4, 5].map(Index => Core.PageLimit(Index) >>> 0);
-  Page.limits = { readings, setLow, setHigh, ppm, imageSize, power };
+  const [readings, setLow, setHigh, ppm, imageSize, power, timebase] = [0, 1, 2, 3, 4, 5, 6].map(Index => Core.PageLimit(Index) >>> 0);
+  Page.limits = { readings, setLow, setHigh, ppm, imageSize, power, timebase };
   return Core;
 }
 
@@ -137,12 +139,11 @@ function Preview() {
   } else {
     // One measurement a line: no field can hold a line break.
     const Joined = Kind => Page.pairs.map(Suffix => ById(`${Kind}${Suffix}`).value).join('\n');
-    const SetText = Joined('set'), Measured = Joined('measured'), Resolution = ById('resolution').value;
+    const Texts = [Joined('set'), Joined('measured'), ById('resolution').value, Joined('res'), ById('timebase').value];
     Page.preview = Ask(Core => {
       const [Size, Count] = HandImage(Core);
-      const Forced = ById('force').checked ? 1 : 0;
-      return Answer(Core, Core.PagePatchCalibration(Size, Count, HandText(Core, 0, SetText), HandText(Core, 1, Measured),
-                                                    HandText(Core, 2, Resolution), Forced));
+      return Answer(Core, Core.PagePatchCalibration(Size, Count, ...Texts.map((Text, At) => HandText(Core, At, Text)),
+                                                    ById('force').checked ? 1 : 0));
     });
   }
 }
@@ -158,6 +159,7 @@ function HintSaid(Hint) {
     decimal_comma: T('write the decimal point as a point, not a comma ({suggested})'),
     separators: T('write the digits without separators ({suggested})'),
     megahertz: T('looks like MHz: {suggested} Hz?'),
+    kilohertz: T('looks like kHz: {suggested} Hz?'),
     unit: !Hint.suggested ? T('give plain hertz, without a unit') : Hint.alternative
       ? T('give plain hertz, without a unit ({suggested} or {alternative})') : T('give plain hertz, without a unit ({suggested})'),
   }[Hint.kind];
@@ -245,8 +247,10 @@ function Assess() {
     }
     return Result;
   }
+  const Resolution = T('“{text}” is not a resolution: give a number of hertz from 1e-{power} to 1e{power} (0.01, 1, 10).');
+  const MeasuredOf = At => `measured${Page.pairs[At]}`;
   (Answer.pair_fields ?? []).forEach((Pair, At) => {
-    const Set = `set${Page.pairs[At]}`, Measured = `measured${Page.pairs[At]}`;
+    const [Set, Measured, Own] = Kinds.map(Kind => Kind + Page.pairs[At]);
     FieldProblem(Set, Pair.set_field, T('Type the frequency the generator was set to.'));
     if (/^(malformed|out_of_range)$/.test(Pair.set_field))
       Result.problems[Set] = Say(T('The set frequency must be a whole number from {setLow} to {setHigh}.'), Page.limits);
@@ -255,10 +259,16 @@ function Assess() {
       Result.problems[Measured] = Quoted(ById(Measured).value, null, T('“{text}” is not a frequency above 0 Hz.'));
     if (Pair.resolution_field === 'no_last_digit')
       Result.problems[Measured] = Quoted(ById(Measured).value, null, T("“{text}” gives no resolution by its last digit: give the counter's."));
+    else if (Pair.resolution_field !== 'ok' && ById(Own).value.trim())
+      Result.problems[Own] = Quoted(ById(Own).value, HintOf(Pair, 'resolution'), Resolution);
+    if (Pair.measured_field === 'misplaced')
+      Result.problems[Measured] = `${Quoted(ById(Measured).value, null, T('“{text}” is far from its set frequency.'))} ${Pair.measured_hint === 'crosswise'
+        ? Say(T('It fits the set frequency of measurement {n}: are the two given crosswise?'), { n: Pair.fits_reading }) : HintSaid(HintOf(Pair, 'measured'))}`;
   });
   if (Answer.resolution_field && Answer.resolution_field !== 'ok')
-    Result.problems.resolution = Quoted(ById('resolution').value, HintOf(Answer, 'resolution'),
-      T('“{text}” is not a resolution: give a number of hertz from 1e-{power} to 1e{power} (0.01, 1, 10).'));
+    Result.problems.resolution = Quoted(ById('resolution').value, HintOf(Answer, 'resolution'), Resolution);
+  if (Answer.timebase_field && Answer.timebase_field !== 'ok')
+    Result.problems.timebase = Quoted(ById('timebase').value, null, T('“{text}” is not a timebase accuracy: give a number of ppm from 0 to {timebase}.'));
   if (Answer.refusal === undefined || Answer.refusal === 'image_short' || Answer.refusal === 'image_unframed')
     return Result;
   if (Answer.refusal === 'calibration_failed') {
@@ -274,7 +284,15 @@ function Assess() {
     Result.problems.measured = NoBlockReason(Answer, Figure(Shown.crystal, Answer.crystal));
     return Result;
   }
-  Result.confirm = Answer.refusal === 'calibration_too_far' || Answer.forced;
+  Result.confirm = /too_far|disagree/.test(Answer.refusal) || Answer.forced || Answer.disagreement_forced;
+  const Fits = Shown.fits ?? [];
+  if (Answer.refusal === 'readings_disagree') {
+    const Named = Answer.disagreeing_reading - 1;
+    const Alone = At => Figure(Fits[At].alone_hz, Answer.measurements[At].alone_hz);
+    Result.problems[MeasuredOf(Named)] = Say(T('Measurement {n} disagrees with the others beyond their resolutions: alone it puts the crystal at {alone} Hz, the others at {others} Hz. Measure again, or confirm below.'),
+      { n: Named + 1, alone: Alone(Named), others: Fits.map((Fit, At) => Alone(At)).filter((Each, At) => At !== Named).join(', ') });
+    return Result;
+  }
   if (Answer.refusal === 'calibration_too_far') {
     Result.problems.measured = Say(T("The measurement puts the crystal at {crystal} Hz, {deviation} ppm from the image's crystal: more than {limit} ppm, perhaps a mistyped value. Check it, or confirm below."),
       { crystal: Figure(Shown.crystal, Answer.crystal), deviation: Figure(Shown.deviation_ppm, Answer.deviation_ppm), limit: Page.limits.ppm });
@@ -287,8 +305,13 @@ function Assess() {
           { crystal: Figure(Shown.crystal, Answer.crystal), deviation: Figure(Shown.deviation_ppm, Answer.deviation_ppm) }),
       Say(T('The crystal is uncertain by {hz} Hz ({ppm} ppm).'),
           { hz: Figure(Shown.uncertainty_hz, Answer.uncertainty_hz), ppm: Figure(Shown.uncertainty_ppm, Answer.uncertainty_ppm) }),
+      Answer.timebase_ppm === null ? Say(T("It covers the counter's resolution only.")) : Say(T('Of it, {resolution} Hz from the resolution and {timebase} Hz from the timebase ({ppm} ppm).'),
+        { resolution: Figure(Shown.uncertainty_resolution_hz, Answer.uncertainty_resolution_hz), timebase: Figure(Shown.uncertainty_timebase_hz, Answer.uncertainty_timebase_hz), ppm: Trimmed(ById('timebase').value) }),
+      ...Fits.map((Fit, At) => Say(T('Measurement {n}: alone {alone} Hz, {residual} Hz from the estimate, {units} times its uncertainty.'),
+        { n: At + 1, alone: Figure(Fit.alone_hz, Answer.measurements[At].alone_hz), residual: Figure(Fit.residual_hz, Answer.measurements[At].residual_hz), units: Figure(Fit.residual_units, Answer.measurements[At].residual_units) })),
       ...(Answer.within_uncertainty ? [Say(T("The correction is smaller than the measurements' uncertainty: nothing worth changing."))] : []),
       ...(Answer.forced ? [Say(T('More than {limit} ppm: patched as confirmed.'), { limit: Page.limits.ppm })] : []),
+      ...(Answer.disagreement_forced ? [Say(T('The measurements disagree: patched as confirmed.'))] : []),
     ].join(' ');
   }
   return Result;
@@ -582,7 +605,7 @@ function FieldOf(Kind, Suffix) {
   Field.className = 'field';
   const Label = document.createElement('label');
   Label.htmlFor = `${Kind}${Suffix}`;
-  Label.dataset.text = Kind === 'set' ? T('Set frequency (Hz)') : T('Measured frequency (Hz)');
+  Label.dataset.text = { set: T('Set frequency (Hz)'), measured: T('Measured frequency (Hz)'), res: T('Resolution (Hz, optional)') }[Kind];
   const Input = document.createElement('input');
   Object.assign(Input, { type: 'text', id: `${Kind}${Suffix}`, autocomplete: 'off', spellcheck: false });
   if (Kind === 'set') Input.inputMode = 'numeric';
@@ -607,7 +630,7 @@ function AddPair() {
   Object.assign(Remove, { type: 'button', className: 'remove' });
   Remove.dataset.text = T('Remove this measurement');
   Remove.addEventListener('click', () => RemovePair(Suffix));
-  Group.append(Legend, FieldOf('set', Suffix), FieldOf('measured', Suffix), Remove);
+  Group.append(Legend, ...Kinds.map(Kind => FieldOf(Kind, Suffix)), Remove);
   ById('pairs').appendChild(Group);
   Page.pairs.push(Suffix);
   Preview();
@@ -617,7 +640,7 @@ function AddPair() {
 
 function RemovePair(Suffix) {
   const At = Page.pairs.indexOf(Suffix);
-  for (const Field of [`set${Suffix}`, `measured${Suffix}`]) {
+  for (const Field of Kinds.map(Kind => Kind + Suffix)) {
     clearTimeout(Page.timers[Field]);
     Page.tried.delete(Field);
     Page.settled.delete(Field);
