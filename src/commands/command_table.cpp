@@ -48,7 +48,8 @@ const OptionRow OptionRows[] = {
      -1, PatchSource::Calibration},
     {"--force", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isForced,
      T("patch even when a calibration puts the crystal more\n"
-       "than {ppmLimit} ppm from the image's crystal")},
+       "than {ppmLimit} ppm from the image's crystal, or a\n"
+       "crystal is about a power of ten from it")},
     {"--json", nullptr, ForInspect | ForPatch, PatchSource::None, nullptr, &CommandLine::isJson,
      T("one JSON object instead of the text (inspect of\n"
        "several images: one object a line)")},

@@ -120,6 +120,8 @@ enum class PatchRefusal : uint8_t {
     CalibrationTooFar,   // beyond CalibrationLimitPpm and not forced (deviation)
     NoSource,            // the request names no source of a block
     ImageTooLarge,       // the image is larger than ImageSizeLimit
+    CrystalPowerOfTen,   // a crystal about a power of ten from the image's
+                         // (powerOfTen, reference), not forced
 };
 
 struct PatchPlan {
@@ -146,6 +148,10 @@ struct PatchPlan {
     // crystal; empty otherwise.
     CrystalRange usable{true, {}, {}};
     bool isForced;              // the limit was passed over by request
+    // A crystal typed about 10^powerOfTen times the image's output crystal
+    // (reference), within PowerOfTenTolerancePercent: 1, 2, -1 or -2; 0 when
+    // it is not, or the image gives no crystal.
+    int8_t powerOfTen;
     bool hasNewBlock;           // the new block is known (even when the image refuses it)
     TuningBlock newBlock;
     BlockWords newWords;
