@@ -1442,21 +1442,30 @@ describe('Intel HEX files: shown as inspect shows them, downloaded as patch --ou
     }, { init: CountFileSlices });
   });
 
-  test('an Intel HEX file with a fault is refused, naming its line as the tool does', async () => {
-    const Lines = IntelHex(ImageBytes(256, Block125MHz)).toString('latin1').split('\r\n');
-    Lines[5] = `${Lines[5].slice(0, -2)}${Lines[5].slice(-2) === '00' ? '01' : '00'}`; // a checksum that does not match
-    const Path = WriteImage(Folder, 'fault.hex', Buffer.from(Lines.join('\r\n'), 'latin1'));
-    const Run = RunTool('inspect', Path);
-    assert.equal(Run.status, 2);
-    const Line = Run.stderr.match(/line (\d+) of the Intel HEX/)[1];
-    await WithPage(async (Page, Downloads) => {
-      await ChooseImage(Page, Path);
-      await Page.fill('#crystal', '50000000');
-      const Message = Said('en', 'The file is Intel HEX, but line {line} of it cannot be read or patched safely: the quarzset command names the reason.', { line: Line });
-      await ExpectRefused(Page, Downloads, '#image-alert', Message);
-      assert.equal(await ShownNewBlock(Page), null);
+  // A checksum that does not match, in a line; a record of the block left
+  // out, a gap no line holds.
+  const Lines = IntelHex(ImageBytes(256, Block125MHz)).toString('latin1').split('\r\n');
+  const Faults = [
+    ['a checksum that does not match', Lines.map((Line, At) => (At === 5 ? `${Line.slice(0, -2)}${Line.endsWith('00') ? '01' : '00'}` : Line))],
+    ['a gap in the block', Lines.filter((Line, At) => At !== Lines.length - 4)],
+  ];
+  for (const [Name, Faulty] of Faults) {
+    test(`an Intel HEX file with ${Name} is refused where the tool says it is`, async () => {
+      const Path = WriteImage(Folder, 'fault.hex', Buffer.from(Faulty.join('\r\n'), 'latin1'));
+      const Run = RunTool('inspect', Path);
+      assert.equal(Run.status, 2);
+      const Line = Run.stderr.match(/line (\d+) of the Intel HEX/)?.[1];
+      const Message = Line ? Said('en', 'The file is Intel HEX, but line {line} of it cannot be read or patched safely: the quarzset command names the reason.', { line: Line })
+        : Said('en', 'The file is Intel HEX, but its records do not give the whole block: the quarzset command names the reason.');
+      await WithPage(async (Page, Downloads) => {
+        await ChooseImage(Page, Path);
+        await Page.fill('#crystal', '50000000');
+        await ExpectRefused(Page, Downloads, '#image-alert', Message);
+        assert.equal(await ShownNewBlock(Page), null);
+        assert.equal(await Page.isVisible('#inspect'), false);
+      });
     });
-  });
+  }
 });
 
 describe('the page as a phone user meets it', () => {

@@ -189,8 +189,10 @@ function Quoted(Value, Hint = null, Message = T('“{text}” is not a number.')
 
 function ImageProblem() {
   if (Page.readError) return Say(T('The file could not be read: it may have been moved, changed or removed since it was chosen. Choose it again.'));
+  // An Intel HEX file's fault: at its line, or (a gap, too few bytes) in no line.
   if (Page.image?.hexLine !== undefined)
-    return Say(T('The file is Intel HEX, but line {line} of it cannot be read or patched safely: the quarzset command names the reason.'), { line: Page.image.hexLine });
+    return Say(Page.image.hexLine ? T('The file is Intel HEX, but line {line} of it cannot be read or patched safely: the quarzset command names the reason.')
+      : T('The file is Intel HEX, but its records do not give the whole block: the quarzset command names the reason.'), { line: Page.image.hexLine });
   const Facts = Page.inspect;
   if (!Facts) return null;
   switch (Facts.image_state) {
