@@ -1368,6 +1368,32 @@ describe('any screen and paper', () => {
     }
   }
 
+  test('printed, a record: the date, the new file\'s name, no text cursor, no empty field', async () => {
+    await WithPage(async Page => {
+      await ChooseImage(Page, WriteImage(Folder, 'record.bin', ImageBytes(300, Block125MHz)));
+      await Page.fill('#crystal', '50000000');
+      await Page.emulateMedia({ media: 'print' });
+      await Page.evaluate(() => dispatchEvent(new Event('beforeprint'))); // as the browser does before it prints
+      const Record = await TextOf(Page, '#record');
+      assert.equal(Record, Said('en', 'Printed on {date}.', { date: Record.slice(11, -1) }));
+      assert.match(Record, /\d{4}/);
+      assert.equal(await Page.isVisible('#record'), true);
+      assert.equal(await Page.isVisible('#download-note'), true);
+      assert.equal(await TextOf(Page, '#download-note'), English.downloadReady('record-50MHz.bin'));
+      assert.equal(await Page.isVisible('#download'), false);
+      assert.equal(await Page.locator('#crystal').evaluate(Input => getComputedStyle(Input).caretColor), 'rgba(0, 0, 0, 0)');
+      await Page.emulateMedia({ media: 'screen' });
+      assert.equal(await Page.isVisible('#record'), false);
+      await Page.check('#mode-calibration');
+      for (const Resolution of ['', '0.1']) {
+        await Page.fill('#resolution', Resolution);
+        await Page.emulateMedia({ media: 'print' });
+        assert.equal(await Page.isVisible('#resolution'), Resolution !== '', 'the resolution printed only when given');
+        await Page.emulateMedia({ media: 'screen' });
+      }
+    });
+  });
+
   test('printed on A4: the results with every column, no controls', async () => {
     await WithPage(async Page => {
       await Fill(Page);

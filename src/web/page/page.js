@@ -526,6 +526,7 @@ function Show() {
   Note.ariaLive = Typing ? 'off' : 'polite';
   PutText(Note, Assessed.note);
   ById('force-field').hidden = !Assessed.confirm;
+  ById('resolution-field').classList.toggle('empty', !ById('resolution').value); // not printed
 
   const Framed = Page.inspect !== null && Page.inspect.framed;
   const NewBlock = Framed ? Assessed.newBlock : null;
@@ -799,6 +800,8 @@ function Wire() {
   // reads it again; the image shown stays until another file is chosen.
   Input.addEventListener('click', () => { Input.value = ''; });
   Input.addEventListener('change', () => { if (Input.files.length > 0) TakeFile(Input.files[0]); });
+  // Printed, the page is a record of what was done, and when.
+  addEventListener('beforeprint', () => PutText(ById('record'), Say(T('Printed on {date}.'), { date: new Date().toLocaleString(Page.language) })));
   // The words fold away on a narrow screen (printed, they are all there).
   if (matchMedia('(max-width: 36rem)').matches) ById('words-region').open = false;
   // A file dropped anywhere on the page is taken; the browser never opens it instead.
