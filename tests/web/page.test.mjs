@@ -1619,6 +1619,65 @@ describe('the page as a phone user meets it', () => {
     });
   });
 
+  test('a sample image to try, the page\'s own 50 MHz block; and a start again that leaves nothing', async () => {
+    await WithPage(async Page => {
+      await Page.click('#sample');
+      await Page.waitForFunction(() => document.documentElement.dataset.filesShown === '1');
+      assert.equal(await TextOf(Page, '#fact-name'), 'sample-50MHz.bin');
+      assert.equal((await Offered(Page)).oldBlock, Block50MHz);
+      await Page.fill('#crystal', '125000000');
+      const Saved = await Download(Page);
+      assert.ok(Saved.bytes.equals(Buffer.from(Block125MHz, 'hex')));
+      assert.equal(Saved.name, 'sample-50MHz-125MHz.bin');
+      // Several measurements typed, one refused and said, then start again.
+      await FillPairs(Page, [['10000000', 'x'], ['1000', '1000.02']], '0.01');
+      await Page.focus('#measured');
+      await Page.keyboard.press('Tab');
+      assert.notEqual(await TextOf(Page, '#measured-alert'), '');
+      await Page.click('#reset');
+      assert.deepEqual(await Offered(Page), Nothing);
+      assert.equal(await Page.isChecked('#mode-crystal'), true);
+      assert.deepEqual(await Page.evaluate(() => [...document.querySelectorAll('main input[type=text]')].map(Input => Input.value)), ['', '', '', '']);
+      assert.deepEqual(await Page.evaluate(() => [...document.querySelectorAll('.alert')].map(Alert => Alert.textContent).join('')), '');
+      await Page.waitForTimeout(1000); // past the settle delay: nothing said of the fields emptied
+      assert.deepEqual(await Page.evaluate(() => [...document.querySelectorAll('.alert')].map(Alert => Alert.textContent).join('')), '');
+      assert.equal(await Page.evaluate(() => document.activeElement.id), 'image');
+    });
+  });
+
+  // A result bookmarked or shared: the fields in the address's fragment, never the image.
+  test('the crystal or the readings in the address: kept as typed, taken back on opening', async () => {
+    const Path = WriteImage(Folder, 'kept.bin', Image);
+    const Pairs = [['10000000', '10000008'], ['1000', '1000.02']];
+    const Expected = ToolJson('patch', Path, ...PairArguments(Pairs), '--resolution', '0.01', '--dry-run');
+    const Opened = await OpenPage(Browser);
+    const Page = Opened.page;
+    try {
+      await ChooseImage(Page, Path);
+      await Page.fill('#crystal', '50e6');
+      assert.equal(await Page.evaluate(() => location.hash), '#crystal=50e6');
+      await FillPairs(Page, Pairs, '0.01');
+      const Address = await Page.evaluate(() => location.href);
+      assert.equal(new URL(Address).hash, '#set=10000000&measured=10000008&set=1000&measured=1000.02&resolution=0.01');
+      assert.ok(!Address.includes('kept'), 'the image is never in the address');
+      // Opened again from the address, with the image chosen again.
+      await Page.goto('about:blank');
+      await Page.goto(Address);
+      await Page.waitForSelector('html[data-ready]');
+      assert.equal(await Page.isChecked('#mode-calibration'), true);
+      assert.deepEqual(await Page.evaluate(() => ['set', 'measured', 'set-2', 'measured-2', 'resolution'].map(Id => document.getElementById(Id).value)),
+        [...Pairs.flat(), '0.01']);
+      await ChooseImage(Page, Path);
+      assert.equal(await ShownNewBlock(Page), Expected.new_block);
+      await Page.click('#reset');
+      assert.equal(await Page.evaluate(() => location.hash), '');
+    } finally {
+      await Opened.context.close();
+    }
+    assert.deepEqual(Opened.requests.filter(Request => Request !== 'about:blank'), [PageUrl, PageUrl], 'requests beyond the page itself');
+    assert.deepEqual(Opened.problems, []);
+  });
+
   test('forced colours: the chosen language is marked by more than colour', async () => {
     await WithPage(async Page => {
       await Page.emulateMedia({ forcedColors: 'active' });

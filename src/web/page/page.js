@@ -128,7 +128,40 @@ function Inspect() {
   Page.inspect = Page.image?.tail && Page.image.hexLine === undefined ? Ask(Core => Answer(Core, Core.PageInspect(...HandImage(Core)))) : null;
 }
 
+// The fields typed, in the address's fragment, so that a result can be
+// bookmarked or shared (never the image): #crystal=HZ, or
+// #set=HZ&measured=HZ (a pair for each measurement)&resolution=HZ.
+function KeepInAddress() {
+  const Kept = new URLSearchParams();
+  if (Mode() === 'crystal') Kept.append('crystal', ById('crystal').value);
+  else {
+    for (const Suffix of Page.pairs) for (const Kind of ['set', 'measured']) Kept.append(Kind, ById(`${Kind}${Suffix}`).value);
+    Kept.append('resolution', ById('resolution').value);
+  }
+  history.replaceState(null, '', [...Kept.values()].some(Value => Value) ? `#${Kept}` : location.pathname);
+}
+
+// The fields from the fragment, as though typed and left.
+function TakeAddress() {
+  const Kept = new URLSearchParams(location.hash.slice(1));
+  const Sets = Kept.getAll('set'), Measured = Kept.getAll('measured');
+  ById('crystal').value = Kept.get('crystal') ?? '';
+  if (Sets.length > 0) ById('mode-calibration').checked = true;
+  Sets.slice(0, Page.limits.readings).forEach((Set, At) => {
+    if (At > 0) AddPair();
+    ById(`set${Page.pairs[At]}`).value = Set;
+    ById(`measured${Page.pairs[At]}`).value = Measured[At] ?? '';
+  });
+  ById('resolution').value = Kept.get('resolution') ?? '';
+  for (const Field of Fields().filter(Field => ById(Field).value)) {
+    Page.tried.add(Field);
+    Page.settled.add(Field);
+  }
+  Preview();
+}
+
 function Preview() {
+  KeepInAddress();
   if (Mode() === 'crystal') {
     const Crystal = ById('crystal').value;
     Page.preview = Ask(Core => {
@@ -830,6 +863,22 @@ function Wire() {
   for (const Button of document.querySelectorAll('[data-language]'))
     Button.addEventListener('click', () => ChooseLanguage(Button.dataset.language));
   ById('download').addEventListener('click', SaveDownload);
+  // The page's own 50 MHz block as a file of its own, named a sample.
+  ById('sample').addEventListener('click', () => TakeFile(new File([SampleTail()], 'sample-50MHz.bin')));
+  ById('reset').addEventListener('click', Reset);
+}
+
+// Everything as the page was first shown: no file, no field typed.
+function Reset() {
+  while (Page.pairs.length > 1) RemovePair(Page.pairs[1]);
+  for (const Field of Fields()) ById(Field).value = '';
+  Page.tried.clear();
+  Page.settled.clear();
+  ById('force').checked = false;
+  ById('mode-crystal').checked = true;
+  ById('image').value = '';
+  TakeFile(null);
+  ById('image').focus();
 }
 
 // Once the page is ready, and while no image is chosen, the page goes once
@@ -876,6 +925,7 @@ const CoreReady = Page.noWebAssembly ? Promise.resolve() : LoadCore().then(
 Page.language = BrowserLanguage();
 Wire();
 CoreReady.then(() => {
+  if (Page.core && location.hash) TakeAddress();
   Show();
   for (const Control of document.querySelectorAll('main input, main button')) if (Page.noWebAssembly) Control.disabled = true;
   window.QuarzsetReadyAt = performance.now();
