@@ -1728,6 +1728,17 @@ describe('no accessibility violation axe-core finds, in every state', () => {
       await Page.check('#exact');
     }],
     ['a hint', async Page => { await Page.fill('#crystal', '50,5'); await Page.keyboard.press('Tab'); }],
+    ['an Intel HEX file, a zero too many to confirm', async Page => {
+      await ChooseImage(Page, WriteImage(Folder, 'axe.hex', IntelHex(ImageBytes(100, Block125MHz))));
+      await Page.fill('#crystal', '1250000000');
+      await Page.keyboard.press('Tab');
+    }],
+    ['a phone, the words folded, a sample', async Page => {
+      await Page.setViewportSize({ width: 360, height: 740 });
+      await Page.click('#sample');
+      await Page.fill('#crystal', '125e6');
+      await Page.evaluate(() => { document.getElementById('words-region').open = false; });
+    }],
     ['several measurements, one refused, far', async Page => {
       await ChooseImage(Page, WriteImage(Folder, 'axe.bin', ImageBytes(100, Block125MHz)));
       await FillPairs(Page, [['1', '1.0000001'], ['10', '10.0000012'], ['100', '1O0']], '0,1');
