@@ -1524,6 +1524,13 @@ describe('the page as a phone user meets it', () => {
         assert.equal(await Page.isVisible('#force-field'), false, Crystal);
         assert.equal(await Page.isEnabled('#download'), true, Crystal);
       }
+      // Confirmed, then a crystal that asks nothing: the confirmation is gone.
+      await Page.fill('#crystal', '1250000000');
+      await Page.check('#force');
+      await Page.fill('#crystal', '50000000');
+      await Page.fill('#crystal', '1250000000');
+      assert.equal(await Page.isChecked('#force'), false);
+      assert.equal(await Page.isDisabled('#download'), true, 'asked again');
     });
   });
 

@@ -559,6 +559,7 @@ function Show() {
   Note.ariaLive = Typing ? 'off' : 'polite';
   PutText(Note, Assessed.note);
   ById('force-field').hidden = !Assessed.confirm;
+  if (!Assessed.confirm) ById('force').checked = false; // a confirmation is for what it was asked about
   ById('resolution-field').classList.toggle('empty', !ById('resolution').value); // not printed
 
   const Framed = Page.inspect !== null && Page.inspect.framed;
