@@ -55,8 +55,9 @@ const OptionRow OptionRows[] = {
      -1, PatchSource::Calibration},
     {"--force", nullptr, ForPatch, PatchSource::None, nullptr, &CommandLine::isForced,
      T("patch even when a calibration puts the crystal more\n"
-       "than {ppmLimit} ppm from the image's crystal, or its\n"
-       "readings disagree")},
+       "than {ppmLimit} ppm from the image's crystal, its\n"
+       "readings disagree, or a crystal is about a power of\n"
+       "ten from the image's")},
     {"--json", nullptr, ForInspect | ForPatch, PatchSource::None, nullptr, &CommandLine::isJson,
      T("one JSON object instead of the text (inspect of\n"
        "several images: one object a line)")},

@@ -190,6 +190,13 @@ void PutUsable(const CommandLine& Line, const PatchPlan& Plan)
     Say(StandardError, T("usable crystals are from about {low} to {high}"), {Plain("low", Low), Plain("high", High)});
 }
 
+// 10^Power as a factor: "10", "100", "1/10", "1/100".
+const char* PowerOfTenFactor(int8_t Power)
+{
+    static constexpr const char* Factors[] = {"1/100", "1/10", "1", "10", "100"};
+    return Factors[Power + 2];
+}
+
 void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPlan& Plan, const WriteOutcome* Done);
 
 // Every refusal of the plan, as the one line it is; nothing was written. With
@@ -278,6 +285,14 @@ void RenderJson(const CommandLine& Line, const ImageReport& Image, const PatchPl
             {Integer("n", Named + 1), AsTyped("set", Line.lists[SetList][Named]),
              AsTyped("measured", Line.lists[MeasuredList][Named]), Plain("alone", Alone),
              Plain("others", FinishComposing(Others))});
+        break;
+    }
+    case PatchRefusal::CrystalPowerOfTen: {
+        ReadableText Reference;
+        FrequencyText(Plan.reference, HzDecimals, Line.isExact, Reference);
+        Say(StandardError, T("the crystal {crystal} Hz is about {factor} times the image's crystal {reference} Hz (a "
+                             "zero too many or too few?); give --force to patch all the same"),
+            {Crystal, Plain("factor", PowerOfTenFactor(Plan.powerOfTen)), Plain("reference", Reference)});
         break;
     }
     case PatchRefusal::NoSource:
@@ -436,7 +451,11 @@ void RenderText(const CommandLine& Line, const ImageReport& Image, const PatchPl
         }
         if (Plan.isForced) {
             PutFactIndent(Out);
-            Say(Out, T("more than {limit} ppm, patched as --force asks"), {Integer("limit", CalibrationLimitPpm)});
+            if (Plan.powerOfTen != 0)
+                Say(Out, T("about {factor} times the image's crystal, patched as --force asks"),
+                    {Plain("factor", PowerOfTenFactor(Plan.powerOfTen))});
+            else
+                Say(Out, T("more than {limit} ppm, patched as --force asks"), {Integer("limit", CalibrationLimitPpm)});
             Put(Out, "\n");
         }
         if (Plan.isDisagreementForced) {

@@ -17,6 +17,11 @@ inline constexpr int32_t SetHzHighest = 99999999;
 // ppm, before the patch must be forced: a slipped digit moves it much further.
 inline constexpr int32_t CalibrationLimitPpm = 1000;
 
+// A new crystal within this many percent of 10, 100, 1/10 or 1/100 times the
+// image's is taken for a zero typed too many or too few: the patch must be
+// confirmed. A real swap of crystals (50 to 125 MHz) lies far from each.
+inline constexpr int32_t PowerOfTenTolerancePercent = 3;
+
 // The largest image, in bytes: the block's offset is a 32-bit number.
 inline constexpr uint64_t ImageSizeLimit = 0xFFFFFFFF;
 

@@ -48,6 +48,24 @@ void PlanOutputs(PatchPlan& Plan)
     }
 }
 
+// The power of ten, 1, 2, -1 or -2, that Crystal is about
+// (PowerOfTenTolerancePercent) times Reference; 0 for none.
+int8_t PowerOfTenFrom(ExtendedReal Crystal, ExtendedReal Reference)
+{
+    const ExtendedReal Tolerance = WidenInt32(PowerOfTenTolerancePercent * 10000);
+    for (int8_t Power = 1; Power <= 2; ++Power) {
+        const ExtendedReal Factor = WidenInt32(Power == 1 ? 10 : 100);
+        const auto Scaled = [&](ExtendedReal Value) {
+            return EngineProduct(ArithmeticEngine::Coprocessor, Value, Factor, ControlWordCoprocessor).value;
+        };
+        if (IsWithin(DeviationPpm(Crystal, Scaled(Reference)), Tolerance))
+            return Power;
+        if (IsWithin(DeviationPpm(Reference, Scaled(Crystal)), Tolerance))
+            return static_cast<int8_t>(-Power);
+    }
+    return 0;
+}
+
 } // namespace
 
 PatchRefusal CheckRequest(const PatchRequest& Request, PatchPlan& Plan)
@@ -82,7 +100,10 @@ PatchRefusal CheckRequest(const PatchRequest& Request, PatchPlan& Plan)
     return Plan.refusal;
 }
 
-bool PlanReadsImageCrystals(const PatchRequest& Request) { return Request.source == PatchSource::Calibration; }
+bool PlanReadsImageCrystals(const PatchRequest& Request)
+{
+    return Request.source == PatchSource::Calibration || Request.source == PatchSource::Crystal;
+}
 
 void PlanPatch(const ImageReport& Image, const PatchRequest& Request, PatchPlan& Plan)
 {
@@ -101,7 +122,22 @@ void PlanPatch(const ImageReport& Image, const PatchRequest& Request, PatchPlan&
         return;
     }
 
-    if (PlanReadsImageCrystals(Request)) {
+    // A crystal a zero away from the image's is asked about first.
+    if (Request.source == PatchSource::Crystal && Image.basis != OutputBasis::None) {
+        Plan.powerOfTen = PowerOfTenFrom(Plan.crystal, Image.outputCrystal);
+        if (Plan.powerOfTen != 0) {
+            Plan.hasDeviation = true;
+            Plan.reference = Image.outputCrystal;
+            Plan.deviationPpm = DeviationPpm(Plan.crystal, Plan.reference);
+            if (!Request.isForced) {
+                Plan.refusal = PatchRefusal::CrystalPowerOfTen;
+                return;
+            }
+            Plan.isForced = true;
+        }
+    }
+
+    if (Request.source == PatchSource::Calibration) {
         BlockWords Words;
         for (uint8_t Step = 0; Step < StepCount; ++Step)
             Words[Step] = Image.steps[Step].word;

@@ -121,6 +121,8 @@ enum class PatchRefusal : uint8_t {
     NoSource,            // the request names no source of a block
     ImageTooLarge,       // the image is larger than ImageSizeLimit
     ReadingsDisagree,    // two or more readings whose intervals share no crystal, not forced
+    CrystalPowerOfTen,   // a crystal about a power of ten from the image's
+                         // (powerOfTen, reference), not forced
 };
 
 // One reading of a calibration against the estimate. Its interval is the
@@ -171,7 +173,11 @@ struct PatchPlan {
     // The crystals whose block a generator can use, stated with a refused
     // crystal; empty otherwise.
     CrystalRange usable{true, {}, {}};
-    bool isForced;              // the limit in ppm was passed over by request
+    bool isForced;              // the limit was passed over by request
+    // A crystal typed about 10^powerOfTen times the image's output crystal
+    // (reference), within PowerOfTenTolerancePercent: 1, 2, -1 or -2; 0 when
+    // it is not, or the image gives no crystal.
+    int8_t powerOfTen;
     bool hasNewBlock;           // the new block is known (even when the image refuses it)
     TuningBlock newBlock;
     BlockWords newWords;

@@ -9,6 +9,7 @@ constexpr const char* PatchRefusalNames[] = {
     nullptr,         "crystal_not_positive", "crystal_gives_no_block",      "block_unframed",
     "image_short",   "image_unframed",       "calibration_failed",          "calibration_without_crystal",
     "calibration_too_far", "no_source",      "image_too_large",      "readings_disagree",
+    "crystal_power_of_ten",
 };
 constexpr const char* FieldStatusNames[] = {"ok",     "empty",    "malformed", "out_of_range", "not_positive",
                                             "unused", "too_many", "unpaired",  "no_last_digit", "misplaced"};
@@ -304,6 +305,10 @@ void JsonPatchMembers(JsonObject& Object, const ImageReport& Image, const PatchP
     JsonExtended(Object, "reference_crystal", Plan.hasDeviation, Plan.reference);
     JsonDecimal(Object, "deviation_ppm", Plan.hasDeviation, Plan.deviationPpm);
     JsonBoolean(Object, "forced", Plan.isForced);
+    if (Plan.powerOfTen != 0)
+        JsonInteger(Object, "power_of_ten", Plan.powerOfTen);
+    else
+        JsonNull(Object, "power_of_ten");
     JsonExtended(Object, "outputs_crystal", Plan.hasOutputs, Plan.outputsCrystal);
     JsonArray(Object, "outputs", IsPlanned && Plan.hasOutputs, StepCount, true, [&](uint32_t Step) {
         JsonItem(Out, [&](JsonObject& Item) {

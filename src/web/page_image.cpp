@@ -50,6 +50,8 @@ uint32_t PageLimit(uint32_t Index)
 
 void ReportPageImage(double Size, uint32_t TailCount, ImageReport& Image)
 {
+    if (TailCount == PageHexTail && ReportPageHex(Image))
+        return;
     // A file's size in the browser is a whole number below 2^53.
     uint64_t Bytes = Size > 0 ? static_cast<uint64_t>(Size) : 0;
     ReportImage(Bytes, PageInput.tail, TailCount < TuningBlockSize ? TailCount : TuningBlockSize, Image);
@@ -61,6 +63,7 @@ uint32_t PageInspect(double Size, uint32_t TailCount)
     ReportPageImage(Size, TailCount, Image);
     JsonObject Object = BeginAnswer();
     JsonImageMembers(Object, Image);
+    JsonImageForm(Object, Image);
     PutShown(Object, Image, nullptr);
     return EndAnswer(Object);
 }

@@ -75,19 +75,23 @@ uint32_t EndPatchAnswer(JsonObject& Object, const ImageReport& Image, const Patc
     PatchPlan Plan;
     PlanPatch(Image, Request, Plan);
     JsonPatchMembers(Object, Image, Plan);
+    JsonImageForm(Object, Image);
+    if (Image.form.format == ImageFormat::IntelHex && Plan.refusal == PatchRefusal::None)
+        PutHexEdits(Object, Plan);
     PutShown(Object, Image, &Plan);
     return EndAnswer(Object);
 }
 
 } // namespace
 
-uint32_t PagePatchCrystal(double Size, uint32_t TailCount, uint32_t TextLength)
+uint32_t PagePatchCrystal(double Size, uint32_t TailCount, uint32_t TextLength, uint32_t IsForced)
 {
     ImageReport Image;
     ReportPageImage(Size, TailCount, Image);
     PatchTexts Texts{};
     Texts.source = PatchSource::Crystal;
     Texts.crystal = WholeText(0, TextLength);
+    Texts.isForced = IsForced != 0;
     PatchRequest Request;
     ReadPatchTexts(Texts, Request);
     JsonObject Object = BeginAnswer();

@@ -87,6 +87,18 @@ void PutShown(JsonObject& Object, const ImageReport& Image, const PatchPlan* Pla
                           PutPpm(Fit, "residual_units", true, Plan->fits[At].residualUnits);
                       });
                   });
+        // The crystal the new block is made for, in words ("125 MHz"): the
+        // simplest of the crystals that give it, for the download's name.
+        ReadableText NewWords;
+        BlockCrystals Found;
+        DecimalDigits NewSimplest;
+        const bool IsPlanned = Plan->refusal == PatchRefusal::None && Plan->hasNewBlock;
+        if (IsPlanned)
+            FindBlockCrystals(Plan->newWords, Found);
+        const bool HasNewWords = IsPlanned && SimplestCrystal(Found.shared, NewSimplest);
+        if (HasNewWords)
+            CrystalInWords(NewSimplest, NewWords);
+        JsonText(Shown, "new_made_for", HasNewWords ? NewWords : nullptr);
         const bool HasOutputs = Plan->refusal == PatchRefusal::None && Plan->hasOutputs;
         PutHz(Shown, "outputs_crystal", HasOutputs, Plan->outputsCrystal);
         JsonArray(Shown, "outputs", HasOutputs, StepCount, false, [&](uint32_t Step) {

@@ -38,9 +38,20 @@ JsonObject BeginAnswer();
 // Closes the object; returns the answer's length in bytes.
 uint32_t EndAnswer(JsonObject& Object);
 
+// TailCount for the Intel HEX file last scanned (PageHexFinish) in place of
+// the bytes in PageInput.tail.
+inline constexpr uint32_t PageHexTail = TuningBlockSize + 1;
+
 // The report of the image the script handed over (Size bytes, its last
-// TailCount bytes in PageInput.tail).
+// TailCount bytes in PageInput.tail), or with TailCount PageHexTail of the
+// Intel HEX file's image.
 void ReportPageImage(double Size, uint32_t TailCount, ImageReport& Image);
+// The image of the Intel HEX file last scanned into Image; false when there
+// is none (a fault, or no scan).
+bool ReportPageHex(ImageReport& Image);
+// The member "edits" of Plan (planned, its image the Intel HEX file's): the
+// rewrite's patches of the file's lines.
+void PutHexEdits(JsonObject& Object, const PatchPlan& Plan);
 
 // The page's own member "shown": the texts the page shows of Image and, for a
 // patch, of Plan, rounded as the commands' text rounds them (the usable
@@ -71,13 +82,26 @@ extern "C" {
 // (a uint32_t: the script reads it with >>> 0).
 [[clang::export_name("PageLimit")]] uint32_t PageLimit(uint32_t Index);
 
+// An Intel HEX file, fed to one scan held in the module: PageHexStart begins
+// it; PageHexScan takes the file's next Count bytes (at most the texts'
+// buffers together, PageTextCount x PageTextCapacity) from PageText(0) and
+// returns 1 once no further byte changes the outcome; PageHexFinish ends it
+// and answers {"hex_refusal": the HexRefusal's number (0 none, 1 not Intel
+// HEX), "hex_line": the line of a fault or 0}. From then on TailCount
+// PageHexTail names that image (none after a refusal).
+[[clang::export_name("PageHexStart")]] void PageHexStart();
+[[clang::export_name("PageHexScan")]] uint32_t PageHexScan(uint32_t Count);
+[[clang::export_name("PageHexFinish")]] uint32_t PageHexFinish();
+
 // The planned patch for the crystal typed in text 0 (TextLength bytes): the
 // image's record, "crystal_field" and "crystal_hint" (FieldStatusName and
 // FieldHintName of how the request reader read it), "crystal_suggestion" and
 // "crystal_alternative" (the numbers the hint suggests, HintSuggestions, or
-// null) and, for a number, the plan's members. Returns the answer's length.
+// null) and, for a number, the plan's members (IsForced: the user confirmed
+// a crystal about a power of ten from the image's); for an Intel HEX image
+// planned, its "edits". Returns the answer's length.
 [[clang::export_name("PagePatchCrystal")]] uint32_t PagePatchCrystal(double Size, uint32_t TailCount,
-                                                                     uint32_t TextLength);
+                                                                     uint32_t TextLength, uint32_t IsForced);
 
 // The planned calibration from the readings, one a line: line N of text 0
 // the frequency the generator was set to, line N of text 1 the frequency

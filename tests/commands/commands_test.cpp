@@ -272,6 +272,57 @@ TEST(Calibration, FindsTheCrystalTheMeasurementImpliesAndWritesItsBlock)
     }
 }
 
+// A crystal about a power of ten from the image's, a zero typed too many or
+// too few, is refused (status 1, the image as it was) until --force asks for
+// it; then it is written as any crystal, and said so. A real swap of
+// crystals asks nothing.
+TEST(Patch, OfACrystalAPowerOfTenFromTheImagesAsksForForce)
+{
+    const std::string Refusal = "quarzset: the crystal {typed} Hz is about {factor} times the image's crystal "
+                                "124999999.884 Hz (a zero too many or too few?); give --force to patch all the same; "
+                                "the image is unchanged\n";
+    const struct {
+        const char* typed;
+        const char* factor;
+    } Cases[] = {{"1250000000", "10"}, {"1.28e9", "10"}, {"1213000000", "10"}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.typed);
+        TempDir Dir;
+        Dir.write("fw.bin", Head + Block125M);
+        BinaryRun Run = Command(Dir, {"patch", "fw.bin", "--crystal", Case.typed});
+        EXPECT_EQ(Run.status, 1);
+        std::string Expected = Refusal;
+        Expected.replace(Expected.find("{typed}"), 7, Case.typed);
+        Expected.replace(Expected.find("{factor}"), 8, Case.factor);
+        EXPECT_EQ(Run.errors, Expected);
+        EXPECT_EQ(Run.output, "");
+        EXPECT_EQ(Dir.read("fw.bin"), Head + Block125M);
+        BinaryRun Json = Command(Dir, {"patch", "fw.bin", "--crystal", Case.typed, "--json"});
+        EXPECT_EQ(Json.status, 1);
+        EXPECT_EQ(Member(Json.output, "refusal"), "crystal_power_of_ten");
+        EXPECT_EQ(Member(Json.output, "power_of_ten"), "1");
+        EXPECT_EQ(Member(Json.output, "written"), "false");
+
+        BinaryRun Forced = Command(Dir, {"patch", "fw.bin", "--crystal", Case.typed, "--force"});
+        ASSERT_EQ(Forced.status, 0) << Forced.errors;
+        EXPECT_NE(Forced.output.find("\n              about 10 times the image's crystal, patched as --force asks\n"),
+                  std::string::npos)
+            << Forced.output;
+        TuningBlock Written{};
+        ASSERT_EQ(BlockForCrystal(FromHex(Member(Json.output, "crystal_x80")), Written), 0);
+        EXPECT_EQ(Dir.read("fw.bin"), Head + std::string(reinterpret_cast<char*>(Written.bytes + 1), 36));
+    }
+    // 125 to 50 MHz, and 10 times and 4 % more: no question.
+    for (const char* Typed : {"50000000", "1300000000"}) {
+        TempDir Dir;
+        Dir.write("fw.bin", Head + Block125M);
+        BinaryRun Run = Command(Dir, {"patch", "fw.bin", "--crystal", Typed, "--json"});
+        EXPECT_EQ(Run.status, 0) << Typed << Run.errors;
+        EXPECT_EQ(Member(Run.output, "power_of_ten"), "null");
+        EXPECT_EQ(Member(Run.output, "forced"), "false");
+    }
+}
+
 TEST(Calibration, WithSeveralDigitsSumsTheirWords)
 {
     TempDir Dir;

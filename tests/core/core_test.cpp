@@ -224,7 +224,9 @@ bool SameBlock(const TuningBlock& A, const TuningBlock& B)
 }
 
 // The report without crystals holds what the whole one holds of the block,
-// and a plan that reads no crystals comes out the same from either.
+// and a plan comes out the same from either unless it reads the crystals (a
+// crystal's plan does, to compare it with the image's; these are no power of
+// ten from it).
 TEST(ImageReports, WithoutCrystalsHoldTheBlockAndPlanAPatchAlike)
 {
     uint8_t Framed[TuningBlockSize];
@@ -285,7 +287,7 @@ TEST(ImageReports, WithoutCrystalsHoldTheBlockAndPlanAPatchAlike)
             EXPECT_TRUE(Whole.hasSimplest) << Case.name;
         }
         for (const PatchRequest& Request : Requests) {
-            ASSERT_FALSE(PlanReadsImageCrystals(Request));
+            ASSERT_EQ(PlanReadsImageCrystals(Request), Request.source == PatchSource::Crystal);
             PatchPlan FromWhole, FromAlone;
             PlanPatch(Whole, Request, FromWhole);
             PlanPatch(Alone, Request, FromAlone);
@@ -308,6 +310,55 @@ TEST(ImageReports, WithoutCrystalsHoldTheBlockAndPlanAPatchAlike)
     PatchRequest Calibration{};
     Calibration.source = PatchSource::Calibration;
     EXPECT_TRUE(PlanReadsImageCrystals(Calibration));
+}
+
+// A crystal about 10, 100, 1/10 or 1/100 times the image's (within
+// PowerOfTenTolerancePercent) is refused unless forced, the factor and the
+// image's crystal stated; a real swap of crystals, and a crystal just beyond
+// the tolerance, are planned as they are.
+TEST(PatchPlans, AskAboutACrystalAPowerOfTenFromTheImages)
+{
+    const struct {
+        const char* image; // the crystal the image's block is made for
+        const char* crystal;
+        int8_t power;
+    } Cases[] = {
+        {"125000000", "1250000000", 1}, {"1250000000", "125000000", -1},
+        {"50000000", "5000000000", 2},  {"5000000000", "50000000", -2},
+        // the edges: 3 % around 10 times and a tenth, and just beyond
+        {"125000000", "1287000000", 1}, {"125000000", "1213000000", 1},
+        {"125000000", "1290000000", 0}, {"125000000", "1210000000", 0},
+        {"1250000000", "128800000", -1}, {"1250000000", "129000000", 0},
+        // a real swap of crystals, the same crystal
+        {"50000000", "125000000", 0}, {"125000000", "50000000", 0}, {"125000000", "100000000", 0},
+        {"125000000", "125000000", 0},
+    };
+    TuningBlock Block{};
+    ImageReport Image;
+    for (const auto& Case : Cases) {
+        ASSERT_EQ(BlockForCrystal(Read(Case.image), Block), 0) << Case.image;
+        ReportImage(TuningBlockSize, Block.bytes + 1, TuningBlockSize, Image);
+        ASSERT_EQ(Image.basis, OutputBasis::Shared) << Case.image;
+        for (bool IsForced : {false, true}) {
+            PatchRequest Request{};
+            Request.source = PatchSource::Crystal;
+            Request.crystal = Read(Case.crystal);
+            Request.isForced = IsForced;
+            PatchPlan Plan;
+            PlanPatch(Image, Request, Plan);
+            const std::string Name = std::string(Case.image) + " to " + Case.crystal;
+            // The block is known either way, as for a far calibration.
+            ASSERT_TRUE(Plan.hasNewBlock) << Name;
+            EXPECT_EQ(Plan.powerOfTen, Case.power) << Name;
+            EXPECT_EQ(Plan.refusal, Case.power != 0 && !IsForced ? PatchRefusal::CrystalPowerOfTen : PatchRefusal::None)
+                << Name;
+            EXPECT_EQ(Plan.isForced, Case.power != 0 && IsForced) << Name;
+            EXPECT_EQ(Plan.hasDeviation, Case.power != 0) << Name;
+            if (Case.power != 0) {
+                EXPECT_TRUE(SameValue(Plan.reference, Image.outputCrystal)) << Name;
+            }
+        }
+    }
 }
 
 // A block is for a usable crystal when its words share crystals and each puts

@@ -220,13 +220,28 @@ std::string PageAnswerFor(const TableImage& Image, const TableInput* Input)
         std::memcpy(PageText(Index), Text.data(), Text.size());
         return static_cast<uint32_t>(Text.size());
     };
-    const double Size = static_cast<double>(Image.size);
-    const uint32_t Count = static_cast<uint32_t>(Tail.size());
+    double Size = static_cast<double>(Image.size);
+    uint32_t Count = static_cast<uint32_t>(Tail.size());
+    if (Image.isHex) {
+        // The file's text through the module's buffer, in the page's chunks.
+        const std::string File = FileBytes(Image);
+        const size_t Chunk = PageTextCount * PageTextCapacity;
+        PageHexStart();
+        for (size_t At = 0; At < File.size(); At += Chunk) {
+            const std::string Part = File.substr(At, Chunk);
+            std::memcpy(PageText(0), Part.data(), Part.size());
+            if (PageHexScan(static_cast<uint32_t>(Part.size())) != 0)
+                break;
+        }
+        PageHexFinish();
+        Size = static_cast<double>(File.size());
+        Count = PageHexTail;
+    }
     uint32_t Length = 0;
     if (Input == nullptr)
         Length = PageInspect(Size, Count);
     else if (Input->kind == "crystal")
-        Length = PagePatchCrystal(Size, Count, HandText(0, Input->values[0]));
+        Length = PagePatchCrystal(Size, Count, HandText(0, Input->values[0]), 0);
     else
         Length = PagePatchCalibration(Size, Count, HandText(0, Lines(*Input, 0)), HandText(1, Lines(*Input, 1)),
                                       HandText(2, Input->resolution), HandText(3, OwnLines(*Input)),
@@ -375,13 +390,12 @@ BinaryRun Tool(const TempDir& Dir, std::vector<std::string> Arguments)
 }
 
 // The members only one face has: the commands' name of the image and what
-// they did with it, the page's reading of its fields and its texts; and the
-// form of an Intel HEX image, which only the commands read so far (the page's
-// face is handed the image's bytes).
+// they did with it, the page's reading of its fields, its texts and the
+// edits of an Intel HEX file it writes itself.
 bool IsFaceOwn(const std::string& Key)
 {
     return Key == "image" || Key == "dry_run" || Key == "written" || Key == "output" || Key == "backup" ||
-           Key == "shown" || Key == "intel_hex" || Key.ends_with("_field") || Key.ends_with("_fields") ||
+           Key == "shown" || Key == "edits" || Key.ends_with("_field") || Key.ends_with("_fields") ||
            Key.ends_with("_hint") || Key.ends_with("_suggestion") || Key.ends_with("_alternative");
 }
 
@@ -578,6 +592,28 @@ TEST_F(Equivalence, APatchIsPlannedAndRefusedAlikeInEveryFace)
                 const HintRead Hint = HintIn(Page, "crystal");
                 EXPECT_EQ(Patch.errors.ends_with("; nothing written; " + HintWords(Hint) + "\n"), Hint.kind == "megahertz")
                     << Patch.errors;
+            }
+            // The page's edits of an Intel HEX file give the file the
+            // commands write with --output.
+            if (Image.isHex && Patch.status == 0) {
+                const std::string Edits = Members(PageAnswerFor(Image, &Input))["edits"];
+                std::string Edited = FileBytes(Image);
+                for (size_t At = Edits.find('['); (At = Edits.find('[', At + 1)) != std::string::npos;) {
+                    const size_t Offset = std::stoull(Edits.substr(At + 1));
+                    const size_t New = Edits.find('"', At) + 1;
+                    const std::string Bytes = Edits.substr(New, Edits.find('"', New) - New);
+                    const size_t Old = Edits.find('"', New + Bytes.size() + 1) + 1;
+                    EXPECT_EQ(Edited.substr(Offset, Bytes.size()), Edits.substr(Old, Bytes.size()));
+                    Edited.replace(Offset, Bytes.size(), Bytes);
+                }
+                std::vector<std::string> Written = {"patch", "fw.bin", "--output", "out.hex"};
+                for (const std::string& Each : PatchArguments(Input))
+                    Written.push_back(Each);
+                ASSERT_EQ(Tool(Dir, Written).status, 0);
+                EXPECT_EQ(Edited, Dir.read("out.hex"));
+                // None when no byte changes.
+                EXPECT_EQ(Edits.find('"') == std::string::npos, Members(Patch.output)["changed_offsets"] == "[]")
+                    << Edits;
             }
             if (Input.kind != "crystal")
                 continue;

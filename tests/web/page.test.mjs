@@ -12,7 +12,7 @@ import { closeSync, openSync, readSync, statSync, unlinkSync } from 'node:fs';
 import AxeBuilder from '@axe-core/playwright';
 
 import {
-  Block125MHz, Block50MHz, Catalog, FileBytes, ImageBytes, LaunchBrowser, OpenPage, PagePath, PageUrl, RunTool, RunToolIn,
+  Block125MHz, Block50MHz, Catalog, FileBytes, ImageBytes, IntelHex, LaunchBrowser, OpenPage, PagePath, PageUrl, RunTool, RunToolIn,
   Said, Sentence, StepRows, TemporaryFolder, ToolJson, WriteImage, WriteSparseImage,
 } from './support.mjs';
 
@@ -57,7 +57,8 @@ function Texts(Language) {
     noValidBlock: (crystal, code) => Sentence(`${S('the crystal {crystal} Hz gives no valid block', { crystal })} ${
       S('({reason}, code {code})', { reason: S({ 205: 'overflow', 207: 'a word does not fit 32 bits' }[code]), code })}; ${Usable}`),
     wordOfZero: crystal => Sentence(`${S('the crystal {crystal} Hz gives a block with a word of 0, which puts out nothing at that step', { crystal })}; ${Usable}`),
-    downloadBlocked: reason => S('Nothing to download: {reason}', { reason }),
+    // The reason after the colon goes on in small letters (a sentence's first letter only).
+    downloadBlocked: reason => S('Nothing to download: {reason}', { reason: reason.replace(/^\p{Lu}(?!\p{Lu})/u, First => First.toLowerCase()) }),
     downloadReady: name => S('Saves {name} with the new block; the chosen file itself is not changed.', { name }),
     unframed: S('The last 36 bytes do not carry the frame 00 FF … FF 00: the image has another layout and cannot be patched.'),
     shortFile: size => S('The file holds only {size}, fewer than the 36 bytes of a tuning block.', { size }),
@@ -227,6 +228,15 @@ function Patched(Image, NewBlock) {
   return Bytes;
 }
 
+// The name a download of Bytes takes when the chosen file was Name: Name
+// with the crystal the tool's inspect says Bytes is made for ("125 MHz")
+// before its extension, without blanks: "gen-125MHz.bin".
+function DownloadName(Name, Bytes) {
+  const Said = RunTool('inspect', WriteImage(Folder, 'named.bin', Bytes)).stdout.match(/^Made for an? (.+?) crystal \(/m)[1];
+  const Dot = Name.lastIndexOf('.');
+  return `${Name.slice(0, Dot)}-${Said.replace(/ /g, '')}${Name.slice(Dot)}`;
+}
+
 // ---- The same bytes as the native tool ------------------------------------------------
 
 describe('the page gives the bytes and the words the native tool gives', () => {
@@ -256,8 +266,10 @@ describe('the page gives the bytes and the words the native tool gives', () => {
         assert.deepEqual(await MarkedOffsets(Page, Image.length), Expected.changed_offsets, 'bytes marked as changed');
         assert.equal(await Page.isEnabled('#download'), true);
         const Saved = await Download(Page);
-        assert.equal(Saved.name, 'crystal.bin');
         assert.ok(Saved.bytes.equals(Patched(Image, Expected.new_block)), 'downloaded bytes');
+        // Named for what it holds, and said so before the download.
+        assert.equal(Saved.name, DownloadName('crystal.bin', Saved.bytes));
+        assert.equal(await TextOf(Page, '#download-note'), English.downloadReady(Saved.name));
       });
       assert.ok(FileBytes(Path).equals(Image), 'the chosen file is unchanged');
     });
@@ -786,7 +798,8 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
       assert.equal(await TextOf(Page, '#fact-name'), 'dropped.bin');
       await Page.fill('#crystal', '125000000');
       assert.equal(await ShownNewBlock(Page), Block125MHz);
-      assert.equal((await Download(Page)).name, 'dropped.bin');
+      const Saved = await Download(Page);
+      assert.equal(Saved.name, DownloadName('dropped.bin', Saved.bytes));
     });
   });
 
@@ -806,10 +819,14 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
         assert.ok(Focused.width >= 2, `thin focus ring on ${Focused.id}`);
         Reached.push(Focused.id);
         if (Focused.id === 'crystal') await Page.keyboard.type('50000000');
-        if (Focused.id === 'download') break;
+        if (Focused.id === 'SUMMARY') break;
       }
-      for (const Control of ['en', 'pl', 'image', 'exact', 'words-region', 'mode-crystal', 'crystal', 'outputs-region', 'download'])
-        assert.ok(Reached.includes(Control), `${Control} not reached: ${Reached.join(' ')}`);
+      // What is typed and what is downloaded first, then the tables.
+      const Order = ['en', 'pl', 'image', 'mode-crystal', 'crystal', 'download', 'exact', 'outputs-region', 'SUMMARY'];
+      for (const Control of Order) assert.ok(Reached.includes(Control), `${Control} not reached: ${Reached.join(' ')}`);
+      const Places = Order.map(Control => Reached.indexOf(Control));
+      assert.deepEqual(Places, [...Places].sort((A, B) => A - B), Reached.join(' '));
+      await Page.focus('#download');
       const [Saved] = await Promise.all([Page.waitForEvent('download'), Page.keyboard.press('Enter')]);
       assert.ok(FileBytes(await Saved.path()).equals(Patched(ImageBytes(100, Block125MHz), Block50MHz)));
       // The mode by arrow keys, as radio buttons go.
@@ -882,7 +899,8 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
   test('Polish: every fixed text is the catalog\'s Polish for the English one shown', async () => {
     const Polished = new Map(Catalog.template.map(Entry => [`${Entry.context ?? ''}\u0004${Entry.id}`,
       Said('pl', Entry.id, {}, { context: Entry.context })]));
-    const FixedTexts = Page => Page.evaluate(() => [...document.querySelectorAll('[data-text]')].map(Each => Each.textContent));
+    // The markup's texts and the tables' headings the script writes.
+    const FixedTexts = Page => Page.evaluate(() => [...document.querySelectorAll('[data-text], thead th')].map(Each => Each.textContent));
     let InEnglish, InPolish, Buttons;
     await WithPage(async Page => {
       InEnglish = await FixedTexts(Page);
@@ -933,7 +951,7 @@ describe('the page on its own, by keyboard, in Polish, on a phone', () => {
       assert.deepEqual(await Headings('#words'), [...Words, ...Outputs.slice(1)]);
       assert.deepEqual(await Headings('#outputs'), Outputs);
       // The size, the offset and the frame, which inspect's text states too.
-      const Labels = (await Page.locator('#inspect dt').allTextContents()).slice(1, 4);
+      const Labels = (await Page.locator('#inspect div:not([hidden]) > dt').allTextContents()).slice(1, 4);
       assert.deepEqual(Labels, ['Size', 'Block offset', 'Frame bytes'].map(Label => Said('pl', Label)));
       for (const Label of Labels) assert.match(Inspected, new RegExp(`^${Label}: `, 'm'), Label);
     });
@@ -991,11 +1009,13 @@ const Nothing = { status: English.noFile, inspect: false, oldBlock: '—'.repeat
 
 async function ChooseByChooser(Page, Path) {
   const Shown = Number(await Page.evaluate(() => document.documentElement.dataset.filesShown ?? 0));
+  const Status = await TextOf(Page, '#image-status');
   const [Chooser] = await Promise.all([Page.waitForEvent('filechooser'), Page.click('#image')]);
   // The browser tells of a choice only when it differs from what the input
   // holds: the same file again is told only if the input was emptied first.
+  // What is shown stays until a file is chosen.
   assert.equal(await Page.evaluate(() => document.getElementById('image').files.length), 0, 'the chooser opened on a file');
-  assert.equal(await TextOf(Page, '#image-status'), English.noFile);
+  assert.equal(await TextOf(Page, '#image-status'), Status);
   await Chooser.setFiles(Path);
   await Page.waitForFunction(Count => Number(document.documentElement.dataset.filesShown ?? 0) > Count, Shown);
 }
@@ -1022,9 +1042,9 @@ describe('every value shown and every download belong to the file the chooser na
       assert.equal(await TextOf(Page, '#fact-name'), 'second.bin');
       const Now = await Offered(Page);
       assert.equal(Now.oldBlock, Block50MHz);
-      assert.equal(Now.note, English.downloadReady('second.bin'));
       const Saved = await Download(Page);
-      assert.equal(Saved.name, 'second.bin');
+      assert.equal(Saved.name, DownloadName('second.bin', Saved.bytes));
+      assert.equal(Now.note, English.downloadReady(Saved.name));
       assert.ok(Saved.bytes.equals(ImageBytes(700, Block50MHz)), 'the second file, unchanged by a 50 MHz block');
     }, { init: HoldFileReads });
   });
@@ -1086,20 +1106,23 @@ describe('every value shown and every download belong to the file the chooser na
     });
   });
 
-  test('a cancelled chooser, or one emptied, leaves nothing shown and nothing to save', async () => {
+  test('the chooser opened, cancelled or emptied keeps the image shown until another file is chosen', async () => {
     const Path = WriteImage(Folder, 'cancelled.bin', ImageBytes(400, Block125MHz));
     await WithPage(async Page => {
       await ChooseImage(Page, Path);
       await Page.fill('#crystal', '50000000');
+      const Shown = await Offered(Page);
+      assert.equal(Shown.download, true);
       const [Chooser] = await Promise.all([Page.waitForEvent('filechooser'), Page.click('#image')]);
       assert.ok(Chooser);
+      assert.deepEqual(await Offered(Page), Shown, 'the chooser only opened');
       // The user cancels: the browser names no file and says cancel.
       await Page.locator('#image').dispatchEvent('cancel');
-      assert.deepEqual(await Offered(Page), Nothing);
-      await ChooseImage(Page, Path);
-      assert.equal((await Offered(Page)).download, true);
+      assert.deepEqual(await Offered(Page), Shown);
       await Page.setInputFiles('#image', []);
-      assert.deepEqual(await Offered(Page), Nothing);
+      assert.deepEqual(await Offered(Page), Shown);
+      const Saved = await Download(Page);
+      assert.ok(Saved.bytes.equals(Patched(ImageBytes(400, Block125MHz), Block50MHz)));
     });
   });
 
@@ -1343,10 +1366,12 @@ describe('names, marks and the language', () => {
     await WithPage(async Page => {
       await ChooseImage(Page, Path);
       await Page.fill('#crystal', '50000000');
-      for (const Where of ['#fact-name', '#image-status', '#download-note']) {
+      for (const Where of ['#fact-name', '#image-status']) {
         assert.equal(await Page.locator(`${Where} bdi`).textContent(), Name, Where);
       }
-      assert.equal(await TextOf(Page, '#download-note'), English.downloadReady(Name));
+      const Saved = DownloadName(Name, Patched(ImageBytes(400, Block125MHz), Block50MHz));
+      assert.equal(await Page.locator('#download-note bdi').textContent(), Saved);
+      assert.equal(await TextOf(Page, '#download-note'), English.downloadReady(Saved));
     });
   });
 
@@ -1437,6 +1462,32 @@ describe('any screen and paper', () => {
     }
   }
 
+  test('printed, a record: the date, the new file\'s name, no text cursor, no empty field', async () => {
+    await WithPage(async Page => {
+      await ChooseImage(Page, WriteImage(Folder, 'record.bin', ImageBytes(300, Block125MHz)));
+      await Page.fill('#crystal', '50000000');
+      await Page.emulateMedia({ media: 'print' });
+      await Page.evaluate(() => dispatchEvent(new Event('beforeprint'))); // as the browser does before it prints
+      const Record = await TextOf(Page, '#record');
+      assert.equal(Record, Said('en', 'Printed on {date}.', { date: Record.slice(11, -1) }));
+      assert.match(Record, /\d{4}/);
+      assert.equal(await Page.isVisible('#record'), true);
+      assert.equal(await Page.isVisible('#download-note'), true);
+      assert.equal(await TextOf(Page, '#download-note'), English.downloadReady('record-50MHz.bin'));
+      assert.equal(await Page.isVisible('#download'), false);
+      assert.equal(await Page.locator('#crystal').evaluate(Input => getComputedStyle(Input).caretColor), 'rgba(0, 0, 0, 0)');
+      await Page.emulateMedia({ media: 'screen' });
+      assert.equal(await Page.isVisible('#record'), false);
+      await Page.check('#mode-calibration');
+      for (const Resolution of ['', '0.1']) {
+        await Page.fill('#resolution', Resolution);
+        await Page.emulateMedia({ media: 'print' });
+        assert.equal(await Page.isVisible('#resolution'), Resolution !== '', 'the resolution printed only when given');
+        await Page.emulateMedia({ media: 'screen' });
+      }
+    });
+  });
+
   test('printed on A4: the results with every column, no controls', async () => {
     await WithPage(async Page => {
       await Fill(Page);
@@ -1450,6 +1501,302 @@ describe('any screen and paper', () => {
       const Columns = await Page.locator('#words thead th').evaluateAll(All => All.map(Cell => getComputedStyle(Cell).display));
       assert.deepEqual(Columns, Array(7).fill('table-cell'));
     });
+  });
+});
+
+// ---- The page as a phone user meets it, and Intel HEX ------------------------------------
+
+// The slices of a chosen file the page reads, as [start, end], from now on.
+function CountFileSlices() {
+  const Slice = Blob.prototype.slice;
+  window.Slices = [];
+  Blob.prototype.slice = function CountedSlice(...Arguments) {
+    if (this instanceof File && this.name.startsWith('slices')) window.Slices.push(Arguments.filter(At => At !== undefined));
+    return Slice.apply(this, Arguments);
+  };
+}
+
+describe('Intel HEX files: shown as inspect shows them, downloaded as patch --output writes them', () => {
+  // Records of 16 and 32 bytes, CR LF and LF, a block across records and
+  // across a 64 KiB boundary (an extended linear address in between).
+  const Forms = [
+    ['16-byte records, CR LF', { base: 0x08000000, record: 16, end: '\r\n' }, ImageBytes(2048, Block125MHz)],
+    ['32-byte records, LF, the block across a 64 KiB boundary', { base: 0xFFC0, record: 32, end: '\n' }, ImageBytes(80, Block125MHz)],
+  ];
+  for (const [Name, Form, Image] of Forms) {
+    test(`${Name}: the form, the words and a byte-identical download`, async () => {
+      const Path = WriteImage(Folder, 'gen.hex', IntelHex(Image, Form));
+      const Said = RunTool('inspect', Path).stdout.match(/^Form: +(.+)$/m)[1];
+      const Expected = ToolJson('inspect', Path);
+      const Out = `${Path}.out`;
+      assert.equal(RunTool('patch', Path, '--crystal', '50000000', '--output', Out, '--replace').status, 0);
+      await WithPage(async Page => {
+        await ChooseImage(Page, Path);
+        assert.equal(await TextOf(Page, '#fact-form'), Said);
+        assert.equal(await Page.isVisible('#fact-form'), true);
+        assert.deepEqual((await ShownWords(Page)).map(Word => Word.crystal_min_x80), Expected.words.map(Word => Word.crystal_min_x80));
+        await Page.fill('#crystal', '50000000');
+        assert.equal(await ShownNewBlock(Page), Block50MHz);
+        const Saved = await Download(Page);
+        assert.ok(Saved.bytes.equals(FileBytes(Out)), 'the download is what patch --output writes');
+        assert.equal(Saved.name, 'gen-50MHz.hex');
+        // A binary chosen after it is a binary again.
+        await ChooseImage(Page, WriteImage(Folder, 'after.bin', Image));
+        assert.equal(await Page.isVisible('#fact-form'), false);
+        await Page.fill('#crystal', '50000000');
+        assert.ok((await Download(Page)).bytes.equals(Patched(Image, Block50MHz)));
+      });
+    });
+  }
+
+  test('a binary is read in its first byte and its last 36; an Intel HEX file whole', async () => {
+    const Image = ImageBytes(5000, Block125MHz);
+    const Hex = IntelHex(Image);
+    await WithPage(async Page => {
+      await ChooseImage(Page, WriteImage(Folder, 'slices.bin', Image));
+      assert.deepEqual(await Page.evaluate(() => window.Slices.splice(0)), [[5000 - 36], [0, 1]]);
+      await ChooseImage(Page, WriteImage(Folder, 'slices.hex', Hex));
+      const Read = await Page.evaluate(() => window.Slices.splice(0));
+      assert.deepEqual(Read.slice(0, 2), [[Hex.length - 36], [0, 1]]);
+      assert.deepEqual(Read.slice(2), [[0, 1 << 20]], 'the whole file in one part');
+    }, { init: CountFileSlices });
+  });
+
+  // A checksum that does not match, in a line; a record of the block left
+  // out, a gap no line holds.
+  const Lines = IntelHex(ImageBytes(256, Block125MHz)).toString('latin1').split('\r\n');
+  const Faults = [
+    ['a checksum that does not match', Lines.map((Line, At) => (At === 5 ? `${Line.slice(0, -2)}${Line.endsWith('00') ? '01' : '00'}` : Line))],
+    ['a gap in the block', Lines.filter((Line, At) => At !== Lines.length - 4)],
+  ];
+  for (const [Name, Faulty] of Faults) {
+    test(`an Intel HEX file with ${Name} is refused where the tool says it is`, async () => {
+      const Path = WriteImage(Folder, 'fault.hex', Buffer.from(Faulty.join('\r\n'), 'latin1'));
+      const Run = RunTool('inspect', Path);
+      assert.equal(Run.status, 2);
+      const Line = Run.stderr.match(/line (\d+) of the Intel HEX/)?.[1];
+      const Message = Line ? Said('en', 'The file is Intel HEX, but line {line} of it cannot be read or patched safely: the quarzset command names the reason.', { line: Line })
+        : Said('en', 'The file is Intel HEX, but its records do not give the whole block: the quarzset command names the reason.');
+      await WithPage(async (Page, Downloads) => {
+        await ChooseImage(Page, Path);
+        await Page.fill('#crystal', '50000000');
+        await ExpectRefused(Page, Downloads, '#image-alert', Message);
+        assert.equal(await ShownNewBlock(Page), null);
+        assert.equal(await Page.isVisible('#inspect'), false);
+      });
+    });
+  }
+});
+
+describe('the page as a phone user meets it', () => {
+  const Image = ImageBytes(4096, Block125MHz);
+
+  test('one zero too many asks for a confirmation, then gives --force\'s file; a real swap asks nothing', async () => {
+    const Path = WriteImage(Folder, 'zero.bin', Image);
+    const Refused = RunTool('patch', Path, '--crystal', '1250000000', '--dry-run');
+    assert.equal(Refused.status, 1);
+    const Reference = Refused.stderr.match(/image's crystal (\S+) Hz/)[1];
+    const Out = `${Path}.forced`;
+    assert.equal(RunTool('patch', Path, '--crystal', '1250000000', '--force', '--output', Out, '--replace').status, 0);
+    await WithPage(async (Page, Downloads) => {
+      await ChooseImage(Page, Path);
+      await Page.fill('#crystal', '1250000000');
+      await Page.keyboard.press('Tab');
+      const Message = Said('en', "The crystal {crystal} Hz is about {factor} times the image's crystal {reference} Hz: a zero too many or too few? Check it, or confirm below.",
+        { crystal: '1250000000', factor: '10', reference: Reference });
+      await ExpectRefused(Page, Downloads, '#crystal-alert', Message);
+      assert.equal(await ShownNewBlock(Page), null);
+      await Page.check('#force');
+      assert.equal(await TextOf(Page, '#crystal-alert'), '');
+      const Saved = await Download(Page);
+      assert.ok(Saved.bytes.equals(FileBytes(Out)), 'the download is what --force writes');
+      assert.equal(Saved.name, 'zero-1250MHz.bin');
+      await Page.uncheck('#force');
+      assert.equal(await Page.isDisabled('#download'), true);
+      for (const Crystal of ['50000000', '100000000']) {
+        await Page.fill('#crystal', Crystal);
+        assert.equal(await Page.isVisible('#force-field'), false, Crystal);
+        assert.equal(await Page.isEnabled('#download'), true, Crystal);
+      }
+      // Confirmed, then a crystal that asks nothing: the confirmation is gone.
+      await Page.fill('#crystal', '1250000000');
+      await Page.check('#force');
+      await Page.fill('#crystal', '50000000');
+      await Page.fill('#crystal', '1250000000');
+      assert.equal(await Page.isChecked('#force'), false);
+      assert.equal(await Page.isDisabled('#download'), true, 'asked again');
+    });
+  });
+
+  // No new block for a file that cannot be patched, whatever is typed.
+  for (const [Name, Bytes] of [['a JPEG', Buffer.concat([Buffer.from('ffd8ffe000104a464946', 'hex'), ImageBytes(300)])],
+    ['an empty file', Buffer.alloc(0)], ['no block frame', ImageBytes(300)]]) {
+    test(`${Name}: no new block`, async () => {
+      await WithPage(async Page => {
+        await ChooseImage(Page, WriteImage(Folder, 'refused.jpg', Bytes));
+        await Page.fill('#crystal', '50000000');
+        assert.deepEqual(await Page.locator('#blocks tbody tr td:nth-child(3)').allTextContents(), Array(10).fill('—'));
+        assert.equal(await Page.isVisible('#outputs'), false);
+      });
+    });
+  }
+
+  // The field and the download come first; the words fold away.
+  for (const [Width, Height] of [[360, 740], [320, 640]]) {
+    test(`${Width} x ${Height}: the crystal field on the first screen once an image is chosen, the words folded`, async () => {
+      await WithPage(async Page => {
+        const Bottom = () => Page.evaluate(() => document.getElementById('crystal').getBoundingClientRect().bottom + scrollY);
+        assert.ok(await Bottom() <= Height, `field ends at ${await Bottom()} before`);
+        await ChooseImage(Page, WriteImage(Folder, 'phone.bin', Image));
+        assert.ok(await Bottom() <= Height, `field ends at ${await Bottom()} after`);
+        const Download = await Page.evaluate(() => document.getElementById('download').getBoundingClientRect().top + scrollY);
+        const Words = await Page.evaluate(() => document.getElementById('words').getBoundingClientRect().top + scrollY);
+        assert.ok(Download < Words, 'the download before the words');
+        assert.equal(await Page.locator('#words-region').evaluate(Details => Details.open), false);
+        assert.equal(await Page.isVisible('#words tbody tr'), false);
+        await Page.click('#words-region summary');
+        assert.equal(await Page.isVisible('#words tbody tr'), true);
+      }, { viewport: { width: Width, height: Height } });
+    });
+  }
+
+  // 200 % zoom on a phone leaves 180 px; 200 % text (the browser's own
+  // setting of its default size) on 360 px.
+  for (const [Name, Width, Text] of [['180 px', 180, 16], ['200 % text at 360 px', 360, 32]]) {
+    for (const Language of ['en', 'pl']) {
+      test(`${Name} in ${Language}: reflows with nothing past the screen`, async () => {
+        await WithPage(async Page => {
+          const Session = await Page.context().newCDPSession(Page);
+          await Session.send('Page.setFontSizes', { fontSizes: { standard: Text, fixed: Text } });
+          await Page.reload();
+          await Page.waitForSelector('html[data-ready]');
+          await Page.click(`[data-language=${Language}]`);
+          await ChooseImage(Page, WriteImage(Folder, 'narrow.bin', Image));
+          await Page.fill('#crystal', '50000000');
+          await Page.click('#words-region summary');
+          assert.deepEqual(await Overflowing(Page), []);
+        }, { viewport: { width: Width, height: 640 }, loads: 2 });
+      });
+    }
+  }
+
+  test('320 px: no number broken across lines, in either language', async () => {
+    await WithPage(async Page => {
+      await ChooseImage(Page, WriteImage(Folder, 'numbers.bin', Image));
+      await Page.click('#words-region summary');
+      await Page.fill('#crystal', '50000000');
+      for (const Language of ['en', 'pl']) {
+        await Page.click(`[data-language=${Language}]`);
+        const Broken = await Page.locator('#outputs td, #words td, #blocks td').evaluateAll(Cells => Cells.flatMap(Cell => {
+          // More than one line's height from the first box's top to the last's bottom.
+          const Range = document.createRange();
+          Range.selectNodeContents(Cell);
+          const Boxes = [...Range.getClientRects()];
+          const Tall = Math.max(...Boxes.map(Box => Box.bottom)) - Math.min(...Boxes.map(Box => Box.top));
+          return Tall > 1.5 * parseFloat(getComputedStyle(Cell).lineHeight) ? [Cell.textContent] : [];
+        }));
+        assert.deepEqual(Broken, [], Language);
+      }
+    }, { viewport: { width: 320, height: 640 } });
+  });
+
+  test('the calibration\'s note is said once the reading settles, not at every keystroke', async () => {
+    await WithPage(async Page => {
+      await ChooseImage(Page, WriteImage(Folder, 'said.bin', Image));
+      await Page.check('#mode-calibration');
+      await Page.fill('#set', '10000000');
+      await Page.evaluate(() => {
+        const Note = document.getElementById('calibration-result');
+        window.Announced = [];
+        new MutationObserver(() => { if (Note.ariaLive !== 'off' && Note.textContent) window.Announced.push(Note.textContent); })
+          .observe(Note, { childList: true, characterData: true, subtree: true });
+      });
+      await Page.locator('#measured').pressSequentially('10000008', { delay: 50 });
+      assert.notEqual(await TextOf(Page, '#calibration-result'), '', 'shown while typing');
+      assert.deepEqual(await Page.evaluate(() => window.Announced), []);
+      await Page.waitForTimeout(1100);
+      const Announced = await Page.evaluate(() => window.Announced);
+      assert.deepEqual(Announced, [await TextOf(Page, '#calibration-result')]);
+    });
+  });
+
+  test('a sample image to try, the page\'s own 50 MHz block; and a start again that leaves nothing', async () => {
+    await WithPage(async Page => {
+      await Page.click('#sample');
+      await Page.waitForFunction(() => document.documentElement.dataset.filesShown === '1');
+      assert.equal(await TextOf(Page, '#fact-name'), 'sample-50MHz.bin');
+      assert.equal((await Offered(Page)).oldBlock, Block50MHz);
+      await Page.fill('#crystal', '125000000');
+      const Saved = await Download(Page);
+      assert.ok(Saved.bytes.equals(Buffer.from(Block125MHz, 'hex')));
+      assert.equal(Saved.name, 'sample-50MHz-125MHz.bin');
+      // Several measurements typed, one refused and said, then start again.
+      await FillPairs(Page, [['10000000', 'x'], ['1000', '1000.02']], '0.01');
+      await Page.focus('#measured');
+      await Page.keyboard.press('Tab');
+      assert.notEqual(await TextOf(Page, '#measured-alert'), '');
+      await Page.click('#reset');
+      assert.deepEqual(await Offered(Page), Nothing);
+      assert.equal(await Page.isChecked('#mode-crystal'), true);
+      assert.deepEqual(await Page.evaluate(() => [...document.querySelectorAll('main input[type=text]')].map(Input => Input.value)), ['', '', '', '']);
+      assert.deepEqual(await Page.evaluate(() => [...document.querySelectorAll('.alert')].map(Alert => Alert.textContent).join('')), '');
+      await Page.waitForTimeout(1000); // past the settle delay: nothing said of the fields emptied
+      assert.deepEqual(await Page.evaluate(() => [...document.querySelectorAll('.alert')].map(Alert => Alert.textContent).join('')), '');
+      assert.equal(await Page.evaluate(() => document.activeElement.id), 'image');
+    });
+  });
+
+  // A result bookmarked or shared: the fields in the address's fragment, never the image.
+  test('the crystal or the readings in the address: kept as typed, taken back on opening', async () => {
+    const Path = WriteImage(Folder, 'kept.bin', Image);
+    const Pairs = [['10000000', '10000008'], ['1000', '1000.02']];
+    const Expected = ToolJson('patch', Path, ...PairArguments(Pairs), '--resolution', '0.01', '--dry-run');
+    const Opened = await OpenPage(Browser);
+    const Page = Opened.page;
+    try {
+      await ChooseImage(Page, Path);
+      await Page.fill('#crystal', '50e6');
+      assert.equal(await Page.evaluate(() => location.hash), '#crystal=50e6');
+      await FillPairs(Page, Pairs, '0.01');
+      const Address = await Page.evaluate(() => location.href);
+      assert.equal(new URL(Address).hash, '#set=10000000&measured=10000008&set=1000&measured=1000.02&resolution=0.01');
+      assert.ok(!Address.includes('kept'), 'the image is never in the address');
+      // Opened again from the address, with the image chosen again.
+      await Page.goto('about:blank');
+      await Page.goto(Address);
+      await Page.waitForSelector('html[data-ready]');
+      assert.equal(await Page.isChecked('#mode-calibration'), true);
+      assert.deepEqual(await Page.evaluate(() => ['set', 'measured', 'set-2', 'measured-2', 'resolution'].map(Id => document.getElementById(Id).value)),
+        [...Pairs.flat(), '0.01']);
+      await ChooseImage(Page, Path);
+      assert.equal(await ShownNewBlock(Page), Expected.new_block);
+      await Page.click('#reset');
+      assert.equal(await Page.evaluate(() => location.hash), '');
+    } finally {
+      await Opened.context.close();
+    }
+    assert.deepEqual(Opened.requests.filter(Request => Request !== 'about:blank'), [PageUrl, PageUrl], 'requests beyond the page itself');
+    assert.deepEqual(Opened.problems, []);
+  });
+
+  test('forced colours: the chosen language is marked by more than colour', async () => {
+    await WithPage(async Page => {
+      await Page.emulateMedia({ forcedColors: 'active' });
+      const Marks = await Page.locator('[data-language]').evaluateAll(All => All.map(Button => {
+        const Style = getComputedStyle(Button);
+        return `${Button.getAttribute('aria-pressed')} ${Style.textDecorationLine} ${Style.fontWeight} ${Style.borderWidth}`;
+      }));
+      assert.notEqual(Marks[0].slice(Marks[0].indexOf(' ')), Marks[1].slice(Marks[1].indexOf(' ')), Marks.join(' / '));
+    });
+  });
+
+  test('on a touch screen the hint drops nothing and names the device, in Polish too', async () => {
+    await WithPage(async Page => {
+      const Touch = 'Choose the file. It stays on this device: nothing is sent anywhere.';
+      assert.equal(await TextOf(Page, '#image-hint'), Said('en', Touch));
+      await Page.click('[data-language=pl]');
+      assert.equal(await TextOf(Page, '#image-hint'), Said('pl', Touch));
+    }, { context: { hasTouch: true, isMobile: true }, viewport: { width: 360, height: 740 } });
   });
 });
 
@@ -1482,6 +1829,17 @@ describe('no accessibility violation axe-core finds, in every state', () => {
       await Page.check('#exact');
     }],
     ['a hint', async Page => { await Page.fill('#crystal', '50,5'); await Page.keyboard.press('Tab'); }],
+    ['an Intel HEX file, a zero too many to confirm', async Page => {
+      await ChooseImage(Page, WriteImage(Folder, 'axe.hex', IntelHex(ImageBytes(100, Block125MHz))));
+      await Page.fill('#crystal', '1250000000');
+      await Page.keyboard.press('Tab');
+    }],
+    ['a phone, the words folded, a sample', async Page => {
+      await Page.setViewportSize({ width: 360, height: 740 });
+      await Page.click('#sample');
+      await Page.fill('#crystal', '125e6');
+      await Page.evaluate(() => { document.getElementById('words-region').open = false; });
+    }],
     ['several measurements, one refused, far', async Page => {
       await ChooseImage(Page, WriteImage(Folder, 'axe.bin', ImageBytes(100, Block125MHz)));
       await FillPairs(Page, [['1', '1.0000001'], ['10', '10.0000012'], ['100', '1O0']], '0,1');

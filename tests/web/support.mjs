@@ -69,6 +69,30 @@ export function ImageBytes(Size, Block = null) {
   return Bytes;
 }
 
+// Bytes as an Intel HEX file: data records of Record bytes from address Base
+// (an extended linear address record before each 64 KiB), an end-of-file
+// record, each line ending in End. Record divides 65536 and Base is aligned
+// to it, so no record crosses a 64 KiB boundary.
+export function IntelHex(Bytes, { base = 0x08000000, record = 16, end = '\r\n' } = {}) {
+  const Lines = [];
+  const Line = (Type, Address, Data) => {
+    const Fields = [Data.length, (Address >> 8) & 255, Address & 255, Type, ...Data];
+    const Sum = (256 - (Fields.reduce((Total, Byte) => Total + Byte, 0) % 256)) % 256;
+    Lines.push(`:${Buffer.from([...Fields, Sum]).toString('hex').toUpperCase()}${end}`);
+  };
+  let Upper = -1;
+  for (let At = 0; At < Bytes.length; At += record) {
+    const Address = base + At;
+    if (Math.floor(Address / 65536) !== Upper) {
+      Upper = Math.floor(Address / 65536);
+      Line(4, 0, [Upper >> 8, Upper & 255]);
+    }
+    Line(0, Address & 0xFFFF, [...Bytes.subarray(At, At + record)]);
+  }
+  Line(1, 0, []);
+  return Buffer.from(Lines.join(''), 'latin1');
+}
+
 // An image of Size bytes that takes no room on disk but its last 36 bytes
 // (Block) and the bytes of Markers ({offset: byte}): the rest reads as zeros.
 export function WriteSparseImage(Folder, Name, Size, Block, Markers = {}) {

@@ -86,11 +86,12 @@ async function LoadCore() {
 const Encoder = new TextEncoder();
 const Decoder = new TextDecoder();
 
-// The image's size and last bytes into the core's buffer: [size, bytes given].
+// The image's size and last bytes into the core's buffer: [size, bytes
+// given]; an Intel HEX file's image is the one the module scanned last.
 function HandImage(Core) {
   const Tail = Page.image && Page.image.tail ? Page.image.tail : new Uint8Array(0);
   new Uint8Array(Core.memory.buffer, Core.PageTail(), BlockSize).set(Tail);
-  return [Page.image && Page.image.tail ? Page.image.size : 0, Tail.length];
+  return [Page.image && Page.image.tail ? Page.image.size : 0, Page.image?.hex ? BlockSize + 1 : Tail.length];
 }
 
 // A field's text into the core's buffer Index; its whole length in bytes.
@@ -126,15 +127,48 @@ function Ask(Question) {
 }
 
 function Inspect() {
-  Page.inspect = Page.image && Page.image.tail ? Ask(Core => Answer(Core, Core.PageInspect(...HandImage(Core)))) : null;
+  Page.inspect = Page.image?.tail && Page.image.hexLine === undefined ? Ask(Core => Answer(Core, Core.PageInspect(...HandImage(Core)))) : null;
+}
+
+// The fields typed, in the address's fragment, so that a result can be
+// bookmarked or shared (never the image): #crystal=HZ, or
+// #set=HZ&measured=HZ (a pair for each measurement)&resolution=HZ.
+function KeepInAddress() {
+  const Kept = new URLSearchParams();
+  if (Mode() === 'crystal') Kept.append('crystal', ById('crystal').value);
+  else {
+    for (const Suffix of Page.pairs) for (const Kind of ['set', 'measured']) Kept.append(Kind, ById(`${Kind}${Suffix}`).value);
+    Kept.append('resolution', ById('resolution').value);
+  }
+  history.replaceState(null, '', [...Kept.values()].some(Value => Value) ? `#${Kept}` : location.pathname);
+}
+
+// The fields from the fragment, as though typed and left.
+function TakeAddress() {
+  const Kept = new URLSearchParams(location.hash.slice(1));
+  const Sets = Kept.getAll('set'), Measured = Kept.getAll('measured');
+  ById('crystal').value = Kept.get('crystal') ?? '';
+  if (Sets.length > 0) ById('mode-calibration').checked = true;
+  Sets.slice(0, Page.limits.readings).forEach((Set, At) => {
+    if (At > 0) AddPair();
+    ById(`set${Page.pairs[At]}`).value = Set;
+    ById(`measured${Page.pairs[At]}`).value = Measured[At] ?? '';
+  });
+  ById('resolution').value = Kept.get('resolution') ?? '';
+  for (const Field of Fields().filter(Field => ById(Field).value)) {
+    Page.tried.add(Field);
+    Page.settled.add(Field);
+  }
+  Preview();
 }
 
 function Preview() {
+  KeepInAddress();
   if (Mode() === 'crystal') {
     const Crystal = ById('crystal').value;
     Page.preview = Ask(Core => {
       const [Size, Count] = HandImage(Core);
-      return Answer(Core, Core.PagePatchCrystal(Size, Count, HandText(Core, 0, Crystal)));
+      return Answer(Core, Core.PagePatchCrystal(Size, Count, HandText(Core, 0, Crystal), ById('force').checked ? 1 : 0));
     });
   } else {
     // One measurement a line: no field can hold a line break.
@@ -191,6 +225,10 @@ function Quoted(Value, Hint = null, Message = T('“{text}” is not a number.')
 
 function ImageProblem() {
   if (Page.readError) return Say(T('The file could not be read: it may have been moved, changed or removed since it was chosen. Choose it again.'));
+  // An Intel HEX file's fault: at its line, or (a gap, too few bytes) in no line.
+  if (Page.image?.hexLine !== undefined)
+    return Say(Page.image.hexLine ? T('The file is Intel HEX, but line {line} of it cannot be read or patched safely: the quarzset command names the reason.')
+      : T('The file is Intel HEX, but its records do not give the whole block: the quarzset command names the reason.'), { line: Page.image.hexLine });
   const Facts = Page.inspect;
   if (!Facts) return null;
   switch (Facts.image_state) {
@@ -241,10 +279,13 @@ function Assess() {
   const CrystalRefused = Answer.refusal === 'crystal_not_positive' || Answer.refusal === 'crystal_gives_no_block';
   if (Mode() === 'crystal') {
     FieldProblem('crystal', Answer.crystal_field, T('Type the crystal frequency in hertz.'), HintOf(Answer, 'crystal'));
-    if (Answer.crystal_field === 'ok') {
-      if (Answer.new_block) Result.newBlock = Answer.new_block;
-      else if (CrystalRefused) Result.problems.crystal = NoBlockReason(Answer, Trimmed(ById('crystal').value));
-    }
+    if (Answer.crystal_field !== 'ok') return Result;
+    Result.confirm = Answer.power_of_ten !== null;
+    if (Answer.refusal === 'crystal_power_of_ten')
+      Result.problems.crystal = Say(T("The crystal {crystal} Hz is about {factor} times the image's crystal {reference} Hz: a zero too many or too few? Check it, or confirm below."),
+        { crystal: Trimmed(ById('crystal').value), factor: { 1: '10', 2: '100', '-1': '1/10', '-2': '1/100' }[Answer.power_of_ten], reference: Figure(Shown.reference_crystal, Answer.reference_crystal) });
+    else if (Answer.new_block) Result.newBlock = Answer.new_block;
+    else if (CrystalRefused) Result.problems.crystal = NoBlockReason(Answer, Trimmed(ById('crystal').value));
     return Result;
   }
   const Resolution = T('“{text}” is not a resolution: give a number of hertz from 1e-{power} to 1e{power} (0.01, 1, 10).');
@@ -359,6 +400,16 @@ function ShowFixedTexts() {
   }
   for (const Button of document.querySelectorAll('[data-language]'))
     Button.setAttribute('aria-pressed', String(Button.dataset.language === Page.language));
+  // The tables' headings: the step's, then the columns'.
+  for (const [Table, Columns] of [['words', WordColumns], ['outputs', WordColumns.slice(4)]]) {
+    const Head = ById(Table).tHead.rows[0];
+    if (Head.dataset.shownIn === Page.language) continue;
+    Head.dataset.shownIn = Page.language;
+    Head.replaceChildren();
+    for (const Column of [T('Step'), ...Columns]) Cell(Head, Say(Column), 'th').scope = 'col';
+  }
+  // Nothing is dropped on a touch screen, and it is no computer.
+  if (matchMedia('(pointer: coarse)').matches) PutText(ById('image-hint'), Say(T('Choose the file. It stays on this device: nothing is sent anywhere.')));
 }
 
 function ShowInspect() {
@@ -368,7 +419,7 @@ function ShowInspect() {
     // Nothing of the image shown before stays, not even hidden.
     if (Section.hidden) return;
     Section.hidden = true;
-    for (const Id of ['fact-name', 'fact-size', 'fact-offset', 'fact-frame', 'fact-arithmetic', 'made-for']) ById(Id).textContent = '';
+    for (const Id of ['fact-name', 'fact-size', 'fact-form', 'fact-offset', 'fact-frame', 'fact-arithmetic', 'made-for']) ById(Id).textContent = '';
     ById('words').tBodies[0].replaceChildren();
     ById('words-region').hidden = true;
     return;
@@ -376,6 +427,10 @@ function ShowInspect() {
   Section.hidden = false;
   PutText(ById('fact-name'), Name, Page.image.name);
   ById('fact-size').textContent = Bytes(Facts.size);
+  const Hex = Facts.intel_hex, Address = Value => Value.toString(16).toUpperCase().padStart(8, '0');
+  ById('fact-form').parentElement.hidden = !Hex;
+  ById('fact-form').textContent = Hex ? Say(T('Intel HEX, addresses {low} to {high}, block at {block}'),
+    { low: Address(Hex.address_low), high: Address(Hex.address_high), block: Address(Hex.block_address) }) : '';
   ById('fact-offset').textContent = Facts.offset === null ? '—' : `${Facts.offset} (0x${Facts.offset.toString(16).toUpperCase()})`;
   const Frame = Facts.frame_bytes === null ? null : Facts.frame_bytes.match(/../g);
   ById('fact-frame').textContent = Frame === null ? '—'
@@ -486,8 +541,8 @@ function ShowOutputs() {
   Outputs.forEach((Output, Step) => {
     const Row = document.createElement('tr');
     Cell(Row, StepNames[Step], 'th').scope = 'row';
-    ValueCell(Row, Shown.outputs[Step].output_hz, Output.output_hz);
-    ValueCell(Row, Shown.outputs[Step].error_ppm, Output.error_ppm);
+    ValueCell(Row, Shown.outputs[Step].output_hz, Output.output_hz).dataset.label = Say(WordColumns[4]);
+    ValueCell(Row, Shown.outputs[Step].error_ppm, Output.error_ppm).dataset.label = Say(WordColumns[5]);
     Body.appendChild(Row);
   });
 }
@@ -522,12 +577,18 @@ function Show() {
     PutText(ById(`${Field}-alert`), Said);
     ById(Field).setAttribute('aria-invalid', String(Said !== ''));
   }
-  PutText(ById('calibration-result'), Assessed.note);
+  // The note is shown as it changes and said once the fields settle.
+  const Note = ById('calibration-result'), Typing = Fields().some(Field => Page.tried.has(Field) && !Page.settled.has(Field));
+  if (Note.ariaLive === 'off' && !Typing) Note.textContent = '';
+  Note.ariaLive = Typing ? 'off' : 'polite';
+  PutText(Note, Assessed.note);
   ById('force-field').hidden = !Assessed.confirm;
+  if (!Assessed.confirm) ById('force').checked = false; // a confirmation is for what it was asked about
+  ById('resolution-field').classList.toggle('empty', !ById('resolution').value); // not printed
 
   const Framed = Page.inspect !== null && Page.inspect.framed;
   const NewBlock = Framed ? Assessed.newBlock : null;
-  ShowBlocks(Assessed.newBlock);
+  ShowBlocks(Page.image ? NewBlock : Assessed.newBlock); // a file that cannot be patched shows no new block
   ShowOutputs();
 
   // The first reason there is nothing to write, in the order of the page.
@@ -537,7 +598,7 @@ function Show() {
   const Download = ById('download');
   Download.disabled = NewBlock === null;
   PutText(ById('download-note'), NewBlock !== null ? Say(T('Saves {name} with the new block; the chosen file itself is not changed.'), { name: Name })
-    : Blocked !== null ? Say(T('Nothing to download: {reason}'), { reason: Blocked }) : '', Page.image?.name);
+    : Blocked !== null ? Say(T('Nothing to download: {reason}'), { reason: Blocked.replace(/^\p{Lu}(?!\p{Lu})/u, First => First.toLowerCase()) }) : '', NewBlock !== null ? DownloadName() : Page.image?.name);
   Page.newBlock = NewBlock;
 }
 
@@ -545,13 +606,39 @@ function Show() {
 
 let Reading = 0; // the latest file being read; an older read's end is ignored
 
-// The last bytes of File (at most 36); null when the browser cannot read them.
-async function ReadTail(File) {
+// File's bytes from First to End; null when the browser cannot read them.
+async function ReadPart(File, First, End) {
   try {
-    return new Uint8Array(await File.slice(Math.max(0, File.size - BlockSize)).arrayBuffer());
+    return new Uint8Array(await File.slice(First, End).arrayBuffer());
   } catch {
     return null;
   }
+}
+// The last bytes of File (at most 36).
+const ReadTail = File => ReadPart(File, Math.max(0, File.size - BlockSize));
+
+// A file that starts with ':' may be Intel HEX: its bytes, read in parts,
+// are fed to the module's scan in pieces its buffer holds, until the scan
+// settles. The image then stands for the file (Image.hex), or a fault's
+// line is said (Image.hexLine); a file that is not Intel HEX stays a binary.
+// False when the read failed or another file was chosen meanwhile.
+async function ScanHex(Image, Mine) {
+  const Piece = 3 * Page.core.PageTextCapacity();
+  Page.core.PageHexStart();
+  for (let At = 0, Settled = 0; At < Image.size && !Settled;) {
+    const Part = await ReadPart(Image.file, At, At + (1 << 20));
+    if (Part === null || Mine !== Reading) return false;
+    for (let In = 0; In < Part.length && !Settled; In += Piece) {
+      const Bytes = Part.subarray(In, In + Piece);
+      new Uint8Array(Page.core.memory.buffer, Page.core.PageText(0), Bytes.length).set(Bytes);
+      Settled = Page.core.PageHexScan(Bytes.length);
+    }
+    At += Part.length;
+  }
+  const Found = Answer(Page.core, Page.core.PageHexFinish());
+  if (Found.hex_refusal === 0) Image.hex = true;
+  else if (Found.hex_refusal > 1) Image.hexLine = Found.hex_line;
+  return true;
 }
 
 function CountShown() {
@@ -564,28 +651,24 @@ function CountShown() {
 async function TakeFile(Chosen) {
   const Mine = ++Reading;
   // The read is asked for first: the browser reads while the page shows it.
-  const TailRead = Chosen ? ReadTail(Chosen) : null;
+  const TailRead = Chosen ? ReadTail(Chosen) : null, HeadRead = Chosen ? ReadPart(Chosen, 0, 1) : null;
   Page.image = Chosen ? { file: Chosen, name: Chosen.name, size: Chosen.size, tail: null } : null;
   Page.readError = false;
   Page.inspect = null;
   Preview();
   Show();
   if (!Chosen) return;
-  const Tail = await TailRead;
+  const Head = await HeadRead, Tail = await TailRead;
   await CoreReady;
   if (Mine !== Reading) return;
-  Page.image.tail = Tail ?? new Uint8Array(0);
-  Page.readError = Tail === null;
+  const IsRead = Tail !== null && (Head?.[0] !== 58 || !Page.core || await ScanHex(Page.image, Mine));
+  if (Mine !== Reading) return;
+  Page.image.tail = IsRead ? Tail : new Uint8Array(0);
+  Page.readError = !IsRead;
   Inspect();
   Preview();
   Show();
   CountShown();
-}
-
-// Whatever the input names now, shown again from the file itself.
-function TakeInput() {
-  const Input = ById('image');
-  TakeFile(Input.files.length > 0 ? Input.files[0] : null);
 }
 
 function Typed(Happening) {
@@ -679,17 +762,37 @@ function Settle(Field) {
   Show();
 }
 
-// The download: the file's bytes before its last 36 as the browser holds
-// them, and the new block. The tail is read once more first, so that a file
-// changed since it was shown is shown again rather than saved.
-async function SaveDownload() {
+// The edits the download makes, each [offset, new bytes, bytes there now]:
+// a binary's new block over its last 36 bytes, the lines of an Intel HEX
+// file the core rewrote.
+function Edits() {
   const Image = Page.image, NewBlock = Page.newBlock;
-  if (!NewBlock || !Image || !Image.tail) return;
-  const Mine = Reading;
-  const Tail = await ReadTail(Image.file);
+  if (!NewBlock || !Image?.tail) return null;
+  return Image.hex ? Page.preview.edits.map(([Offset, New, Old]) => [Offset, Encoder.encode(New), Encoder.encode(Old)])
+    : [[Image.size - BlockSize, new Uint8Array(NewBlock.match(/../g).map(Byte => parseInt(Byte, 16))), Image.tail]];
+}
+
+// The download's name: the chosen file's with the new crystal in words
+// before its extension ("gen50-125MHz.bin"), so it is never taken for it.
+function DownloadName() {
+  const Name = Page.image.name, Dot = Name.lastIndexOf('.');
+  const Crystal = (Page.preview?.shown?.new_made_for ?? Page.preview?.shown?.crystal ?? '').replace(/ /g, '');
+  const [Stem, Extension] = Dot > 0 ? [Name.slice(0, Dot), Name.slice(Dot)] : [Name, ''];
+  return `${Stem}-${Crystal.includes('Hz') ? Crystal : `${Crystal}Hz`}${Extension}`;
+}
+
+// The download: the file's bytes as the browser holds them between the
+// edits, and the edits' bytes. The bytes each edit replaces are read once
+// more first, so that a file changed since it was shown is shown again
+// rather than saved.
+async function SaveDownload() {
+  const Image = Page.image, Made = Edits();
+  if (!Made) return;
+  const Mine = Reading, Name = DownloadName();
+  const Now = await Promise.all(Made.map(([Offset, , Old]) => ReadPart(Image.file, Offset, Offset + Old.length)));
   if (Mine !== Reading) return;
-  if (Tail === null || Tail.length !== Image.tail.length || Tail.some((Byte, Index) => Byte !== Image.tail[Index])) {
-    if (Tail === null) {
+  if (Now.some((Bytes, At) => Bytes === null || Bytes.length !== Made[At][2].length || Bytes.some((Byte, Index) => Byte !== Made[At][2][Index]))) {
+    if (Now.includes(null)) {
       Page.readError = true;
       Page.inspect = null;
       Show();
@@ -698,10 +801,16 @@ async function SaveDownload() {
     }
     return;
   }
-  const Block = new Uint8Array(NewBlock.match(/../g).map(Byte => parseInt(Byte, 16)));
+  const Parts = [];
+  let From = 0;
+  for (const [Offset, New] of Made) {
+    Parts.push(Image.file.slice(From, Offset), New);
+    From = Offset + New.length;
+  }
+  Parts.push(Image.file.slice(From));
   const Link = document.createElement('a');
-  Link.href = URL.createObjectURL(new Blob([Image.file.slice(0, Image.size - BlockSize), Block], { type: 'application/octet-stream' }));
-  Link.download = Image.name;
+  Link.href = URL.createObjectURL(new Blob(Parts, { type: 'application/octet-stream' }));
+  Link.download = Name;
   document.body.appendChild(Link);
   Link.click();
   Link.remove();
@@ -746,13 +855,13 @@ function ChooseLanguage(Language) {
 function Wire() {
   const Input = ById('image');
   // The chooser is emptied as it opens, so that choosing the same file again
-  // reads it again; a cancelled chooser leaves nothing chosen and nothing shown.
-  Input.addEventListener('click', () => {
-    Input.value = '';
-    TakeInput();
-  });
-  Input.addEventListener('change', TakeInput);
-  Input.addEventListener('cancel', TakeInput);
+  // reads it again; the image shown stays until another file is chosen.
+  Input.addEventListener('click', () => { Input.value = ''; });
+  Input.addEventListener('change', () => { if (Input.files.length > 0) TakeFile(Input.files[0]); });
+  // Printed, the page is a record of what was done, and when.
+  addEventListener('beforeprint', () => PutText(ById('record'), Say(T('Printed on {date}.'), { date: new Date().toLocaleString(Page.language) })));
+  // The words fold away on a narrow screen (printed, they are all there).
+  if (matchMedia('(max-width: 36rem)').matches) ById('words-region').open = false;
   // A file dropped anywhere on the page is taken; the browser never opens it instead.
   const Zone = ById('drop-zone');
   document.addEventListener('dragover', Drag => {
@@ -779,6 +888,22 @@ function Wire() {
   for (const Button of document.querySelectorAll('[data-language]'))
     Button.addEventListener('click', () => ChooseLanguage(Button.dataset.language));
   ById('download').addEventListener('click', SaveDownload);
+  // The page's own 50 MHz block as a file of its own, named a sample.
+  ById('sample').addEventListener('click', () => TakeFile(new File([SampleTail()], 'sample-50MHz.bin')));
+  ById('reset').addEventListener('click', Reset);
+}
+
+// Everything as the page was first shown: no file, no field typed.
+function Reset() {
+  while (Page.pairs.length > 1) RemovePair(Page.pairs[1]);
+  for (const Field of Fields()) ById(Field).value = '';
+  Page.tried.clear();
+  Page.settled.clear();
+  ById('force').checked = false;
+  ById('mode-crystal').checked = true;
+  ById('image').value = '';
+  TakeFile(null);
+  ById('image').focus();
 }
 
 // Once the page is ready, and while no image is chosen, the page goes once
@@ -825,6 +950,7 @@ const CoreReady = Page.noWebAssembly ? Promise.resolve() : LoadCore().then(
 Page.language = BrowserLanguage();
 Wire();
 CoreReady.then(() => {
+  if (Page.core && location.hash) TakeAddress();
   Show();
   for (const Control of document.querySelectorAll('main input, main button')) if (Page.noWebAssembly) Control.disabled = true;
   window.QuarzsetReadyAt = performance.now();
