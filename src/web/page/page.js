@@ -6,7 +6,7 @@
 
 const BlockSize = 36;
 const WordColumns = [T('Word'), T('Hex'), T('Crystal from (Hz)'), T('Crystal to (Hz)'), T('Output (Hz)'), T('Error (ppm)')];
-const StepNames = ['10 MHz', '1 MHz', '100 kHz', '10 kHz', '1 kHz', '100 Hz', '10 Hz', '1 Hz'];
+// StepNames and the browser's language, QuarzsetLanguage, are the first script's.
 
 // The fields in the order of the page: the crystal, each measurement's set
 // and measured frequency (the first pair's ids are "set" and "measured", a
@@ -685,29 +685,16 @@ async function SaveDownload() {
   setTimeout(() => URL.revokeObjectURL(Link.href), 60000);
 }
 
-// The language: the browser's first that the page has, else English; then the
-// one chosen here before, if any.
+// The language chosen here before, if any; else the browser's.
 const LanguageKey = 'quarzset.language';
-function BrowserLanguage() {
-  for (const Tag of navigator.languages ?? [navigator.language]) {
-    const Primary = String(Tag).toLowerCase().split('-')[0];
-    if (Languages.includes(Primary)) return Primary;
-  }
-  return 'en';
-}
-
-// Opening the storage takes milliseconds, so it is read once the page is
-// ready, still before the page is first painted.
-function RememberedLanguage() {
-  let Remembered = null;
+function FirstLanguage() {
   try {
-    Remembered = localStorage.getItem(LanguageKey);
+    const Remembered = localStorage.getItem(LanguageKey);
+    if (Languages.includes(Remembered)) return Remembered;
   } catch {
     // storage refused: the browser's languages decide
   }
-  if (!Languages.includes(Remembered) || Remembered === Page.language) return;
-  Page.language = Remembered;
-  Show();
+  return QuarzsetLanguage;
 }
 
 function ChooseLanguage(Language) {
@@ -799,14 +786,20 @@ const CoreReady = Page.noWebAssembly ? Promise.resolve() : LoadCore().then(
   Core => { Page.core = Core; },
   Failure => { Page.failed = true; console.error(Failure); });
 
-Page.language = BrowserLanguage();
+// The English texts the markup shows are not repeated in Messages: they are
+// read from it before anything else is shown.
+for (const Each of document.querySelectorAll('[data-text]')) Messages[0][Each.dataset.text] ||= Each.textContent;
+Page.language = FirstLanguage();
 Wire();
+// A file chosen or dropped before this script ran is taken now.
+if (ById('image').files.length > 0) TakeInput();
 CoreReady.then(() => {
   Show();
   for (const Control of document.querySelectorAll('main input, main button')) if (Page.noWebAssembly) Control.disabled = true;
+  document.body.hidden = false; // a page in another language than the markup's is shown now
   window.QuarzsetReadyAt = performance.now();
+  window.QuarzsetUsableAt ??= window.QuarzsetReadyAt;
   document.documentElement.dataset.ready = Page.noWebAssembly ? 'no-webassembly' : Page.failed ? 'failed' : 'true';
-  requestAnimationFrame(RememberedLanguage);
   setTimeout(WarmUp);
   requestAnimationFrame(() => setTimeout(WarmView)); // a task after the first frame
 });
