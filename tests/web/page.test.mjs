@@ -1228,6 +1228,16 @@ describe('the page is usable before its script runs', () => {
     });
   }
 
+  test('a crystal typed before the script runs is previewed once it runs', async () => {
+    await WithPage(async Page => {
+      await WhenUsable(Page);
+      await Page.fill('#crystal', '125000000');
+      await Page.evaluate(() => window.Release());
+      await Page.waitForSelector('html[data-ready=true]');
+      assert.equal(await ShownNewBlock(Page), Block125MHz);
+    }, { ready: false, init: WatchFrames, initArgument: true });
+  });
+
   test('a Polish browser: no frame painted before the page is in Polish', async () => {
     await WithPage(async Page => {
       await Page.waitForSelector('html[data-ready=true]');

@@ -794,6 +794,7 @@ Wire();
 // A file chosen or dropped before this script ran is taken now.
 if (ById('image').files.length > 0) TakeInput();
 CoreReady.then(() => {
+  if (Fields().some(Field => ById(Field).value !== '')) Preview(); // typed in before this script ran
   Show();
   for (const Control of document.querySelectorAll('main input, main button')) if (Page.noWebAssembly) Control.disabled = true;
   document.body.hidden = false; // a page in another language than the markup's is shown now
