@@ -9,7 +9,8 @@
 // it (and only there: their English entries in the page's script are 0, which
 // it fills from the markup), with the file's state and the download's note
 // as the page's script says them then; an element inside a hidden one loses
-// its text, which the page's script writes before it is shown. The texts come from the message catalog (po/,
+// its text, which the page's script writes before it is shown.
+// The texts come from the message catalog (po/,
 // catalog.mjs): each text the markup (data-text) and the script (T, TC, TN)
 // name becomes its number in one array of texts a language, a plural entry
 // an array of its forms, with each language's plural rule as a function;
@@ -112,7 +113,7 @@ const EnglishOf = Id => English(Known.get(EntryKey(null, Id)) ?? Fail(`"${Id}" i
 
 // ---- The first view ---------------------------------------------------------------
 
-// Where each element with a hidden attribute begins and ends in Markup.
+// Where each element with a hidden attribute begins and ends in the markup Text.
 function HiddenSpans(Text) {
   return [...Text.matchAll(/<([a-z0-9]+)\b[^>]*\shidden[\s>]/g)].map(Found => {
     const Tag = new RegExp(`<(/?)${Found[1]}\\b`, 'g');

@@ -41,7 +41,6 @@ function Unpack() {
   });
 }
 
-
 // The language: the browser's first that the page has, else English. (A
 // choice made here before is the page's script's to read: opening the
 // storage takes milliseconds.)
