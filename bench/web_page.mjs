@@ -6,8 +6,8 @@
 //     by side, round by round; the core's module ready after it (reported,
 //     with the Polish page's usable, which waits for the module, and the
 //     browser's first contentful paint);
-//   - choosing an image and typing a crystal each update the preview within
-//     one frame of the browser.
+//   - choosing an image (the first on fresh pages too) and typing a crystal
+//     each update the preview within one frame of the browser.
 // Each time is reported as its median with its spread (the quartiles).
 // A figure over its budget is reported, not a failure: the exit status says
 // only whether the page loaded and computed what it should. With --against,
@@ -125,11 +125,9 @@ try {
 
   // ---- Choosing an image, typing a crystal --------------------------------------------
 
-  const Page = await Context.newPage();
-  await Page.goto(PageUrl);
-  await Page.waitForSelector('html[data-ready="true"]');
   const Images = [ImageBytes(65536, Block125MHz), ImageBytes(65536, Block50MHz)].map(Bytes => Bytes.toString('base64'));
-  const Measured = await Page.evaluate(async ([Images, Rounds]) => {
+  // Rounds of a choice and a keystroke on a page that is ready.
+  const Measure = (Page, Rounds) => Page.evaluate(async ([Images, Rounds]) => {
     const Frame = () => new Promise(Done => requestAnimationFrame(Done));
     const Input = document.getElementById('image');
     const Crystal = document.getElementById('crystal');
@@ -181,11 +179,29 @@ try {
     }
     return { Choose, ChooseFrames, ChooseShown, Type, TypeInFrame };
   }, [Images, Rounds]);
+  const Fresh = async () => {
+    const Page = await Context.newPage();
+    await Page.goto(PageUrl);
+    await Page.waitForSelector('html[data-ready="true"]');
+    return Page;
+  };
+  const Page = await Fresh();
+  const Measured = await Measure(Page, Rounds);
+  // The first choice on fresh pages, each as the rounds above make it.
+  const First = [];
+  for (let Round = 0; Round < Rounds; ++Round) {
+    const Other = await Fresh();
+    First.push(await Measure(Other, 1));
+    await Other.close();
+  }
+  const FirstFrames = First.map(Each => Each.ChooseFrames[0]), FirstShown = First.map(Each => Each.ChooseShown[0]);
+  const FirstInFrame = FirstFrames.filter(Frames => Frames <= 1).length;
   const TypedInFrame = Measured.TypeInFrame.filter(Each => Each).length;
   const ChooseFrames = Median(Measured.ChooseFrames);
   const ChosenInFrame = Measured.ChooseFrames.filter(Frames => Frames <= 1).length;
   console.log(`choose an image    median ${Ms(Median(Measured.Choose))} (${Spread(Measured.Choose)}), shown at frame ${ChooseFrames} after the change (64 KiB image; its last 36 bytes read by the browser, then inspected); by the next frame in ${ChosenInFrame} of ${Rounds} (frames: ${Measured.ChooseFrames.join(' ')}): ${Verdict(ChosenInFrame === Rounds)}`);
   console.log(`                   from the change to the image shown: the first choice ${Ms(Measured.ChooseShown[0])}, then median ${Ms(Median(Measured.ChooseShown.slice(1)))} (${Spread(Measured.ChooseShown.slice(1))})`);
+  console.log(`first choice       on ${Rounds} fresh pages: by the next frame in ${FirstInFrame} of ${Rounds} (frames: ${FirstFrames.join(' ')}), from the change to the image shown median ${Ms(Median(FirstShown))} (${Spread(FirstShown)}): ${Verdict(FirstInFrame === Rounds)}`);
   console.log(`type a crystal     median ${Ms(Median(Measured.Type))} (${Spread(Measured.Type)}, max ${Ms(Math.max(...Measured.Type))}) per update; in place before the next frame in ${TypedInFrame} of ${Rounds}: ${Verdict(TypedInFrame === Rounds && Median(Measured.Type) < 1000 / 60)}`);
   await Page.close();
   await Polish.close();
