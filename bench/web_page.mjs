@@ -4,8 +4,8 @@
 //     page's holding its first paint, and a file can be chosen) takes at most
 //     1.35 times what an empty page takes to load, both opened from disk side
 //     by side, round by round; the core's module ready after it (reported,
-//     with the Polish page's usable, which waits for the module, and the
-//     browser's first contentful paint);
+//     with the Polish page's usable, at the frame after its module is ready,
+//     and the browser's first contentful paint);
 //   - choosing an image (the first on fresh pages too) and typing a crystal
 //     each update the preview within one frame of the browser.
 // Each time is reported as its median with its spread (the quartiles).
@@ -78,6 +78,8 @@ try {
     const Page = await In.newPage();
     await Page.goto(Url);
     await Page.waitForSelector('html[data-ready]');
+    // A page shown in another language than its markup's is shown at the frame after ready.
+    await Page.evaluate(() => new Promise(Done => requestAnimationFrame(() => setTimeout(Done))));
     const [State, Usable, Ready] = await Page.evaluate(() => [document.documentElement.dataset.ready,
       window.QuarzsetUsableAt ?? window.QuarzsetReadyAt, window.QuarzsetReadyAt]);
     const Painted = await Page.evaluate(() => new Promise(Done => {
@@ -90,7 +92,7 @@ try {
     return { usable: Usable, ready: Ready, painted: Painted };
   }
   const Loads = [['empty', EmptyLoad], ['page', () => PageLoad()], ['polish', () => PageLoad(PageUrl, Polish)],
-    ...(Against ? [['against', () => PageLoad(Against)]] : [])];
+    ...(Against ? [['against', () => PageLoad(Against)], ['against-polish', () => PageLoad(Against, Polish)]] : [])];
   // One of each unmeasured first, then rounds turning which goes first.
   for (const [, Load] of Loads) await Load();
   const Times = Object.fromEntries(Loads.map(([Name]) => [Name, []]));
@@ -114,13 +116,16 @@ try {
   console.log(`page usable        median ${Beside(Usable)} the empty page, budget 1.35 x: ${Verdict(Ratio <= 1.35)}`);
   console.log(`module ready       median ${Beside(Ready)} the empty page; ${Ms(Median(After))} after usable (${Spread(After)})`);
   console.log(`first paint        median ${Beside(Of('page', 'painted'))} the empty page (the browser's first contentful paint, in steps of 4 ms)`);
-  console.log(`Polish page usable median ${Beside(Of('polish', 'usable'))} the empty page (shown in Polish when the module is ready)`);
+  console.log(`Polish page usable median ${Beside(Of('polish', 'usable'))} the empty page (shown in Polish at the frame after the module is ready); first paint ${Beside(Of('polish', 'painted'))}`);
   if (Against) {
     for (const [Name, Key] of [['usable', 'usable'], ['module ready', 'ready'], ['first paint', 'painted']]) {
       const Other = Of('against', Key), Own = Of('page', Key);
       const Differences = Own.map((Time, Round) => Time - Other[Round]);
       console.log(`against: ${Name.padEnd(12)} ${Beside(Other)} the empty page; this page's minus it, paired: median ${Ms(Median(Differences))} (${Spread(Differences)})`);
     }
+    const Other = Of('against-polish', 'painted'), Own = Of('polish', 'painted');
+    const Differences = Own.map((Time, Round) => Time - Other[Round]);
+    console.log(`against, Polish: first paint ${Beside(Other)} the empty page; this page's minus it, paired: median ${Ms(Median(Differences))} (${Spread(Differences)})`);
   }
 
   // ---- Choosing an image, typing a crystal --------------------------------------------

@@ -685,16 +685,26 @@ async function SaveDownload() {
   setTimeout(() => URL.revokeObjectURL(Link.href), 60000);
 }
 
-// The language chosen here before, if any; else the browser's.
+// The language: the browser's, then the one chosen here before, if any.
+// Opening the storage takes milliseconds, more the sooner after the page's
+// start (about 5 ms as this script starts, here), so it is read at the frame
+// after ready, before that frame is painted; a page kept hidden until this
+// script shows it in its language is shown then.
 const LanguageKey = 'quarzset.language';
-function FirstLanguage() {
+function RememberedLanguage() {
+  let Remembered = null;
   try {
-    const Remembered = localStorage.getItem(LanguageKey);
-    if (Languages.includes(Remembered)) return Remembered;
+    Remembered = localStorage.getItem(LanguageKey);
   } catch {
     // storage refused: the browser's languages decide
   }
-  return QuarzsetLanguage;
+  if (Languages.includes(Remembered) && Remembered !== Page.language) {
+    Page.language = Remembered;
+    Show();
+  }
+  if (!document.body.hidden) return;
+  document.body.hidden = false;
+  window.QuarzsetUsableAt = performance.now();
 }
 
 function ChooseLanguage(Language) {
@@ -789,7 +799,7 @@ const CoreReady = Page.noWebAssembly ? Promise.resolve() : LoadCore().then(
 // The English texts the markup shows are not repeated in Messages: they are
 // read from it before anything else is shown.
 for (const Each of document.querySelectorAll('[data-text]')) Messages[0][Each.dataset.text] ||= Each.textContent;
-Page.language = FirstLanguage();
+Page.language = QuarzsetLanguage;
 Wire();
 // A file chosen or dropped before this script ran is taken now.
 if (ById('image').files.length > 0) TakeInput();
@@ -797,10 +807,9 @@ CoreReady.then(() => {
   if (Fields().some(Field => ById(Field).value !== '')) Preview(); // typed in before this script ran
   Show();
   for (const Control of document.querySelectorAll('main input, main button')) if (Page.noWebAssembly) Control.disabled = true;
-  document.body.hidden = false; // a page in another language than the markup's is shown now
   window.QuarzsetReadyAt = performance.now();
-  window.QuarzsetUsableAt ??= window.QuarzsetReadyAt;
   document.documentElement.dataset.ready = Page.noWebAssembly ? 'no-webassembly' : Page.failed ? 'failed' : 'true';
+  requestAnimationFrame(RememberedLanguage);
   setTimeout(WarmUp);
   requestAnimationFrame(() => setTimeout(WarmView)); // a task after the first frame
 });
