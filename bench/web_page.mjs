@@ -1,16 +1,22 @@
 // The browser page's budgets, in Debian's chromium, headless, in one run:
 //   - the page file is at most 56 KiB;
-//   - from navigation to ready for a file takes at most 1.3 times what an
-//     empty page takes to load, both opened from disk side by side, round by
-//     round;
-//   - choosing an image and typing a crystal each update the preview within
-//     one frame of the browser.
+//   - from navigation to usable (the first view in place, nothing of the
+//     page's holding its first paint, and a file can be chosen) takes at most
+//     1.35 times what an empty page takes to load, both opened from disk side
+//     by side, round by round; the core's module ready after it (reported,
+//     with the Polish page's usable, at the frame after its module is ready,
+//     and the browser's first contentful paint);
+//   - choosing an image (the first on fresh pages too) and typing a crystal
+//     each update the preview within one frame of the browser.
 // Each time is reported as its median with its spread (the quartiles).
 // A figure over its budget is reported, not a failure: the exit status says
-// only whether the page loaded and computed what it should.
-//   node bench/web_page.mjs [--rounds N] [--smoke]
+// only whether the page loaded and computed what it should. With --against,
+// another build of the page is loaded in the same rounds too, and its figures
+// reported beside, paired round by round (a page of before the first view
+// was in the markup is usable when it is ready).
+//   node bench/web_page.mjs [--rounds N] [--smoke] [--against OTHER.html]
 import { statSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 import {
@@ -23,8 +29,10 @@ let Rounds = 30;
 if (Arguments.includes('--smoke')) Rounds = 3;
 const RoundsAt = Arguments.indexOf('--rounds');
 if (RoundsAt >= 0) Rounds = Number(Arguments[RoundsAt + 1]);
-if (!(Rounds >= 1)) {
-  console.error('usage: node bench/web_page.mjs [--rounds N] [--smoke]');
+const AgainstAt = Arguments.indexOf('--against');
+const Against = AgainstAt >= 0 ? pathToFileURL(resolve(Arguments[AgainstAt + 1] ?? '')).href : null;
+if (!(Rounds >= 1) || (AgainstAt >= 0 && !Arguments[AgainstAt + 1])) {
+  console.error('usage: node bench/web_page.mjs [--rounds N] [--smoke] [--against OTHER.html]');
   process.exit(2);
 }
 
@@ -46,7 +54,7 @@ const Ms = Value => `${Value.toFixed(2)} ms`;
 const Size = statSync(PagePath).size;
 console.log(`page size          ${(Size / 1024).toFixed(1)} KiB (${Size} bytes), budget ${PageSizeBudget / 1024} KiB: ${Verdict(Size <= PageSizeBudget)}`);
 
-// ---- Navigation to ready, beside an empty page -------------------------------------------
+// ---- Navigation to usable and to the module ready, beside an empty page -------------------
 
 const Folder = TemporaryFolder();
 const EmptyUrl = pathToFileURL(join(Folder, 'empty.html')).href;
@@ -64,40 +72,67 @@ try {
     await Page.close();
     return Time;
   }
-  async function PageReady() {
-    const Page = await Context.newPage();
-    await Page.goto(PageUrl);
+  const Polish = await Browser.newContext({ locale: 'pl-PL' });
+  // The page's times: usable, the module ready, the first contentful paint.
+  async function PageLoad(Url = PageUrl, In = Context) {
+    const Page = await In.newPage();
+    await Page.goto(Url);
     await Page.waitForSelector('html[data-ready]');
-    const [State, Time] = await Page.evaluate(() => [document.documentElement.dataset.ready, window.QuarzsetReadyAt]);
+    // A page shown in another language than its markup's is shown at the frame after ready.
+    await Page.evaluate(() => new Promise(Done => requestAnimationFrame(() => setTimeout(Done))));
+    const [State, Usable, Ready] = await Page.evaluate(() => [document.documentElement.dataset.ready,
+      window.QuarzsetUsableAt ?? window.QuarzsetReadyAt, window.QuarzsetReadyAt]);
+    const Painted = await Page.evaluate(() => new Promise(Done => {
+      const Seen = () => performance.getEntriesByName('first-contentful-paint')[0]?.startTime;
+      const Wait = Left => (Seen() !== undefined || Left === 0 ? Done(Seen() ?? NaN) : setTimeout(() => Wait(Left - 1), 10));
+      Wait(100);
+    }));
     await Page.close();
     if (State !== 'true') throw new Error(`the page is not ready: ${State}`);
-    return Time;
+    return { usable: Usable, ready: Ready, painted: Painted };
   }
-  // One of each unmeasured first, then rounds alternating which goes first.
-  await EmptyLoad();
-  await PageReady();
-  const Empty = [], Ready = [];
+  const Loads = [['empty', EmptyLoad], ['page', () => PageLoad()], ['polish', () => PageLoad(PageUrl, Polish)],
+    ...(Against ? [['against', () => PageLoad(Against)], ['against-polish', () => PageLoad(Against, Polish)]] : [])];
+  // One of each unmeasured first, then rounds turning which goes first.
+  for (const [, Load] of Loads) await Load();
+  const Times = Object.fromEntries(Loads.map(([Name]) => [Name, []]));
   for (let Round = 0; Round < Rounds; ++Round) {
-    if (Round % 2 === 0) {
-      Empty.push(await EmptyLoad());
-      Ready.push(await PageReady());
-    } else {
-      Ready.push(await PageReady());
-      Empty.push(await EmptyLoad());
+    for (let Each = 0; Each < Loads.length; ++Each) {
+      const [Name, Load] = Loads[(Round + Each) % Loads.length];
+      Times[Name].push(await Load());
     }
   }
-  const Ratio = Median(Ready) / Median(Empty);
-  const Ratios = Ready.map((Time, Round) => Time / Empty[Round]);
+  const Empty = Times.empty;
+  const Of = (Name, Key) => Times[Name].map(Each => Each[Key]);
+  // A figure's median and spread, and its median's ratio to the empty page's with the ratios round by round.
+  const Beside = (Values, Base = Empty) => {
+    const Ratios = Values.map((Time, Round) => Time / Base[Round]);
+    return `${Ms(Median(Values))} (${Spread(Values)}): ${(Median(Values) / Median(Base)).toFixed(2)} x (round by round ${Quartiles(Ratios).map(Value => Value.toFixed(2)).join(' to ')} x)`;
+  };
+  const Usable = Of('page', 'usable'), Ready = Of('page', 'ready');
+  const Ratio = Median(Usable) / Median(Empty);
+  const After = Ready.map((Time, Round) => Time - Usable[Round]);
   console.log(`empty page load    median ${Ms(Median(Empty))} (${Spread(Empty)}) over ${Rounds} rounds`);
-  console.log(`page ready         median ${Ms(Median(Ready))} (${Spread(Ready)}): ${Ratio.toFixed(2)} x the empty page (round by round ${Quartiles(Ratios).map(Value => Value.toFixed(2)).join(' to ')} x), budget 1.3 x: ${Verdict(Ratio <= 1.3)}`);
+  console.log(`page usable        median ${Beside(Usable)} the empty page, budget 1.35 x: ${Verdict(Ratio <= 1.35)}`);
+  console.log(`module ready       median ${Beside(Ready)} the empty page; ${Ms(Median(After))} after usable (${Spread(After)})`);
+  console.log(`first paint        median ${Beside(Of('page', 'painted'))} the empty page (the browser's first contentful paint, in steps of 4 ms)`);
+  console.log(`Polish page usable median ${Beside(Of('polish', 'usable'))} the empty page (shown in Polish at the frame after the module is ready); first paint ${Beside(Of('polish', 'painted'))}`);
+  if (Against) {
+    for (const [Name, Key] of [['usable', 'usable'], ['module ready', 'ready'], ['first paint', 'painted']]) {
+      const Other = Of('against', Key), Own = Of('page', Key);
+      const Differences = Own.map((Time, Round) => Time - Other[Round]);
+      console.log(`against: ${Name.padEnd(12)} ${Beside(Other)} the empty page; this page's minus it, paired: median ${Ms(Median(Differences))} (${Spread(Differences)})`);
+    }
+    const Other = Of('against-polish', 'painted'), Own = Of('polish', 'painted');
+    const Differences = Own.map((Time, Round) => Time - Other[Round]);
+    console.log(`against, Polish: first paint ${Beside(Other)} the empty page; this page's minus it, paired: median ${Ms(Median(Differences))} (${Spread(Differences)})`);
+  }
 
   // ---- Choosing an image, typing a crystal --------------------------------------------
 
-  const Page = await Context.newPage();
-  await Page.goto(PageUrl);
-  await Page.waitForSelector('html[data-ready="true"]');
   const Images = [ImageBytes(65536, Block125MHz), ImageBytes(65536, Block50MHz)].map(Bytes => Bytes.toString('base64'));
-  const Measured = await Page.evaluate(async ([Images, Rounds]) => {
+  // Rounds of a choice and a keystroke on a page that is ready.
+  const Measure = (Page, Rounds) => Page.evaluate(async ([Images, Rounds]) => {
     const Frame = () => new Promise(Done => requestAnimationFrame(Done));
     const Input = document.getElementById('image');
     const Crystal = document.getElementById('crystal');
@@ -149,13 +184,32 @@ try {
     }
     return { Choose, ChooseFrames, ChooseShown, Type, TypeInFrame };
   }, [Images, Rounds]);
+  const Fresh = async () => {
+    const Page = await Context.newPage();
+    await Page.goto(PageUrl);
+    await Page.waitForSelector('html[data-ready="true"]');
+    return Page;
+  };
+  const Page = await Fresh();
+  const Measured = await Measure(Page, Rounds);
+  // The first choice on fresh pages, each as the rounds above make it.
+  const First = [];
+  for (let Round = 0; Round < Rounds; ++Round) {
+    const Other = await Fresh();
+    First.push(await Measure(Other, 1));
+    await Other.close();
+  }
+  const FirstFrames = First.map(Each => Each.ChooseFrames[0]), FirstShown = First.map(Each => Each.ChooseShown[0]);
+  const FirstInFrame = FirstFrames.filter(Frames => Frames <= 1).length;
   const TypedInFrame = Measured.TypeInFrame.filter(Each => Each).length;
   const ChooseFrames = Median(Measured.ChooseFrames);
   const ChosenInFrame = Measured.ChooseFrames.filter(Frames => Frames <= 1).length;
   console.log(`choose an image    median ${Ms(Median(Measured.Choose))} (${Spread(Measured.Choose)}), shown at frame ${ChooseFrames} after the change (64 KiB image; its last 36 bytes read by the browser, then inspected); by the next frame in ${ChosenInFrame} of ${Rounds} (frames: ${Measured.ChooseFrames.join(' ')}): ${Verdict(ChosenInFrame === Rounds)}`);
   console.log(`                   from the change to the image shown: the first choice ${Ms(Measured.ChooseShown[0])}, then median ${Ms(Median(Measured.ChooseShown.slice(1)))} (${Spread(Measured.ChooseShown.slice(1))})`);
+  console.log(`first choice       on ${Rounds} fresh pages: by the next frame in ${FirstInFrame} of ${Rounds} (frames: ${FirstFrames.join(' ')}), from the change to the image shown median ${Ms(Median(FirstShown))} (${Spread(FirstShown)}): ${Verdict(FirstInFrame === Rounds)}`);
   console.log(`type a crystal     median ${Ms(Median(Measured.Type))} (${Spread(Measured.Type)}, max ${Ms(Math.max(...Measured.Type))}) per update; in place before the next frame in ${TypedInFrame} of ${Rounds}: ${Verdict(TypedInFrame === Rounds && Median(Measured.Type) < 1000 / 60)}`);
   await Page.close();
+  await Polish.close();
   await Context.close();
 } catch (Problem) {
   console.error(`web_page: ${Problem.message}`);

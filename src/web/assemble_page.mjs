@@ -1,11 +1,16 @@
 // Assembles quarzset.html from the page's parts: the markup, without the
-// indentation of its lines and the English texts inside <main>, with the
-// style inlined where it says <!--STYLE-->
-// and, where it says <!--SCRIPT-->, the page's first script: an inflater for
-// a browser without a decompression stream for raw DEFLATE, and the core's
-// WebAssembly module with the page's own script (its texts and page.js)
-// deflated together (pack.mjs) as text, which the first script inflates
-// and puts in the page. The texts come from the message catalog (po/,
+// indentation of its lines, with the style inlined where it says <!--STYLE-->
+// and, where it says <!--SCRIPT-->, the page's first script (boot.js): an
+// inflater for a browser without a decompression stream for raw DEFLATE, and
+// the core's WebAssembly module with the page's own script (its texts and
+// page.js) deflated together (pack.mjs) as text, which the first script
+// inflates and puts in the page. The markup is the page's first view in
+// English: the texts of the elements shown before a file is chosen stay in
+// it (and only there: their English entries in the page's script are 0, which
+// it fills from the markup), with the file's state and the download's note
+// as the page's script says them then; an element inside a hidden one loses
+// its text, which the page's script writes before it is shown.
+// The texts come from the message catalog (po/,
 // catalog.mjs): each text the markup (data-text) and the script (T, TC, TN)
 // name becomes its number in one array of texts a language, a plural entry
 // an array of its forms, with each language's plural rule as a function;
@@ -103,8 +108,41 @@ const Numbers = ScriptNamed.map(Text => NumberOf(Text));
 for (let At = ScriptNamed.length - 1; At >= 0; --At)
   Script = Script.slice(0, ScriptNamed[At].start) + Numbers[At] + Script.slice(ScriptNamed[At].end);
 const Entries = [...Named.keys()].map(Key => Known.get(Key));
-const Messages = `const Languages=${JSON.stringify(Languages.map(Language => Language.code))},Messages=${
-  JSON.stringify(Languages.map(Language => Entries.map(Entry => TextIn(Language, Entry))))},Plurals=[${
+const English = Entry => TextIn(Languages[0], Entry);
+const EnglishOf = Id => English(Known.get(EntryKey(null, Id)) ?? Fail(`"${Id}" is not in the message catalog`));
+
+// ---- The first view ---------------------------------------------------------------
+
+// Where each element with a hidden attribute begins and ends in the markup Text.
+function HiddenSpans(Text) {
+  return [...Text.matchAll(/<([a-z0-9]+)\b[^>]*\shidden[\s>]/g)].map(Found => {
+    const Tag = new RegExp(`<(/?)${Found[1]}\\b`, 'g');
+    Tag.lastIndex = Found.index + 1;
+    for (let Depth = 1, Next; (Next = Tag.exec(Text));)
+      if ((Depth += Next[1] ? -1 : 1) === 0) return [Found.index, Next.index];
+    return Fail(`page.html: <${Found[1]} hidden> is not closed`);
+  });
+}
+const Hidden = HiddenSpans(Markup);
+const Shown = new Set(); // the entries whose English text the markup keeps
+Markup = Markup.replace(/(<[a-z0-9]+\b[^>]*\sdata-text="(\d+)"[^>]*>)([^<]*)(<\/)/g, (Whole, Open, Index, Content, Close, At) => {
+  if (!Hidden.some(([Start, End]) => At > Start && At < End)) {
+    Shown.add(Index);
+    return Whole;
+  }
+  return `${Open}${Close}`;
+});
+// What the page's script shows in them before a file is chosen.
+const Before = { 'image-status': EnglishOf('No file chosen'),
+  'download-note': EnglishOf('Nothing to download: {reason}').replace('{reason}', EnglishOf('choose a firmware image first.')) };
+for (const [Id, Text] of Object.entries(Before)) {
+  const Empty = new RegExp(`(<[a-z]+ id="${Id}"[^>]*>)(</)`);
+  if (!Empty.test(Markup)) Fail(`page.html: no empty element with id ${Id}`);
+  Markup = Markup.replace(Empty, (Whole, Open, Close) => `${Open}${Escaped(Text)}${Close}`);
+}
+
+const Messages = `const Messages=${JSON.stringify(Languages.map((Language, At) => Entries.map((Entry, Index) =>
+  (At === 0 && Shown.has(String(Index)) ? 0 : TextIn(Language, Entry)))))},Plurals=[${
   Languages.map(Language => `n=>+(${Language.plural})`).join(',')}];`;
 
 // ---- The parts --------------------------------------------------------------------
@@ -117,19 +155,24 @@ if (Packed.by !== 'zopfli') {
   Missing.push('zopfli (Debian package zopfli)');
   console.error('assemble_page: zopfli is not installed (Debian package zopfli): the page is deflated by zlib, larger');
 }
+// The first script's texts are the English ones, as the markup's. Its code
+// is one function's, whose names are its own (and so are minified): what the
+// page's script takes of it, it sets on the window.
+let Boot = Part('boot.js');
+for (const Text of ScriptTexts(Boot).reverse())
+  Boot = Boot.slice(0, Text.start) + JSON.stringify(English(Known.get(EntryKey(Text.context, Text.id)) ?? Fail(`"${Text.id}" is not in the message catalog`))) + Boot.slice(Text.end);
 const FirstScript = `const QuarzsetPacked='${ToText(Packed.bytes)}',QuarzsetSizes=[${Wasm.length},${PageScript.length},${
-  Packed.bytes.length}];\n${await Minify(['text_bytes.js', 'inflate.js', 'boot.js'].map(Part).join('\n'), 'js')}`;
+  Packed.bytes.length}],Languages=${JSON.stringify(Languages.map(Language => Language.code))};\n${
+  await Minify(`(() => {\n${[Part('text_bytes.js'), Part('inflate.js'), Boot].join('\n')}\n})();`, 'js')}`;
 
 // Inlined text must not end its element early.
 for (const [Name, Text, Closing] of [['style', Style, '</style'], ['script', FirstScript, '</script']]) {
   if (Text.toLowerCase().includes(Closing)) Fail(`the ${Name} holds "${Closing}"`);
 }
 
-// Inside <main> the elements' texts are the page's script's to write: the
-// texts live once, in the page's script, and <main> is hidden without
-// scripts. The script writes them before the page is first painted.
-Markup = Markup.replace(/\n[ \t]+/g, '\n').replace(/<main>[^]*<\/main>/, Main =>
-  Main.replace(/(<[a-z0-9]+\b[^>]*\sdata-text="[^"]*"[^>]*>)[^<]*(<\/)/g, '$1$2'));
+// Without the indentation of its lines, and an attribute's quotes where its
+// value needs none (no blank, quote, "=", "<", ">" or "`" in it).
+Markup = Markup.replace(/\n[ \t]+/g, '\n').replace(/<[a-z][^>]*>/g, Tag => Tag.replace(/(\s[a-z-]+)="([^\s"'=<>`]+)"/g, '$1=$2'));
 for (const Marker of ['<!--STYLE-->', '<!--SCRIPT-->', '<!--SCRIPT-HASH-->', '<!--STYLE-HASHES-->']) {
   if (Markup.split(Marker).length !== 2) Fail(`page.html must hold ${Marker} once`);
 }

@@ -1265,6 +1265,116 @@ describe('a field\'s problem is said once, when it matters, tied to its field', 
   }
 });
 
+// ---- Before the page's script runs -----------------------------------------------------
+
+// Run before the page's own scripts: each frame's state just before it is
+// painted (requestAnimationFrame), in window.Frames; with Hold, the page's
+// unpacking held back until window.Release() is called, so that the page is
+// as it is before its script runs.
+function WatchFrames(Hold) {
+  window.Frames = [];
+  const Record = () => {
+    const Main = document.querySelector('main');
+    if (Main) {
+      window.Frames.push({
+        shown: !document.body.hidden, lang: document.documentElement.lang, download: document.getElementById('download').textContent,
+        status: document.getElementById('image-status').textContent, rows: document.querySelectorAll('#blocks tbody tr').length,
+      });
+    }
+    requestAnimationFrame(Record);
+  };
+  requestAnimationFrame(Record);
+  if (!Hold) return;
+  const Native = window.DecompressionStream;
+  const Released = new Promise(Done => { window.Release = Done; });
+  window.DecompressionStream = function Held(Format) {
+    const Stream = new Native(Format);
+    const Waiting = new TransformStream({ async transform(Part, Out) { await Released; Out.enqueue(Part); } });
+    return { writable: Stream.writable, readable: Stream.readable.pipeThrough(Waiting) };
+  };
+}
+const Frames = Page => Page.evaluate(() => new Promise(Done => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => Done(window.Frames))))));
+const WhenUsable = Page => Page.waitForFunction(() => window.QuarzsetUsableAt !== undefined);
+
+describe('the page is usable before its script runs', () => {
+  test('its first view is painted whole, and is the one its script shows', async () => {
+    await WithPage(async Page => {
+      await WhenUsable(Page);
+      const Before = await Frames(Page);
+      assert.equal(await Page.evaluate(() => document.scripts.length), 1, 'the page\'s script has not run');
+      assert.equal(await Page.getAttribute('html', 'data-ready'), null);
+      assert.equal(await Page.isEnabled('#image'), true);
+      const FirstView = await Page.evaluate(() => document.body.innerText);
+      assert.ok(Before.length > 0, 'a frame painted before the page\'s script runs');
+      for (const Frame of Before) assert.deepEqual(Frame, { shown: true, lang: 'en', download: English.download, status: English.noFile, rows: 10 });
+      await Page.evaluate(() => window.Release());
+      await Page.waitForSelector('html[data-ready=true]');
+      await Frames(Page); // the page's warm-up done
+      assert.equal(await Page.evaluate(() => document.body.innerText), FirstView);
+      assert.equal(await TextOf(Page, '#download-note'), English.downloadBlocked(English.noImage));
+    }, { ready: false, init: WatchFrames, initArgument: true });
+  });
+
+  const Ways = [
+    ['chosen', (Page, Path) => Page.setInputFiles('#image', Path)],
+    ['dropped', async (Page, Path) => {
+      const Opened = await Page.evaluate(([Hex, Name]) => {
+        const Dropped = new DataTransfer();
+        Dropped.items.add(new File([new Uint8Array(Hex.match(/../g).map(Byte => parseInt(Byte, 16)))], Name));
+        // Not prevented, the browser would open the file in the page's place.
+        return document.getElementById('drop-zone').dispatchEvent(new DragEvent('drop', { dataTransfer: Dropped, bubbles: true, cancelable: true }));
+      }, [FileBytes(Path).toString('hex'), 'early.bin']);
+      assert.equal(Opened, false, 'the drop is the page\'s');
+    }],
+  ];
+  for (const [Way, Take] of Ways) {
+    test(`a file ${Way} before the core's module is ready is shown once it is`, async () => {
+      const Path = WriteImage(Folder, 'early.bin', ImageBytes(300, Block125MHz));
+      await WithPage(async Page => {
+        await WhenUsable(Page);
+        await Take(Page, Path);
+        await Page.evaluate(() => window.Release());
+        await Page.waitForFunction(() => document.documentElement.dataset.filesShown === '1');
+        assert.equal(await TextOf(Page, '#fact-name'), 'early.bin');
+        assert.equal((await Offered(Page)).oldBlock, Block125MHz);
+        await Page.fill('#crystal', '50000000');
+        assert.equal(await ShownNewBlock(Page), Block50MHz);
+        const Saved = await Download(Page);
+        assert.ok(Saved.bytes.equals(Patched(ImageBytes(300, Block125MHz), Block50MHz)));
+      }, { ready: false, init: WatchFrames, initArgument: true });
+    });
+  }
+
+  test('a crystal typed before the script runs is previewed once it runs', async () => {
+    await WithPage(async Page => {
+      await WhenUsable(Page);
+      await Page.fill('#crystal', '125000000');
+      await Page.evaluate(() => window.Release());
+      await Page.waitForSelector('html[data-ready=true]');
+      assert.equal(await ShownNewBlock(Page), Block125MHz);
+    }, { ready: false, init: WatchFrames, initArgument: true });
+  });
+
+  test('a Polish browser: no frame painted before the page is in Polish', async () => {
+    await WithPage(async Page => {
+      await Page.waitForSelector('html[data-ready=true]');
+      const Painted = (await Frames(Page)).filter(Frame => Frame.shown);
+      assert.ok(Painted.length > 0);
+      for (const Frame of Painted) assert.deepEqual(Frame, { shown: true, lang: 'pl', download: Polish.download, status: Polish.noFile, rows: 10 });
+    }, { ready: false, context: { locale: 'pl-PL' }, init: WatchFrames, initArgument: false });
+    // Held back, nothing of the page is shown.
+    await WithPage(async Page => {
+      await Page.waitForLoadState('load');
+      await Frames(Page);
+      assert.equal(await Page.isVisible('main'), false);
+      assert.equal(await Page.isVisible('header'), false);
+      await Page.evaluate(() => window.Release());
+      await Page.waitForSelector('html[data-ready=true]');
+      assert.equal(await TextOf(Page, '#download'), Polish.download);
+    }, { ready: false, context: { locale: 'pl-PL' }, init: WatchFrames, initArgument: true });
+  });
+});
+
 // ---- Without JavaScript, without WebAssembly -----------------------------------------------
 
 describe('a browser that cannot run the page is told so', () => {

@@ -6,7 +6,7 @@
 
 const BlockSize = 36;
 const WordColumns = [T('Word'), T('Hex'), T('Crystal from (Hz)'), T('Crystal to (Hz)'), T('Output (Hz)'), T('Error (ppm)')];
-const StepNames = ['10 MHz', '1 MHz', '100 kHz', '10 kHz', '1 kHz', '100 Hz', '10 Hz', '1 Hz'];
+// StepNames and the browser's language, QuarzsetLanguage, are the first script's.
 
 // The fields in the order of the page: the crystal, each measurement's set
 // and measured frequency and its own resolution (the first pair's ids are
@@ -137,8 +137,8 @@ function KeepInAddress() {
   const Kept = new URLSearchParams();
   if (Mode() === 'crystal') Kept.append('crystal', ById('crystal').value);
   else {
-    for (const Suffix of Page.pairs) for (const Kind of ['set', 'measured']) Kept.append(Kind, ById(`${Kind}${Suffix}`).value);
-    Kept.append('resolution', ById('resolution').value);
+    for (const Suffix of Page.pairs) for (const Kind of Kinds) Kept.append(Kind, ById(`${Kind}${Suffix}`).value);
+    for (const Kind of ['resolution', 'timebase']) Kept.append(Kind, ById(Kind).value);
   }
   history.replaceState(null, '', [...Kept.values()].some(Value => Value) ? `#${Kept}` : location.pathname);
 }
@@ -146,15 +146,16 @@ function KeepInAddress() {
 // The fields from the fragment, as though typed and left.
 function TakeAddress() {
   const Kept = new URLSearchParams(location.hash.slice(1));
-  const Sets = Kept.getAll('set'), Measured = Kept.getAll('measured');
+  const Sets = Kept.getAll('set'), Measured = Kept.getAll('measured'), Own = Kept.getAll('res');
   ById('crystal').value = Kept.get('crystal') ?? '';
   if (Sets.length > 0) ById('mode-calibration').checked = true;
   Sets.slice(0, Page.limits.readings).forEach((Set, At) => {
     if (At > 0) AddPair();
     ById(`set${Page.pairs[At]}`).value = Set;
     ById(`measured${Page.pairs[At]}`).value = Measured[At] ?? '';
+    ById(`res${Page.pairs[At]}`).value = Own[At] ?? '';
   });
-  ById('resolution').value = Kept.get('resolution') ?? '';
+  for (const Kind of ['resolution', 'timebase']) ById(Kind).value = Kept.get(Kind) ?? '';
   for (const Field of Fields().filter(Field => ById(Field).value)) {
     Page.tried.add(Field);
     Page.settled.add(Field);
@@ -817,19 +818,12 @@ async function SaveDownload() {
   setTimeout(() => URL.revokeObjectURL(Link.href), 60000);
 }
 
-// The language: the browser's first that the page has, else English; then the
-// one chosen here before, if any.
+// The language: the browser's, then the one chosen here before, if any.
+// Opening the storage takes milliseconds, more the sooner after the page's
+// start (about 5 ms as this script starts, here), so it is read at the frame
+// after ready, before that frame is painted; a page kept hidden until this
+// script shows it in its language is shown then.
 const LanguageKey = 'quarzset.language';
-function BrowserLanguage() {
-  for (const Tag of navigator.languages ?? [navigator.language]) {
-    const Primary = String(Tag).toLowerCase().split('-')[0];
-    if (Languages.includes(Primary)) return Primary;
-  }
-  return 'en';
-}
-
-// Opening the storage takes milliseconds, so it is read once the page is
-// ready, still before the page is first painted.
 function RememberedLanguage() {
   let Remembered = null;
   try {
@@ -837,9 +831,13 @@ function RememberedLanguage() {
   } catch {
     // storage refused: the browser's languages decide
   }
-  if (!Languages.includes(Remembered) || Remembered === Page.language) return;
-  Page.language = Remembered;
-  Show();
+  if (Languages.includes(Remembered) && Remembered !== Page.language) {
+    Page.language = Remembered;
+    Show();
+  }
+  if (!document.body.hidden) return;
+  document.body.hidden = false;
+  window.QuarzsetUsableAt = performance.now();
 }
 
 function ChooseLanguage(Language) {
@@ -947,10 +945,16 @@ const CoreReady = Page.noWebAssembly ? Promise.resolve() : LoadCore().then(
   Core => { Page.core = Core; },
   Failure => { Page.failed = true; console.error(Failure); });
 
-Page.language = BrowserLanguage();
+// The English texts the markup shows are not repeated in Messages: they are
+// read from it before anything else is shown.
+for (const Each of document.querySelectorAll('[data-text]')) Messages[0][Each.dataset.text] ||= Each.textContent;
+Page.language = QuarzsetLanguage;
 Wire();
+// A file chosen or dropped before this script ran is taken now.
+if (ById('image').files.length > 0) TakeInput();
 CoreReady.then(() => {
   if (Page.core && location.hash) TakeAddress();
+  else if (Fields().some(Field => ById(Field).value !== '')) Preview(); // typed in before this script ran
   Show();
   for (const Control of document.querySelectorAll('main input, main button')) if (Page.noWebAssembly) Control.disabled = true;
   window.QuarzsetReadyAt = performance.now();
