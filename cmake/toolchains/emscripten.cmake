@@ -18,3 +18,10 @@ if(QUARZSET_ACORN_MISSING)
     set(CMAKE_CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${QUARZSET_NODE_MODULES}")
   endif()
 endif()
+
+# The module is optimised across its files (link-time, the whole program at
+# once): the page's few exports then keep only the core code they reach, and
+# small functions of one file are inlined into another's. Full rather than
+# thin: the system libraries are linked as they are packaged.
+set(CMAKE_CXX_FLAGS_INIT "-flto")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-flto")
