@@ -1848,7 +1848,7 @@ describe('the page as a phone user meets it', () => {
       await Page.click('#reset');
       assert.deepEqual(await Offered(Page), Nothing);
       assert.equal(await Page.isChecked('#mode-crystal'), true);
-      assert.deepEqual(await Page.evaluate(() => [...document.querySelectorAll('main input[type=text]')].map(Input => Input.value)), ['', '', '', '']);
+      assert.deepEqual(new Set(await Page.evaluate(() => [...document.querySelectorAll('main input[type=text]')].map(Input => Input.value))), new Set(['']));
       assert.deepEqual(await Page.evaluate(() => [...document.querySelectorAll('.alert')].map(Alert => Alert.textContent).join('')), '');
       await Page.waitForTimeout(1000); // past the settle delay: nothing said of the fields emptied
       assert.deepEqual(await Page.evaluate(() => [...document.querySelectorAll('.alert')].map(Alert => Alert.textContent).join('')), '');
@@ -1859,8 +1859,8 @@ describe('the page as a phone user meets it', () => {
   // A result bookmarked or shared: the fields in the address's fragment, never the image.
   test('the crystal or the readings in the address: kept as typed, taken back on opening', async () => {
     const Path = WriteImage(Folder, 'kept.bin', Image);
-    const Pairs = [['10000000', '10000008'], ['1000', '1000.02']];
-    const Expected = ToolJson('patch', Path, ...PairArguments(Pairs), '--resolution', '0.01', '--dry-run');
+    const Pairs = [['10000000', '10000008'], ['1000', '1000.008']];
+    const Expected = ToolJson('patch', Path, '--resolution', '0.01', ...PairArguments(Pairs), '--dry-run');
     const Opened = await OpenPage(Browser);
     const Page = Opened.page;
     try {
@@ -1869,7 +1869,16 @@ describe('the page as a phone user meets it', () => {
       assert.equal(await Page.evaluate(() => location.hash), '#crystal=50e6');
       await FillPairs(Page, Pairs, '0.01');
       const Address = await Page.evaluate(() => location.href);
-      assert.equal(new URL(Address).hash, '#set=10000000&measured=10000008&set=1000&measured=1000.02&resolution=0.01');
+      assert.equal(new URL(Address).hash, '#set=10000000&measured=10000008&set=1000&measured=1000.008&resolution=0.01');
+      // A reading's own resolution and the timebase are kept too, each reading's with it.
+      await Page.fill('#res-2', '0.001');
+      await Page.fill('#timebase', '1');
+      const Fuller = await Page.evaluate(() => location.href);
+      assert.equal(new URL(Fuller).hash, '#set=10000000&measured=10000008&res=&set=1000&measured=1000.008&res=0.001&resolution=0.01&timebase=1');
+      await Page.goto('about:blank');
+      await Page.goto(Fuller);
+      await Page.waitForSelector('html[data-ready]');
+      assert.deepEqual(await Page.evaluate(() => ['res', 'res-2', 'timebase'].map(Id => document.getElementById(Id).value)), ['', '0.001', '1']);
       assert.ok(!Address.includes('kept'), 'the image is never in the address');
       // Opened again from the address, with the image chosen again.
       await Page.goto('about:blank');
@@ -1885,7 +1894,7 @@ describe('the page as a phone user meets it', () => {
     } finally {
       await Opened.context.close();
     }
-    assert.deepEqual(Opened.requests.filter(Request => Request !== 'about:blank'), [PageUrl, PageUrl], 'requests beyond the page itself');
+    assert.deepEqual(Opened.requests.filter(Request => Request !== 'about:blank'), [PageUrl, PageUrl, PageUrl], 'requests beyond the page itself');
     assert.deepEqual(Opened.problems, []);
   });
 

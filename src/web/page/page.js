@@ -137,8 +137,12 @@ function KeepInAddress() {
   const Kept = new URLSearchParams();
   if (Mode() === 'crystal') Kept.append('crystal', ById('crystal').value);
   else {
-    for (const Suffix of Page.pairs) for (const Kind of Kinds) Kept.append(Kind, ById(`${Kind}${Suffix}`).value);
-    for (const Kind of ['resolution', 'timebase']) Kept.append(Kind, ById(Kind).value);
+    // A reading's own resolution is kept for every reading once one has it,
+    // so that each stays with its reading; the timebase once given.
+    const Own = Page.pairs.some(Suffix => ById(`res${Suffix}`).value);
+    for (const Suffix of Page.pairs) for (const Kind of Own ? Kinds : ['set', 'measured']) Kept.append(Kind, ById(`${Kind}${Suffix}`).value);
+    Kept.append('resolution', ById('resolution').value);
+    if (ById('timebase').value) Kept.append('timebase', ById('timebase').value);
   }
   history.replaceState(null, '', [...Kept.values()].some(Value => Value) ? `#${Kept}` : location.pathname);
 }
@@ -951,7 +955,7 @@ for (const Each of document.querySelectorAll('[data-text]')) Messages[0][Each.da
 Page.language = QuarzsetLanguage;
 Wire();
 // A file chosen or dropped before this script ran is taken now.
-if (ById('image').files.length > 0) TakeInput();
+if (ById('image').files.length > 0) TakeFile(ById('image').files[0]);
 CoreReady.then(() => {
   if (Page.core && location.hash) TakeAddress();
   else if (Fields().some(Field => ById(Field).value !== '')) Preview(); // typed in before this script ran
