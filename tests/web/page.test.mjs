@@ -1873,8 +1873,9 @@ describe('the page as a phone user meets it', () => {
       // A reading's own resolution and the timebase are kept too, each reading's with it.
       await Page.fill('#res-2', '0.001');
       await Page.fill('#timebase', '1');
+      const FullerHash = '#set=10000000&measured=10000008&res=&set=1000&measured=1000.008&res=0.001&resolution=0.01&timebase=1';
+      await Page.waitForFunction(Hash => location.hash === Hash, FullerHash, { timeout: 5000 });
       const Fuller = await Page.evaluate(() => location.href);
-      assert.equal(new URL(Fuller).hash, '#set=10000000&measured=10000008&res=&set=1000&measured=1000.008&res=0.001&resolution=0.01&timebase=1');
       await Page.goto('about:blank');
       await Page.goto(Fuller);
       await Page.waitForSelector('html[data-ready]');
