@@ -1652,7 +1652,7 @@ describe('Intel HEX files: shown as inspect shows them, downloaded as patch --ou
         assert.equal(Saved.name, 'gen-50MHz.hex');
         // A binary chosen after it is a binary again.
         await ChooseImage(Page, WriteImage(Folder, 'after.bin', Image));
-        assert.equal(await Page.isVisible('#fact-form'), false);
+        assert.equal(await Page.isVisible('.facts div:has(#fact-form)'), false, 'no form named for a binary');
         await Page.fill('#crystal', '50000000');
         assert.ok((await Download(Page)).bytes.equals(Patched(Image, Block50MHz)));
       });
