@@ -170,6 +170,12 @@ for (const [Name, Text, Closing] of [['style', Style, '</style'], ['script', Fir
   if (Text.toLowerCase().includes(Closing)) Fail(`the ${Name} holds "${Closing}"`);
 }
 
+// Without the end tags the parser infers as it is (a term's before its
+// description, a description's at the end of its group), and, as the page
+// has no form, without the buttons' type "button": outside a form a button
+// does nothing of its own, whatever its type.
+if (/<form\b/.test(Markup)) Fail('page.html: a form, in which a button\'s type matters');
+Markup = Markup.replace(/<\/dt>(?=<dd\b)/g, '').replace(/<\/dd>(?=<\/div>)/g, '').replace(/(<button\b[^>]*?) type="button"/g, '$1');
 // Without the indentation of its lines, and an attribute's quotes where its
 // value needs none (no blank, quote, "=", "<", ">" or "`" in it).
 Markup = Markup.replace(/\n[ \t]+/g, '\n').replace(/<[a-z][^>]*>/g, Tag => Tag.replace(/(\s[a-z-]+)="([^\s"'=<>`]+)"/g, '$1=$2'));
