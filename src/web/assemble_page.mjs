@@ -155,6 +155,22 @@ Markup = Markup.replace(/<\/dt>(?=<dd\b)/g, '').replace(/<\/dd>(?=<\/div>)/g, ''
 // Without the indentation of its lines, and an attribute's quotes where its
 // value needs none (no blank, quote, "=", "<", ">" or "`" in it).
 Markup = Markup.replace(/\n[ \t]+/g, '\n').replace(/<[a-z][^>]*>/g, Tag => Tag.replace(/(\s[a-z-]+)="([^\s"'=<>`]+)"/g, '$1=$2'));
+// The insides of the outermost elements with an id that the first view
+// hides travel packed in the page's script as LaterMarkup, by id, which it
+// puts in place as it starts: the first view is the same, and only the
+// markup it shows is carried as it is.
+const LaterMarkup = {};
+{
+  const Outermost = HiddenSpans(Markup).filter(([Start, End], _, All) => !All.some(([Outer, OuterEnd]) => Outer < Start && End < OuterEnd));
+  for (const [Start, End] of Outermost.reverse()) {
+    const Open = Markup.slice(Start, Markup.indexOf('>', Start) + 1);
+    const Id = Open.match(/\sid=([^\s>]+)/)?.[1];
+    if (!Id) continue;
+    LaterMarkup[Id] = Markup.slice(Start + Open.length, End);
+    Markup = Markup.slice(0, Start + Open.length) + Markup.slice(End);
+  }
+}
+
 // ---- The parts --------------------------------------------------------------------
 
 const Wasm = readFileSync(ModulePath);
@@ -162,7 +178,8 @@ const Style = await Minify(Part('page.css'), 'css');
 // The style of what the first view does not show, and of print, travels
 // packed in the page's script as LateStyle, which it puts in the page.
 const LateStyle = await Minify(Part('page_later.css'), 'css');
-const PageScript = Buffer.from(await Minify(`${Messages}const LateStyle=${JSON.stringify(LateStyle)};\n${Script}`, 'js'), 'utf8');
+const PageScript = Buffer.from(await Minify(`${Messages}const LateStyle=${JSON.stringify(LateStyle)},LaterMarkup=${
+  JSON.stringify(LaterMarkup)};\n${Script}`, 'js'), 'utf8');
 const Packed = Deflate(Buffer.concat([Wasm, PageScript]));
 if (Packed.by !== 'zopfli') {
   Missing.push('zopfli (Debian package zopfli)');
