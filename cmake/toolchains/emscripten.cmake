@@ -25,3 +25,7 @@ endif()
 # thin: the system libraries are linked as they are packaged.
 set(CMAKE_CXX_FLAGS_INIT "-flto")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-flto")
+# The page's build is MinSizeRel (CMakePresets.json): -Oz, smaller than -Os
+# by trading more inlining and unrolling away. (Set as the cache's value:
+# CMake appends its own -Os to an _INIT value, and the last one wins.)
+set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "Flags of the page's MinSizeRel build")

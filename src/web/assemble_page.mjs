@@ -17,7 +17,8 @@
 // an element marked data-every-language is repeated for each language, in
 // its own words. A text the catalog does not hold fails the build. The
 // Content-Security-Policy
-// allows exactly these scripts and the inline style, by their SHA-256 hashes,
+// allows exactly these scripts and styles (the inline ones and the page's
+// script's LateStyle), by their SHA-256 hashes,
 // filled in where the markup says <!--SCRIPT-HASH--> and <!--STYLE-HASHES-->.
 // The result needs no other file.
 // Script and style are minified with esbuild (from node_modules, as npm ci
@@ -145,11 +146,40 @@ const Messages = `const Messages=${JSON.stringify(Languages.map((Language, At) =
   (At === 0 && Shown.has(String(Index)) ? 0 : TextIn(Language, Entry)))))},Plurals=[${
   Languages.map(Language => `n=>+(${Language.plural})`).join(',')}];`;
 
+// Without the end tags the parser infers as it is (a term's before its
+// description, a description's at the end of its group), and, as the page
+// has no form, without the buttons' type "button": outside a form a button
+// does nothing of its own, whatever its type.
+if (/<form\b/.test(Markup)) Fail('page.html: a form, in which a button\'s type matters');
+Markup = Markup.replace(/<\/dt>(?=<dd\b)/g, '').replace(/<\/dd>(?=<\/div>)/g, '').replace(/(<button\b[^>]*?) type="button"/g, '$1');
+// Without the indentation of its lines, and an attribute's quotes where its
+// value needs none (no blank, quote, "=", "<", ">" or "`" in it).
+Markup = Markup.replace(/\n[ \t]+/g, '\n').replace(/<[a-z][^>]*>/g, Tag => Tag.replace(/(\s[a-z-]+)="([^\s"'=<>`]+)"/g, '$1=$2'));
+// The insides of the outermost elements with an id that the first view
+// hides travel packed in the page's script as LaterMarkup, by id, which it
+// puts in place as it starts: the first view is the same, and only the
+// markup it shows is carried as it is.
+const LaterMarkup = {};
+{
+  const Outermost = HiddenSpans(Markup).filter(([Start, End], _, All) => !All.some(([Outer, OuterEnd]) => Outer < Start && End < OuterEnd));
+  for (const [Start, End] of Outermost.reverse()) {
+    const Open = Markup.slice(Start, Markup.indexOf('>', Start) + 1);
+    const Id = Open.match(/\sid=([^\s>]+)/)?.[1];
+    if (!Id) continue;
+    LaterMarkup[Id] = Markup.slice(Start + Open.length, End);
+    Markup = Markup.slice(0, Start + Open.length) + Markup.slice(End);
+  }
+}
+
 // ---- The parts --------------------------------------------------------------------
 
 const Wasm = readFileSync(ModulePath);
 const Style = await Minify(Part('page.css'), 'css');
-const PageScript = Buffer.from(await Minify(`${Messages}\n${Script}`, 'js'), 'utf8');
+// The style of what the first view does not show, and of print, travels
+// packed in the page's script as LateStyle, which it puts in the page.
+const LateStyle = await Minify(Part('page_later.css'), 'css');
+const PageScript = Buffer.from(await Minify(`${Messages}const LateStyle=${JSON.stringify(LateStyle)},LaterMarkup=${
+  JSON.stringify(LaterMarkup)};\n${Script}`, 'js'), 'utf8');
 const Packed = Deflate(Buffer.concat([Wasm, PageScript]));
 if (Packed.by !== 'zopfli') {
   Missing.push('zopfli (Debian package zopfli)');
@@ -170,9 +200,6 @@ for (const [Name, Text, Closing] of [['style', Style, '</style'], ['script', Fir
   if (Text.toLowerCase().includes(Closing)) Fail(`the ${Name} holds "${Closing}"`);
 }
 
-// Without the indentation of its lines, and an attribute's quotes where its
-// value needs none (no blank, quote, "=", "<", ">" or "`" in it).
-Markup = Markup.replace(/\n[ \t]+/g, '\n').replace(/<[a-z][^>]*>/g, Tag => Tag.replace(/(\s[a-z-]+)="([^\s"'=<>`]+)"/g, '$1=$2'));
 for (const Marker of ['<!--STYLE-->', '<!--SCRIPT-->', '<!--SCRIPT-HASH-->', '<!--STYLE-HASHES-->']) {
   if (Markup.split(Marker).length !== 2) Fail(`page.html must hold ${Marker} once`);
 }
@@ -181,7 +208,7 @@ let Page = Markup.replace('<!--STYLE-->', () => `<style>${Style}</style>`)
 
 const Hash = Text => `'sha256-${createHash('sha256').update(Text, 'utf8').digest('base64')}'`;
 const Inline = Tag => [...Page.matchAll(new RegExp(`<${Tag}>([^]*?)</${Tag}>`, 'g'))].map(Found => Hash(Found[1]));
-const Scripts = Inline('script'), Styles = Inline('style');
+const Scripts = Inline('script'), Styles = [...Inline('style'), Hash(LateStyle)];
 if (Scripts.length !== 1) Fail(`the page holds ${Scripts.length} scripts, not one`);
 if (/<(script|style)\s[^>]*>|\sstyle=/i.test(Page)) Fail('an inline script or style with attributes, which no hash allows');
 Page = Page.replace('<!--SCRIPT-HASH-->', `${Scripts[0]} ${Hash(PageScript)}`).replace('<!--STYLE-HASHES-->', [...new Set(Styles)].join(' '));

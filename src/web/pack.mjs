@@ -11,13 +11,15 @@ import { deflateRawSync } from 'node:zlib';
 
 // DEFLATE as zopfli writes it, some 7 % smaller than zlib's best, where the
 // zopfli command is installed (Debian's package zopfli); else zlib's best.
+// A hundred iterations: about 2 s for the page's packed part, a few dozen
+// bytes fewer than 15 (a thousand take 12 s for a few more).
 // Either is the same for the same input from run to run.
 // (zopfli reads only a named file.)
 export function Deflate(Bytes) {
   const Folder = mkdtempSync(join(tmpdir(), 'quarzset-pack-'));
   try {
     writeFileSync(join(Folder, 'input'), Bytes);
-    const Zopfli = spawnSync('zopfli', ['--deflate', '--i15', '-c', join(Folder, 'input')], { maxBuffer: 1 << 26 });
+    const Zopfli = spawnSync('zopfli', ['--deflate', '--i100', '-c', join(Folder, 'input')], { maxBuffer: 1 << 26 });
     if (Zopfli.status === 0 && Zopfli.stdout.length > 0) return { bytes: Zopfli.stdout, by: 'zopfli' };
   } finally {
     rmSync(Folder, { recursive: true, force: true });

@@ -949,6 +949,13 @@ const CoreReady = Page.noWebAssembly ? Promise.resolve() : LoadCore().then(
   Core => { Page.core = Core; },
   Failure => { Page.failed = true; console.error(Failure); });
 
+// The insides of the elements the first view hides (LaterMarkup, by id, as
+// the assembler puts them in this script), in place before anything is
+// read of the page or shown.
+for (const [Id, Inside] of Object.entries(LaterMarkup)) ById(Id).innerHTML = Inside;
+// The style of what the first view does not show, and of print: LateStyle,
+// page_later.css as the assembler puts it in this script, after page.css.
+document.head.append(Object.assign(document.createElement('style'), { textContent: LateStyle }));
 // The English texts the markup shows are not repeated in Messages: they are
 // read from it before anything else is shown.
 for (const Each of document.querySelectorAll('[data-text]')) Messages[0][Each.dataset.text] ||= Each.textContent;
