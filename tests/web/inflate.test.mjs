@@ -4,7 +4,6 @@
 // long codes, a stream cut short, and the page's own packed part; and the
 // text the page carries the packed bytes as.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { constants, deflateRawSync, inflateRawSync } from 'node:zlib';
@@ -16,8 +15,6 @@ import { PagePath, ProjectRoot } from './support.mjs';
 const Inflate = new Function(`${readFileSync(join(ProjectRoot, 'src/web/page/inflate.js'), 'utf8')}; return Inflate;`)();
 const TextBytes = readFileSync(join(ProjectRoot, 'src/web/page/text_bytes.js'), 'utf8');
 const FromText = new Function(`${TextBytes}; return FromText;`)();
-// The same in a browser without WebAssembly: the script's own loop.
-const FromTextInScript = new Function('WebAssembly', `${TextBytes}; return FromText;`)(undefined);
 const Inflated = (Packed, Size) => Buffer.from(Inflate(Packed, Size));
 
 // Bytes whose symbol frequencies fall off steeply, so that their rarest
@@ -78,20 +75,9 @@ test('carries bytes as text and reads them back, at every length of their last b
     assert.doesNotMatch(Text, /['\\<@]/, `${Size}`);
     assert.equal(Text.length, 2 * Math.ceil((8 * Size) / 13), `${Size}`);
     assert.ok(Buffer.from(FromText(Text, Size)).equals(Bytes), `${Size}`);
-    assert.ok(Buffer.from(FromTextInScript(Text, Size)).equals(Bytes), `${Size}, in script`);
   }
   const Every = Buffer.from(Array.from({ length: 256 * 13 }, (_, Index) => (Index * 97) & 0xFF));
   assert.ok(Buffer.from(FromText(ToText(Every), Every.length)).equals(Every));
-  assert.ok(Buffer.from(FromTextInScript(ToText(Every), Every.length)).equals(Every));
-});
-
-// The module text_bytes.js carries is text_bytes.wat as binaryen's wasm-as
-// assembles it (emscripten brings binaryen; without it this is skipped).
-const WasmAs = spawnSync('wasm-as', ['--version']).status === 0;
-test('the page\'s decoder module is its source assembled', { skip: !WasmAs && 'wasm-as (binaryen) is not installed' }, () => {
-  const Assembled = spawnSync('wasm-as', [join(ProjectRoot, 'src/web/page/text_bytes.wat'), '-o', '-']);
-  assert.equal(Assembled.status, 0, String(Assembled.stderr));
-  assert.equal(TextBytes.match(/TextBytesModule = '([^']*)'/)[1], Assembled.stdout.toString('base64'));
 });
 
 test('inflates the page\'s module and script as the page carries them, as zlib does', { skip: !existsSync(PagePath) && 'the page is not built' }, () => {

@@ -4,28 +4,12 @@
 // characters, the blank among them, but the quote, the backslash, "<" and
 // "@", so that the text needs no escape, cannot end its script element and
 // reads as no mail address. 16 characters for 13 bytes:
-// a fifth fewer than base64's. Read back by a WebAssembly module of its own
-// (text_bytes.wat, here as base64), in well under a millisecond where this
-// script's loop takes two at load; the loop is for a browser that runs no
-// WebAssembly.
+// a fifth fewer than base64's. Read back by the loop below once the page is
+// painted (about two milliseconds of a cold script for the page's text, off
+// the path to the first view).
 'use strict';
 
-const TextBytesModule = 'AGFzbQEAAAABBgFgAn9/AAMCAQAFAwEAAgcTAgZtZW1vcnkCAAZkZWNvZGUAAAq3AQG0AQEFfwJAA0AgACABTw0BIAItAAAhBSACLQABIQYgAyAFQSBrIAVBJ0trIAVBPEtrIAVBwABLayAFQdwAS2tB2wAgBkEgayAGQSdLayAGQTxLayAGQcAAS2sgBkHcAEtrbGogBHRyIQMgAkECaiECIAAgAzoAACAAQQFqIQAgA0EIdiEDIARBBWohBCAEQQhPBEAgACADOgAAIABBAWohACADQQh2IQMgBEEIayEECwwACwALCw==';
-
 function FromText(Text, Count) {
-  try {
-    const Binary = Uint8Array.fromBase64 ? Uint8Array.fromBase64(TextBytesModule)
-      : Uint8Array.from(atob(TextBytesModule), Char => Char.charCodeAt(0));
-    const Code = new WebAssembly.Instance(new WebAssembly.Module(Binary)).exports;
-    // Its two pages hold the page's text and bytes; more only when they grow.
-    const Pages = Math.ceil((Text.length + Count + 1) / 65536);
-    if (Pages > 2) Code.memory.grow(Pages - 2);
-    new TextEncoder().encodeInto(Text, new Uint8Array(Code.memory.buffer));
-    Code.decode(Text.length, Text.length + Count);
-    return new Uint8Array(Code.memory.buffer, Text.length, Count);
-  } catch {
-    // no WebAssembly here: the same in script
-  }
   const Values = new Uint8Array(128);
   for (let Code = 0x20, Value = 0; Code < 0x7F; ++Code)
     if (Code !== 0x27 && Code !== 0x3C && Code !== 0x40 && Code !== 0x5C) Values[Code] = Value++;
