@@ -1226,6 +1226,9 @@ describe('a field\'s problem is said once, when it matters, tied to its field', 
         assert.equal(State.alert, Said);
         assert.equal(State.invalid, String(Said !== ''));
         assert.ok(State.describedBy.includes('crystal-alert'));
+        // Said in a pause while the field has the focus, the problem waits its
+        // turn (polite), rather than cutting in as an alert.
+        assert.equal(await Page.getAttribute('#crystal-alert', 'aria-live'), 'polite');
         await Page.keyboard.press('Tab');
         const Changes = await Page.evaluate(() => window.AlertChanges);
         assert.deepEqual(Changes, { crystal: Said === '' ? 0 : 1, set: 0, measured: 0, image: 0 });
@@ -1238,6 +1241,7 @@ describe('a field\'s problem is said once, when it matters, tied to its field', 
       await Page.fill('#crystal', '12a');
       await Page.keyboard.press('Tab');
       assert.deepEqual(await FieldState(Page, 'crystal'), { alert: English.notNumber('12a'), invalid: 'true', describedBy: ['crystal-hint', 'crystal-alert'] });
+      assert.equal(await Page.getAttribute('#crystal-alert', 'aria-live'), null, 'said as an alert');
       await Page.focus('#crystal');
       await Page.keyboard.press('Backspace');
       assert.equal((await FieldState(Page, 'crystal')).invalid, 'false');

@@ -578,8 +578,11 @@ function Show() {
   ShowPairs();
   for (const Field of Fields()) {
     const Problem = Assessed.problems[Field];
-    const Said = Page.settled.has(Field) && Page.tried.has(Field) && Problem ? Problem : '';
-    PutText(ById(`${Field}-alert`), Said);
+    const Said = Page.settled.has(Field) && Page.tried.has(Field) && Problem ? Problem : '', Alert = ById(`${Field}-alert`);
+    // Said after a pause in typing, it waits for the reader's turn; said as
+    // the field is left, at once.
+    Alert.ariaLive = document.activeElement === ById(Field) ? 'polite' : null;
+    PutText(Alert, Said);
     ById(Field).setAttribute('aria-invalid', String(Said !== ''));
   }
   // The note is shown as it changes and said once the fields settle.
